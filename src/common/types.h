@@ -1,0 +1,23 @@
+#pragma once
+// Shared constants of the program: screen geometry, attributes, window ids.
+
+#include <cstdint>
+
+constexpr int ScreenWidth = 80;
+constexpr int ScreenHeight = 25;
+constexpr int ScreenBytes = ScreenWidth * ScreenHeight * 2;  // 4000
+
+constexpr std::uint8_t NormalAttr = 7;
+constexpr std::uint8_t HighlightAttr = 112;
+
+constexpr std::uint8_t DirOpenMark = 0xAE;   // « in code page 437
+constexpr std::uint8_t DirCloseMark = 0xAF;  // »
+
+// Window ids.
+constexpr std::uint8_t ListWindow = 1;
+constexpr std::uint8_t CommandWindow = 2;
+constexpr std::uint8_t PromptWindow = 3;
+constexpr std::uint8_t RunWindow = 4;
+
+// Result code of the file-operations layer: 0 success, 1 to 3 per operation.
+using FileOpResult = std::uint8_t;

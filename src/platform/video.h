@@ -1,0 +1,20 @@
+#pragma once
+// The PC's text-mode video memory: 80 x 25 cells of character byte and
+// attribute byte, shown on the terminal by the console backend.
+
+#include <cstdint>
+
+#include "common/types.h"
+
+constexpr std::uint16_t MonoSegment = 0xB000;
+constexpr std::uint16_t ColorSegment = 0xB800;
+
+extern std::uint8_t VideoMemory[ScreenBytes];
+
+// Counts writes into VideoMemory, so the console can tell whether anything was
+// drawn between two key polls. Every writer bumps it.
+extern std::uint32_t VideoWriteCount;
+
+// The BIOS video mode byte: 7 for a monochrome display, 3 for colour.
+std::uint8_t VideoModeByte();
+void VideoSetMode(std::uint8_t mode);
