@@ -14,7 +14,7 @@ struct CodeLocation {
 
 CodeLocation CodeLocationOf(const std::source_location& where);
 
-// Writes the report text, CR LF included, into out (at least 32 bytes);
+// Writes the report text, CR LF included, into out (at least 40 bytes);
 // returns its length.
 int FormatRunError(char* out, std::uint16_t code, CodeLocation at);
 

@@ -1,0 +1,9 @@
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "shell/shell.h"
+
+int main() {
+    DosInit();
+    ConInit();
+    return RunProgram();
+}

@@ -1,0 +1,72 @@
+#include "shell/shell.h"
+
+#include "common/types.h"
+#include "listing/listing.h"
+#include "platform/console.h"
+#include "platform/video.h"
+#include "screen/screen.h"
+#include "shell/dispatch.h"
+#include "shell/key_table.h"
+#include "shell/prompt.h"
+#include "windows/windows.h"
+
+std::uint8_t LastKey = 0;
+std::uint8_t LastScan = 0;
+bool QuitRequested = false;
+
+namespace {
+
+constexpr const char* HelpLines[] = {
+    "1 : new directory      2 : rename        3 : copy",
+    "DEL : delete           ENTER : type      4 : run",
+    "5 : directory info     6 : change dir    7 : make dir",
+    "8 : remove dir         ESC : exit",
+};
+
+}  // namespace
+
+void StartUp() {
+    ScrInit();
+    InitWindows();
+    MonoDisplay = ScreenSeg == MonoSegment;
+    OpenWindow(ListWindow, 1, 1, 80, 19, NormalAttr, NormalAttr, CountedString<255>{}, CountedString<255>{});
+    OpenWindow(CommandWindow, 1, 20, 80, 25, NormalAttr, NormalAttr, CsMake<255>(" COMMANDS "),
+               CsMake<255>("******"));
+    ActivateWindow(ListWindow);
+    QuitRequested = false;
+    HideCursor();
+    ActivateWindow(CommandWindow);
+    ConClear();
+    for (int i = 0; i < 3; ++i) {
+        ConWrite(HelpLines[i]);
+        ConWriteLn();
+    }
+    ConWrite(HelpLines[3]);
+    ActivateWindow(ListWindow);
+    ReloadListing(true);
+}
+
+void CommandLoop() {
+    while (!QuitRequested) {
+        while (!ConKeyPressed()) {
+        }
+        LastKey = ConReadKey();
+        bool onDirectory = IsDirectoryEntry(SelIndex);
+        if (LastKey == 0) LastScan = ConReadKey();
+        DispatchKey(LookupKey(LastKey, LastScan, onDirectory));
+    }
+}
+
+void ExitSequence() {
+    ConSetWindow(1, 1, 80, 25);
+    SetTextAttr(NormalAttr);
+    ConClear();
+    ShowCursor();
+}
+
+int RunProgram() {
+    StartUp();
+    CommandLoop();
+    ExitSequence();
+    return 0;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The program's main body: start-up, the command loop, the exit sequence.
+
+#include <cstdint>
+
+extern std::uint8_t LastKey;
+extern std::uint8_t LastScan;
+extern bool QuitRequested;
+
+// Runs everything after the console is set up; returns the exit code.
+int RunProgram();
+
+// The parts of RunProgram, for tests.
+void StartUp();
+void CommandLoop();
+void ExitSequence();

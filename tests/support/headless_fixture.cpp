@@ -1,0 +1,42 @@
+#include "support/headless_fixture.h"
+
+#include "platform/console.h"
+#include "platform/heap.h"
+#include "platform/terminate.h"
+#include "platform/video.h"
+#include "screen/screen.h"
+
+namespace {
+
+void ThrowExit(int code) {
+    throw ProgramExit{code};
+}
+
+}  // namespace
+
+void HeadlessTest::SetUp() {
+    keys.OnOutOfKeys = [] { throw ScriptExhausted{}; };
+    SysSetTerminateHandler(ThrowExit);
+    HeapReset();
+    VideoSetMode(3);
+    ConInitWith(&keys);
+    ScrInit();
+}
+
+void HeadlessTest::TearDown() {
+    SysSetTerminateHandler(nullptr);
+}
+
+std::string HeadlessTest::RowText(int y, int x1, int x2) {
+    std::string text;
+    for (int x = x1; x <= x2; ++x) text += static_cast<char>(CharAt(x, y));
+    return text;
+}
+
+std::uint8_t HeadlessTest::CharAt(int x, int y) {
+    return VideoMemory[((y - 1) * 80 + (x - 1)) * 2];
+}
+
+std::uint8_t HeadlessTest::AttrAt(int x, int y) {
+    return VideoMemory[((y - 1) * 80 + (x - 1)) * 2 + 1];
+}
