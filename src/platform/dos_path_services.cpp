@@ -15,7 +15,7 @@ void SysSplitPath(std::string_view path, CountedString<67>& dir, CountedString<8
     std::size_t dot = rest == "." || rest == ".." ? std::string_view::npos : rest.rfind('.');
     CsAssign(dir, path.substr(0, nameAt));
     CsAssign(name, rest.substr(0, dot));
-    CsAssign(ext, dot == std::string_view::npos ? std::string_view() : rest.substr(dot));
+    CsAssign(ext, rest.substr(dot == std::string_view::npos ? rest.size() : dot));
 }
 
 CountedString<255> SysGetDir(std::uint8_t drive) {
