@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "platform/dos.h"
 #include "platform/dos_directory.h"
 #include "platform/dos_drives.h"
@@ -12,6 +14,11 @@ namespace {
 bool IsDirectory(const std::string& hostPath) {
     struct stat st;
     return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A directory on the way that cannot be read: missing, or no descriptor left.
+std::uint16_t UnreadableError() {
+    return errno == EMFILE || errno == ENFILE ? DosTooManyOpenFiles : DosPathNotFound;
 }
 
 bool Letter(char c) {
@@ -103,8 +110,9 @@ DosTarget DosResolve(const DosPath& path) {
     }
     for (std::size_t i = 0; i + 1 < path.Parts.size(); ++i) {
         std::string host = path.Hosts[i];
-        if (host.empty() && DosLookup(dir, DosCut83(path.Parts[i]), host) != DosLookupOutcome::Found) {
-            t.Error = DosPathNotFound;
+        DosLookupOutcome found = host.empty() ? DosLookup(dir, DosCut83(path.Parts[i]), host) : DosLookupOutcome::Found;
+        if (found != DosLookupOutcome::Found) {
+            t.Error = found == DosLookupOutcome::Unreadable ? UnreadableError() : DosPathNotFound;
             return t;
         }
         dir = DosJoinHost(dir, host);
@@ -129,7 +137,7 @@ DosTarget DosResolve(const DosPath& path) {
             case DosLookupOutcome::Absent:
                 break;
             case DosLookupOutcome::Unreadable:
-                t.Error = DosPathNotFound;
+                t.Error = UnreadableError();
                 break;
         }
     }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -132,7 +133,9 @@ std::uint16_t Collect(const DosPath& path, std::uint8_t attr, Search& s) {
     if (error != 0) return error;
     std::vector<DosDirEntry> entries;
     s.DirFd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (s.DirFd < 0 || !DosReadDirectory(hostDir, entries)) return DosPathNotFound;
+    if (s.DirFd < 0 || !DosReadDirectory(hostDir, entries)) {
+        return errno == EMFILE || errno == ENFILE ? DosTooManyOpenFiles : DosPathNotFound;
+    }
 
     FcbName mask = DosFcbForm(path.Parts.back());
     if (!dir.Parts.empty() && (attr & AttrDirectory) != 0) {
