@@ -240,6 +240,10 @@ std::uint8_t ConReadChar() {
     return len == 0 ? KeyEnter : static_cast<std::uint8_t>(line[0]);
 }
 
+void ConFlush() {
+    if (backend != nullptr) backend->Present(true);
+}
+
 bool ConKeyPressed() {
     CheckBreak();
     if (pendingScan >= 0) return true;

@@ -54,6 +54,9 @@ inline void ConReadLn(CountedString<N>& out) {
 // The first character of a typed line, 13 for an empty one.
 std::uint8_t ConReadChar();
 
+// Shows everything written so far at once.
+void ConFlush();
+
 bool ConKeyPressed();
 // An extended key gives 0, then its scan code on the next call.
 std::uint8_t ConReadKey();

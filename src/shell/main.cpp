@@ -1,9 +1,12 @@
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/terminate.h"
 #include "shell/shell.h"
 
 int main() {
     DosInit();
     ConInit();
-    return RunProgram();
+    int code = RunProgram();
+    ConFlush();  // the cleared screen reaches the terminal before it is handed back
+    SysTerminate(code);
 }
