@@ -114,6 +114,7 @@ ConsoleBackend* Terminal::Start() {
     if (started_) return this;
     if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) return nullptr;
     std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");  // numbers keep their decimal point whatever the user's language
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     decoder_ = TermKeyDecoder(utf8_);
     if (tcgetattr(STDIN_FILENO, &userModes_) != 0) return nullptr;
