@@ -209,7 +209,8 @@ private:
                 bool inArea = x >= m.Area.X1 && x <= m.Area.X2 && y >= m.Area.Y1 && y <= m.Area.Y2;
                 bool inRect = x >= r.X1 && x <= r.X2 && y >= r.Y1 && y <= r.Y2;
                 if (inArea && (VideoMemory[at] != ' ' || VideoMemory[at + 1] != areaAttr)) ++notCleared;
-                if (!inRect && (VideoMemory[at] != before[at] || VideoMemory[at + 1] != before[at + 1])) ++changedOutside;
+                bool changed = VideoMemory[at] != before[at] || VideoMemory[at + 1] != before[at + 1];
+                if (!inRect && changed) ++changedOutside;
             }
         EXPECT_EQ(notCleared, 0);
         EXPECT_EQ(changedOutside, 0);
@@ -257,7 +258,9 @@ private:
         order_.erase(order_.begin());
         std::uint8_t expected[4000];
         Paint(expected, root_.R, root_.Saved);
-        for (auto it = order_.rbegin(); it != order_.rend(); ++it) Paint(expected, windows_[*it].R, windows_[*it].Saved);
+        for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
+            Paint(expected, windows_[*it].R, windows_[*it].Saved);
+        }
         EXPECT_EQ(std::memcmp(expected, VideoMemory, 4000), 0);
         ExpectCurrent(Top());
         return what;
