@@ -1,0 +1,65 @@
+#pragma once
+// Turns the bytes a terminal sends into PC keys: characters as themselves,
+// the cursor and function keys' escape sequences (CSI and SS3 forms, any
+// modifiers ignored) as extended keys with their PC scan codes, typed UTF-8 as
+// code page 437 bytes. Ctrl-C (03h) is reported as a break, not as a key.
+//
+// An ESC byte may start a sequence, so it stays pending until the next byte;
+// if none comes within TermEscWaitMs the caller calls Expire and gets the Esc
+// key. A sequence that is not known is swallowed whole, and so is ESC followed
+// by a plain character (an Alt combination). NUL is dropped: its value would
+// read as the first half of an extended key.
+
+#include <cstdint>
+
+#include "platform/console_backend.h"
+
+constexpr int TermEscWaitMs = 25;
+
+struct TermInput {
+    bool IsBreak;
+    PcKey Key;
+};
+
+// At most this many inputs come out of one byte.
+constexpr int TermInputsPerByte = 2;
+
+class TermKeyDecoder {
+public:
+    // Without UTF-8 (the locale's character set is another one), bytes from
+    // 80h up are dropped.
+    explicit TermKeyDecoder(bool utf8 = true) : utf8_(utf8) {}
+
+    // Returns how many inputs the byte completed; they are stored in out.
+    int Feed(std::uint8_t byte, TermInput out[TermInputsPerByte]);
+
+    // True while the bytes fed so far may be the start of a longer sequence.
+    bool Pending() const { return state_ != State::Ground; }
+
+    // No more bytes came in time: a lone ESC becomes Esc, anything else
+    // unfinished is dropped.
+    int Expire(TermInput out[TermInputsPerByte]);
+
+    void Reset();
+
+private:
+    enum class State { Ground, Escape, Csi, CsiBracket, Ss3, Utf8 };
+
+    int Ground(std::uint8_t byte, TermInput* out);
+    int FinishCsi(std::uint8_t final, TermInput* out);
+    int FinishSs3(std::uint8_t final, TermInput* out);
+    int Utf8(std::uint8_t byte, TermInput* out);
+
+    bool utf8_;
+    State state_ = State::Ground;
+    // CSI: the first numeric parameter (0 when absent), and whether the
+    // sequence has a private leader or intermediate bytes (never a key here).
+    int param_ = 0;
+    bool inFirstParam_ = true;
+    bool odd_ = false;
+    // UTF-8: the character so far, continuation bytes still due, and the
+    // smallest value a sequence of this length may encode.
+    char32_t codePoint_ = 0;
+    int utf8Left_ = 0;
+    char32_t utf8Min_ = 0;
+};

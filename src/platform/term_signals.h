@@ -1,0 +1,37 @@
+#pragma once
+// The signals the terminal acts on. Handlers only set flags and write a byte
+// to a pipe that the key wait polls beside standard input, so a blocked wait
+// wakes at once:
+//   SIGINT           Ctrl-Break: sets BreakRequested
+//   SIGWINCH         the window size changed
+//   SIGTERM, SIGHUP  end the program with exit code 128 + signal; acted on in
+//                    the key wait when it is blocked, else at once
+//   SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT
+//                    the terminal is put back, then the signal is raised again
+//                    with its default action
+
+#include <csignal>
+
+// Put back the terminal from inside a handler: only async-signal-safe calls.
+using TermRawRestore = void (*)();
+
+// Installs the handlers (once; later calls only change the restore routine).
+// Returns false when the wake-up pipe cannot be made.
+bool TermSignalsInstall(TermRawRestore restore);
+
+// The pipe's read end, and emptying it after a wake-up.
+int TermWakeFd();
+void TermDrainWake();
+
+extern volatile std::sig_atomic_t TermResizePending;
+// SIGTERM or SIGHUP waiting for the key wait to act on it, else 0.
+extern volatile std::sig_atomic_t TermStopSignal;
+// Set by the key wait around its blocking poll: a stop signal then only wakes it.
+extern volatile std::sig_atomic_t TermWaiting;
+// Set while a handler is ending the program: restoring must stay async-signal-safe.
+extern volatile std::sig_atomic_t TermInSignal;
+
+// Exit code for a program ended by signal sig.
+constexpr int TermStopExitCode(int sig) {
+    return 128 + sig;
+}

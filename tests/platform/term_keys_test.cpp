@@ -1,0 +1,121 @@
+// The key decoder: terminal byte sequences to PC keys.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/term_keys.h"
+
+namespace {
+
+// One decoded input as text, so a table can say what it expects:
+// "c:0D" a character, "x:48" an extended key, "break" Ctrl-C.
+std::string Show(const TermInput& input) {
+    char text[16];
+    if (input.IsBreak) return "break";
+    if (input.Key.Ch == 0) {
+        std::snprintf(text, sizeof text, "x:%02X", input.Key.Scan);
+    } else {
+        std::snprintf(text, sizeof text, "c:%02X", input.Key.Ch);
+    }
+    return text;
+}
+
+// Feeds the bytes, then lets the Esc wait run out when expire is set.
+std::vector<std::string> Decode(const std::string& bytes, bool expire = true, bool utf8 = true) {
+    TermKeyDecoder decoder(utf8);
+    std::vector<std::string> out;
+    TermInput inputs[TermInputsPerByte];
+    for (char c : bytes) {
+        int n = decoder.Feed(static_cast<std::uint8_t>(c), inputs);
+        for (int i = 0; i < n; ++i) out.push_back(Show(inputs[i]));
+    }
+    if (expire) {
+        int n = decoder.Expire(inputs);
+        for (int i = 0; i < n; ++i) out.push_back(Show(inputs[i]));
+    }
+    return out;
+}
+
+using Keys = std::vector<std::string>;
+
+struct Case {
+    const char* Name;
+    std::string Bytes;
+    Keys Expected;
+};
+
+class TermKeysTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TermKeysTable, Decodes) {
+    EXPECT_EQ(Decode(GetParam().Bytes), GetParam().Expected) << GetParam().Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, TermKeysTable,
+    ::testing::Values(
+        Case{"printable", "aZ1 ~", {"c:61", "c:5A", "c:31", "c:20", "c:7E"}},
+        Case{"CR and LF are Enter", "\r\n", {"c:0D", "c:0D"}},
+        Case{"DEL and BS are Backspace", std::string("\x7f\x08"), {"c:08", "c:08"}},
+        Case{"tab and other controls as their byte", "\t\x01\x1a", {"c:09", "c:01", "c:1A"}},
+        Case{"NUL is dropped", std::string("a\0b", 3), {"c:61", "c:62"}},
+        Case{"Ctrl-C is a break", "\x03", {"break"}},
+        Case{"CSI arrows", "\x1b[A\x1b[B\x1b[D\x1b[C", {"x:48", "x:50", "x:4B", "x:4D"}},
+        Case{"SS3 arrows", "\x1bOA\x1bOB\x1bOD\x1bOC", {"x:48", "x:50", "x:4B", "x:4D"}},
+        Case{"modifiers ignored", "\x1b[1;5A\x1b[1;2D\x1b[5;3~", {"x:48", "x:4B", "x:49"}},
+        Case{"home and end, every form", "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+             {"x:47", "x:4F", "x:47", "x:4F", "x:47", "x:4F", "x:47", "x:4F"}},
+        Case{"editing keypad", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {"x:52", "x:53", "x:49", "x:51"}},
+        Case{"F1-F4 as SS3, CSI letters and numbers", "\x1bOP\x1bOS\x1b[1;2Q\x1b[11~\x1b[14~",
+             {"x:3B", "x:3E", "x:3C", "x:3B", "x:3E"}},
+        Case{"F5-F12", "\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~", {"x:3F", "x:40", "x:44", "x:85", "x:86"}},
+        Case{"Linux console F1 and F5", "\x1b[[A\x1b[[E", {"x:3B", "x:3F"}},
+        Case{"rxvt Ctrl and Shift forms", "\x1b[5^\x1b[3$", {"x:49", "x:53"}},
+        Case{"keypad application mode", "\x1bOM\x1bOp\x1bOy\x1bOk", {"c:0D", "c:30", "c:39", "c:2B"}},
+        Case{"unknown sequences are swallowed whole",
+             "\x1b[99~a\x1b[Zb\x1b[?1;2cc\x1b[<0;3;4Md\x1bO5Ee", {"c:61", "c:62", "c:63", "c:64", "c:65"}},
+        Case{"Alt with a letter is swallowed", "\x1bxq", {"c:71"}},
+        Case{"lone Esc after the wait", "\x1b", {"c:1B"}},
+        Case{"Esc Esc", "\x1b\x1b", {"c:1B", "c:1B"}},
+        Case{"Esc then a sequence", "\x1b\x1b[A", {"c:1B", "x:48"}},
+        Case{"a sequence broken by a control byte", "\x1b[1\r", {"c:0D"}},
+        Case{"a cut-off sequence is dropped", "\x1b[1;5", {}},
+        Case{"UTF-8 that CP437 holds", "\xC3\xA9\xC2\xAB\xE2\x95\x94\xE2\x96\x88\xC3\x9F\xCE\xB2\xE2\x98\xBA",
+             {"c:82", "c:AE", "c:C9", "c:DB", "c:E1", "c:E1", "c:01"}},
+        Case{"UTF-8 that CP437 lacks is ignored", "\xE2\x82\xAC\xF0\x9F\x98\x80x", {"c:78"}},
+        Case{"invalid UTF-8 is dropped, the next byte kept", "\xC3x\x80\xFF\xC0\xAFy\xE0\x80\x80z",
+             {"c:78", "c:79", "c:7A"}},
+        Case{"Alt with a UTF-8 character keeps it", "\x1b\xC3\xA9", {"c:82"}}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+        std::string name;
+        for (const char* p = info.param.Name; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+TEST(TermKeys, EscWaitsForTheNextByte) {
+    TermKeyDecoder decoder;
+    TermInput inputs[TermInputsPerByte];
+    EXPECT_EQ(decoder.Feed(0x1B, inputs), 0);
+    EXPECT_TRUE(decoder.Pending());
+    EXPECT_EQ(decoder.Feed('[', inputs), 0);
+    EXPECT_TRUE(decoder.Pending());
+    ASSERT_EQ(decoder.Feed('A', inputs), 1);
+    EXPECT_FALSE(decoder.Pending());
+    EXPECT_EQ(Show(inputs[0]), "x:48");
+    EXPECT_EQ(decoder.Expire(inputs), 0);
+}
+
+TEST(TermKeys, AnIncompleteUtf8CharacterWaitsAndExpiresToNothing) {
+    EXPECT_EQ(Decode("\xE2\x95", false), Keys{});
+    EXPECT_EQ(Decode("\xE2\x95", true), Keys{});
+    EXPECT_EQ(Decode("\xE2\x95" "a"), Keys{"c:61"});
+}
+
+TEST(TermKeys, WithoutUtf8HighBytesAreDropped) {
+    EXPECT_EQ(Decode("\xC3\xA9" "a\xE9", true, false), Keys{"c:61"});
+}
+
+}  // namespace
