@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <string_view>
+#include <utility>
 
 #include "platform/dos_names.h"
 
@@ -49,20 +52,28 @@ std::string DosJoinHost(const std::string& hostDir, const std::string& name) {
 
 bool DosReadDirectory(const std::string& hostDir, std::vector<DosDirEntry>& entries) {
     entries.clear();
-    bool ok = EachHostEntry(hostDir, [&entries](const char* name, unsigned char type) {
-        entries.push_back(DosDirEntry{name, std::string(), type});
+    std::vector<DosDirEntry> read;
+    bool ok = EachHostEntry(hostDir, [&read](const char* name, unsigned char type) {
+        read.push_back(DosDirEntry{name, std::string(), type});
     });
     if (!ok) return false;
-    std::sort(entries.begin(), entries.end(),
-              [](const DosDirEntry& a, const DosDirEntry& b) { return a.Host < b.Host; });
-    std::vector<std::string> hostNames;
-    hostNames.reserve(entries.size());
-    for (const DosDirEntry& e : entries) hostNames.push_back(e.Host);
+    // Sorting light (name, index) pairs moves far less than sorting the entries.
+    std::vector<std::pair<std::string_view, std::uint32_t>> order;
+    order.reserve(read.size());
+    for (std::size_t i = 0; i < read.size(); ++i) order.emplace_back(read[i].Host, static_cast<std::uint32_t>(i));
+    std::sort(order.begin(), order.end());
+    std::vector<std::string_view> hostNames;
+    hostNames.reserve(order.size());
+    for (const auto& [name, index] : order) hostNames.push_back(name);
     std::vector<std::string> dosNames = DosNamesOf(hostNames);
-    for (std::size_t i = 0; i < entries.size(); ++i) entries[i].Dos = std::move(dosNames[i]);
-    // An entry left without a name (every alias number of its stem taken) is
-    // not part of the DOS view.
-    std::erase_if(entries, [](const DosDirEntry& e) { return e.Dos.empty(); });
+    entries.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        // An entry left without a name (every alias number of its stem taken)
+        // is not part of the DOS view.
+        if (dosNames[i].empty()) continue;
+        DosDirEntry& e = read[order[i].second];
+        entries.push_back(DosDirEntry{std::move(e.Host), std::move(dosNames[i]), e.Type});
+    }
     return true;
 }
 

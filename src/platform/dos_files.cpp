@@ -22,15 +22,15 @@ void Opened(SysFile& file, int fd, std::uint16_t recSize) {
     DosSetIoResult(0);
 }
 
-// Opens without waiting on a pipe or a device, then makes sure it is a
-// regular file that the DOS rules let be written.
+// Only a regular file that the DOS rules let be written; opened without
+// waiting, in case a pipe or a device took its place meanwhile.
 std::uint16_t OpenExisting(const std::string& hostPath, int& fd) {
     struct stat st;
     std::uint8_t attr = DosAttributesOf(AT_FDCWD, hostPath.c_str(), st);
     if ((attr & (AttrDirectory | AttrSystem | AttrReadOnly)) != 0) return DosAccessDenied;
     fd = open(hostPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return DosErrorOf(errno, DosAccessDenied);
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || DosReadOnly(AT_FDCWD, hostPath.c_str(), st)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         fd = -1;
         return DosAccessDenied;

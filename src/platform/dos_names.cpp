@@ -1,8 +1,6 @@
 #include "platform/dos_names.h"
 
 #include <cstring>
-#include <unordered_map>
-#include <unordered_set>
 
 bool DosNameChar(unsigned char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
@@ -92,6 +90,83 @@ std::string AliasWithNumber(const AliasStem& stem, unsigned number) {
 
 constexpr unsigned HighestAliasNumber = 9999999;  // "~" and seven digits fill the name part
 
+// Open-addressing table keyed by texts of at most 15 bytes (8.3 names and
+// alias stems), so that naming a large directory allocates no node per name.
+class ShortNameTable {
+public:
+    explicit ShortNameTable(std::size_t expected) {
+        std::size_t capacity = 16;
+        while (capacity < expected * 2 + 2) capacity *= 2;
+        slots_.resize(capacity);
+    }
+
+    // True when the key was not there yet.
+    bool Insert(std::string_view text, unsigned value) {
+        Slot& slot = Find(KeyOf(text));
+        if (slot.key.used()) return false;
+        Place(slot, KeyOf(text), value);
+        return true;
+    }
+
+    // The value of the key, made with the initial value when it was not there.
+    unsigned& Value(std::string_view text, unsigned initial) {
+        Key key = KeyOf(text);
+        Slot* slot = &Find(key);
+        if (!slot->key.used()) slot = &Place(*slot, key, initial);
+        return slot->value;
+    }
+
+private:
+    struct Key {
+        std::uint64_t lo = 0;
+        std::uint64_t hi = 0;  // the top byte holds the length, never 0 for a used key
+        bool used() const { return hi != 0; }
+        bool operator==(const Key&) const = default;
+    };
+    struct Slot {
+        Key key;
+        unsigned value = 0;
+    };
+
+    static Key KeyOf(std::string_view text) {
+        unsigned char bytes[16] = {};
+        std::memcpy(bytes, text.data(), text.size() < 15 ? text.size() : 15);
+        bytes[15] = static_cast<unsigned char>(text.size() + 1);
+        Key key;
+        std::memcpy(&key.lo, bytes, 8);
+        std::memcpy(&key.hi, bytes + 8, 8);
+        return key;
+    }
+
+    Slot& Find(const Key& key) {
+        std::size_t mask = slots_.size() - 1;
+        // Names of one directory often differ in their last characters only:
+        // mix every byte into the low bits that pick the slot.
+        std::uint64_t hash = key.lo * 0x9E3779B97F4A7C15ull + key.hi;
+        hash ^= hash >> 32;
+        hash *= 0xC2B2AE3D27D4EB4Full;
+        hash ^= hash >> 29;
+        std::size_t at = static_cast<std::size_t>(hash) & mask;
+        while (slots_[at].key.used() && !(slots_[at].key == key)) at = (at + 1) & mask;
+        return slots_[at];
+    }
+
+    Slot& Place(Slot& slot, const Key& key, unsigned value) {
+        slot.key = key;
+        slot.value = value;
+        if (++count_ * 2 <= slots_.size()) return slot;
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.size() * 2, Slot());
+        for (const Slot& s : old) {
+            if (s.key.used()) Find(s.key) = s;
+        }
+        return Find(key);
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
 }  // namespace
 
 bool DosValid83(std::string_view text) {
@@ -111,29 +186,38 @@ bool DosAcceptableNewName(std::string_view cut) {
     return ValidUpper83(cut);
 }
 
-std::vector<std::string> DosNamesOf(const std::vector<std::string>& sortedHostNames) {
+std::vector<std::string> DosNamesOf(const std::vector<std::string_view>& sortedHostNames) {
     std::vector<std::string> names(sortedHostNames.size());
-    std::unordered_set<std::string> taken;
-    taken.reserve(sortedHostNames.size() * 2);
+    ShortNameTable taken(sortedHostNames.size());
     std::vector<std::size_t> needAlias;
+    char upper[12];
     for (std::size_t i = 0; i < sortedHostNames.size(); ++i) {
-        std::string upper = DosUpper(sortedHostNames[i]);
-        if (ValidUpper83(upper) && taken.insert(upper).second) {
-            names[i] = std::move(upper);
+        std::string_view host = sortedHostNames[i];
+        // Longer than "NAMENAME.EXT": never a valid 8.3 name.
+        bool candidate = host.size() <= sizeof upper;
+        if (candidate) {
+            for (std::size_t j = 0; j < host.size(); ++j) {
+                char c = host[j];
+                upper[j] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+            }
+        }
+        std::string_view name(upper, candidate ? host.size() : 0);
+        if (candidate && ValidUpper83(name) && taken.Insert(name, 0)) {
+            names[i] = name;
         } else {
             needAlias.push_back(i);
         }
     }
     // The next number worth trying for each base and extension: every lower
     // number was taken when it was tried, and taken names stay taken.
-    std::unordered_map<std::string, unsigned> nextNumber;
+    ShortNameTable nextNumber(needAlias.size());
     for (std::size_t i : needAlias) {
         AliasStem stem = StemOf(sortedHostNames[i]);
-        unsigned& next = nextNumber[stem.base + "." + stem.ext];
-        if (next == 0) next = 1;
+        std::string stemKey = stem.base + "." + stem.ext;
+        unsigned& next = nextNumber.Value(stemKey, 1);
         while (next <= HighestAliasNumber) {
             std::string alias = AliasWithNumber(stem, next++);
-            if (taken.insert(alias).second) {
+            if (taken.Insert(alias, 0)) {
                 names[i] = std::move(alias);
                 break;
             }

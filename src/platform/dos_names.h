@@ -38,7 +38,7 @@ bool DosAcceptableNewName(std::string_view cut);
 // then every other name, in byte order, gets an alias: up to six usable
 // characters of its base, "~" and the lowest number that is still free, and up
 // to three characters of its last extension.
-std::vector<std::string> DosNamesOf(const std::vector<std::string>& sortedHostNames);
+std::vector<std::string> DosNamesOf(const std::vector<std::string_view>& sortedHostNames);
 
 // The 11-character FCB form of a name or a mask: name part padded with blanks
 // to 8, extension to 3; in a mask "*" fills the rest of its part with "?".

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dos.h"
@@ -30,6 +33,8 @@ struct Match {
 struct Search {
     int Id = 0;  // 0: the slot is free
     int DirFd = -1;
+    DosFsHint Hint;
+    bool HasHint = false;
     std::vector<Match> Matches;
     std::size_t Next = 0;
 };
@@ -100,7 +105,7 @@ bool HandOut(Search& s, SysSearchRec& rec) {
     while (s.Next < s.Matches.size()) {
         const Match& m = s.Matches[s.Next++];
         struct stat st;
-        std::uint8_t attr = DosAttributesOf(s.DirFd, m.Host.c_str(), st);
+        std::uint8_t attr = DosAttributesOf(s.DirFd, m.Host.c_str(), st, s.HasHint ? &s.Hint : nullptr);
         if ((attr & AttrSystem) != 0 && fstatat(s.DirFd, m.Host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             continue;  // gone since the directory was read
         }
@@ -137,20 +142,26 @@ std::uint16_t Collect(const DosPath& path, std::uint8_t attr, Search& s) {
         return errno == EMFILE || errno == ENFILE ? DosTooManyOpenFiles : DosPathNotFound;
     }
 
+    s.HasHint = DosFsHintOf(s.DirFd, s.Hint);
     FcbName mask = DosFcbForm(path.Parts.back());
     if (!dir.Parts.empty() && (attr & AttrDirectory) != 0) {
         for (const char* dots : {".", ".."}) {
             if (DosMaskMatches(mask, DosFcbForm(dots))) s.Matches.push_back(Match{dots, dots});
         }
     }
-    std::size_t dotCount = s.Matches.size();
-    for (DosDirEntry& e : entries) {
+    std::vector<std::pair<std::string_view, std::uint32_t>> order;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const DosDirEntry& e = entries[i];
         if (!DosMaskMatches(mask, DosFcbForm(e.Dos))) continue;
         if (!Wanted(KindOf(s.DirFd, e), DosHiddenName(e.Host), attr)) continue;
+        order.emplace_back(e.Dos, static_cast<std::uint32_t>(i));
+    }
+    std::sort(order.begin(), order.end());
+    s.Matches.reserve(s.Matches.size() + order.size());
+    for (const auto& [dos, index] : order) {
+        DosDirEntry& e = entries[index];
         s.Matches.push_back(Match{std::move(e.Host), std::move(e.Dos)});
     }
-    std::sort(s.Matches.begin() + static_cast<std::ptrdiff_t>(dotCount), s.Matches.end(),
-              [](const Match& a, const Match& b) { return a.Dos < b.Dos; });
     return s.Matches.empty() ? DosNoMoreFiles : 0;
 }
 

@@ -35,7 +35,7 @@ std::vector<std::string> NamesOf(std::vector<std::pair<std::string, std::string>
     std::sort(table.begin(), table.end());
     std::vector<std::string> hosts;
     for (const auto& [host, dos] : table) hosts.push_back(host);
-    return DosNamesOf(hosts);
+    return DosNamesOf(std::vector<std::string_view>(hosts.begin(), hosts.end()));
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ TEST(DosNames, EveryHostNameGetsItsDosName) {
 TEST(DosNames, AliasNumbersGrowIntoTheBase) {
     std::vector<std::string> hosts;
     for (int i = 1; i <= 12; ++i) hosts.push_back("longname" + std::to_string(100 + i) + ".txt");
-    std::vector<std::string> names = DosNamesOf(hosts);
+    std::vector<std::string> names = DosNamesOf(std::vector<std::string_view>(hosts.begin(), hosts.end()));
     EXPECT_EQ(names[0], "LONGNA~1.TXT");
     EXPECT_EQ(names[8], "LONGNA~9.TXT");
     EXPECT_EQ(names[9], "LONGN~10.TXT");
@@ -62,7 +62,7 @@ TEST(DosNames, ManyClashingNamesAllGetDistinctValidNames) {
     std::vector<std::string> hosts;
     for (int i = 0; i < 20000; ++i) hosts.push_back("same prefix " + std::to_string(100000 + i) + ".data");
     std::sort(hosts.begin(), hosts.end());
-    std::vector<std::string> names = DosNamesOf(hosts);
+    std::vector<std::string> names = DosNamesOf(std::vector<std::string_view>(hosts.begin(), hosts.end()));
     std::vector<std::string> sorted = names;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());

@@ -1,5 +1,8 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -188,4 +191,52 @@ TEST_F(DosSearchTest, HugeDirectoryListsEveryEntryWithDistinctNames) {
     Names names = DosFindAll("D:\\MANY\\*.*", 0x30);
     ASSERT_EQ(names.size(), 3002u);
     for (std::size_t i = 3; i < names.size(); ++i) EXPECT_LT(names[i - 1], names[i]);
+}
+
+namespace {
+
+bool SetImmutable(const std::string& path, bool on) {
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return ok;
+}
+
+}  // namespace
+
+TEST_F(DosSearchTest, ImmutableFileIsReadOnlyEvenForRoot) {
+    tree.File("d/frozen.txt", "ice");
+    if (!SetImmutable(tree.Path("d/frozen.txt"), true)) GTEST_SKIP() << "no immutable flag here";
+    std::map<std::string, int> attrs = Attributes("D:\\FROZEN.TXT", 0x20);
+    SysFile f;
+    SysOpenRead(f, "D:\\FROZEN.TXT", 1, IoCheck::Unguarded);
+    std::uint16_t code = SysIOResult();
+    SetImmutable(tree.Path("d/frozen.txt"), false);
+    EXPECT_EQ(attrs["FROZEN.TXT"], 0x21);
+    EXPECT_EQ(code, 5);
+}
+
+TEST_F(DosSearchTest, OtherUsersSeeFilesTheyMayNotWriteAsReadOnly) {
+    chmod(tree.Path("").c_str(), 0755);
+    tree.File("d/mine.txt", "", 0644);     // root's, others may only read it
+    tree.File("d/shared.txt", "", 0666);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(20);
+        std::map<std::string, int> attrs = Attributes("D:\\*.TXT", 0x20);
+        _exit(attrs["MINE.TXT"] == 0x21 && attrs["SHARED.TXT"] == 0x20 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // Root may write both, so neither is read-only for it.
+    std::map<std::string, int> attrs = Attributes("D:\\*.TXT", 0x20);
+    EXPECT_EQ(attrs["MINE.TXT"], 0x20);
+    EXPECT_EQ(attrs["SHARED.TXT"], 0x20);
 }
