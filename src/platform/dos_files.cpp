@@ -16,6 +16,10 @@
 
 namespace {
 
+std::size_t RecordBytes(const SysFile& file) {
+    return file.RecSize == 0 ? 1 : file.RecSize;
+}
+
 void Opened(SysFile& file, int fd, std::uint16_t recSize) {
     file.Fd = fd;
     file.RecSize = recSize == 0 ? 1 : recSize;
@@ -79,7 +83,7 @@ void SysCreate(SysFile& file, std::string_view name, std::uint16_t recSize, IoCh
 void SysReadBlock(SysFile& file, void* buffer, std::uint16_t count, std::uint16_t& done,
                   const std::source_location& where) {
     done = 0;
-    std::size_t wanted = static_cast<std::size_t>(count) * file.RecSize;
+    std::size_t wanted = static_cast<std::size_t>(count) * RecordBytes(file);
     std::size_t got = 0;
     auto* bytes = static_cast<unsigned char*>(buffer);
     while (got < wanted) {
@@ -89,13 +93,13 @@ void SysReadBlock(SysFile& file, void* buffer, std::uint16_t count, std::uint16_
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    done = static_cast<std::uint16_t>(got / file.RecSize);
+    done = static_cast<std::uint16_t>(got / RecordBytes(file));
 }
 
 void SysWriteBlock(SysFile& file, const void* buffer, std::uint16_t count, std::uint16_t& done,
                    const std::source_location& where) {
     done = 0;
-    std::size_t wanted = static_cast<std::size_t>(count) * file.RecSize;
+    std::size_t wanted = static_cast<std::size_t>(count) * RecordBytes(file);
     std::size_t put = 0;
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     while (put < wanted) {
@@ -108,7 +112,7 @@ void SysWriteBlock(SysFile& file, const void* buffer, std::uint16_t count, std::
         if (n == 0) break;
         put += static_cast<std::size_t>(n);
     }
-    done = static_cast<std::uint16_t>(put / file.RecSize);
+    done = static_cast<std::uint16_t>(put / RecordBytes(file));
 }
 
 void SysClose(SysFile& file, IoCheck check, const std::source_location& where) {

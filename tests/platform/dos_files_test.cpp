@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -255,6 +256,13 @@ TEST_F(DosFilesTest, StopOnErrorReportsTheCallersLocation) {
     EXPECT_EQ(DosRunStopping([&] { SysReadBlock(f, buffer, 4, done); }).Code, 6);
     EXPECT_EQ(DosRunStopping([&] { SysWriteBlock(f, buffer, 4, done); }).Code, 6);
     EXPECT_EQ(DosRunStopping([&] { SysRename("D:\\A.TXT", "D:\\RO.TXT"); }).Code, 5);
+
+    // A host read error is a read fault.
+    SysFile dir;
+    dir.Fd = open(tree.Path("d/sub").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dir.Fd, 0);
+    EXPECT_EQ(DosRunStopping([&] { SysReadBlock(dir, buffer, 4, done); }).Code, 100);
+    close(dir.Fd);
 }
 
 TEST_F(DosFilesTest, TooManyOpenFiles) {
