@@ -114,6 +114,7 @@ ConsoleBackend* Terminal::Start() {
     if (started_) return this;
     if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) return nullptr;
     std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");  // numbers keep their decimal point whatever the user's language
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     decoder_ = TermKeyDecoder(utf8_);
     if (tcgetattr(STDIN_FILENO, &userModes_) != 0) return nullptr;
@@ -140,8 +141,8 @@ ConsoleBackend* Terminal::Start() {
         CopyCap(styleSet_, sizeof styleSet_, tparm(style, SteadyUnderline));
         CopyCap(styleReset_, sizeof styleReset_, tparm(style, UserCursorStyle));
     }
-    for (const char* part : {TermCapString("sgr0"), TermCapString("op"), static_cast<const char*>(styleReset_),
-                             TermCapString("cnorm")}) {
+    for (const char* part : {TermCapString("sgr0"), TermCapString("op"), TermCapString("cnorm"),
+                             static_cast<const char*>(styleReset_)}) {
         rawRestoreLen_ += TermExpand(part, rawRestore_ + rawRestoreLen_, sizeof rawRestore_ - rawRestoreLen_);
     }
     TermSend(styleSet_);
@@ -161,7 +162,6 @@ void Terminal::Restore() {
     }
     if (!suspended_) {
         Draw(true);  // the last screen stays on the terminal
-        TermSend(styleReset_);
         endwin();
         PutCursorWhereConsoleHasIt();
     }
@@ -182,7 +182,6 @@ void Terminal::RestoreRaw() {
 void Terminal::Suspend() {
     if (!started_ || suspended_ || restored_ != 0) return;
     Draw(true);
-    TermSend(styleReset_);
     def_prog_mode();
     endwin();
     PutCursorWhereConsoleHasIt();
@@ -201,11 +200,13 @@ void Terminal::Resume() {
     Resize(true);  // the size may have changed meanwhile
 }
 
-// After curses has ended: its last move went to the bottom row.
+// After curses has ended: its last move went to the bottom row. The user's
+// cursor style comes last, after the normal cursor's own blink setting.
 void Terminal::PutCursorWhereConsoleHasIt() {
     ConCursorState cursor = ConCursor();
     if (const char* move = TermCapString("cup")) TermSend(tparm(move, cursor.Y - 1, cursor.X - 1));
     TermSend(TermCapString("cnorm"));
+    TermSend(styleReset_);
 }
 
 // Takes the terminal's size again and clears it; shows the notice when it is

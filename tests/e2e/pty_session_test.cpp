@@ -31,6 +31,14 @@ TEST(PtySession, ReadsTextColoursAndCursorBack) {
     EXPECT_GT(pty.BytesWritten(), 20u);
 }
 
+TEST(PtySession, RepeatsTheLastCharacterUpToTheLastColumn) {
+    PtySession pty(Shell("printf '\\033(BA\\033[3b|\\033[5;1H*\\033[78b\\033[?7l#\\033[?7h\\033[1;1H'; sleep 5"));
+    ASSERT_TRUE(pty.WaitForText("#")) << pty.Describe();
+    EXPECT_EQ(pty.RowText(1).substr(0, 6), "AAAA| ");
+    EXPECT_EQ(pty.RowText(5), std::string(79, '*') + "#") << pty.Describe();
+    EXPECT_EQ(pty.RowText(6), std::string(80, ' '));
+}
+
 TEST(PtySession, SendsInputAndReportsTheExitCode) {
     PtySession pty(Shell("read line; echo \"got $line\"; exit 7"));
     pty.Send("hello");

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -261,8 +262,61 @@ void PtySession::Pump(int waitMs) {
         ssize_t n = read(master_, buffer, sizeof buffer);
         if (n <= 0) break;
         bytesWritten_ += static_cast<std::size_t>(n);
-        vterm_input_write(vt_, buffer, static_cast<std::size_t>(n));
+        Feed(buffer, static_cast<std::size_t>(n));
     }
+}
+
+void PtySession::Feed(const char* bytes, std::size_t len) {
+    std::string out;
+    for (std::size_t i = 0; i < len; ++i) {
+        auto byte = static_cast<unsigned char>(bytes[i]);
+        char c = static_cast<char>(byte);
+        switch (feedState_) {
+        case FeedState::Ground:
+            if (byte == 0x1B) {
+                feedState_ = FeedState::Escape;  // held until the next byte shows whether a CSI follows
+                break;
+            }
+            if ((byte >= 0x20 && byte < 0x7F) || byte >= 0xC0) {
+                lastGlyph_.assign(1, c);
+            } else if (byte >= 0x80) {
+                lastGlyph_ += c;  // continues a UTF-8 character
+            }
+            out += c;
+            break;
+        case FeedState::Escape:
+            if (byte == '[') {
+                feedState_ = FeedState::Csi;
+                csi_.clear();
+                break;
+            }
+            out += '\x1b';
+            if (byte == 0x1B) break;
+            out += c;
+            feedState_ = byte >= 0x20 && byte <= 0x2F ? FeedState::EscapeTail : FeedState::Ground;
+            break;
+        case FeedState::EscapeTail:  // intermediates, then the final byte
+            out += c;
+            if (byte < 0x20 || byte > 0x2F) feedState_ = FeedState::Ground;
+            break;
+        case FeedState::Csi:
+            if (byte < 0x40 || byte > 0x7E) {
+                csi_ += c;
+                break;
+            }
+            feedState_ = FeedState::Ground;
+            if (byte == 'b' && csi_.find_first_not_of("0123456789") == std::string::npos) {
+                int count = csi_.empty() ? 1 : std::atoi(csi_.c_str());
+                for (int k = 0; k < count && k < 10000; ++k) out += lastGlyph_;
+            } else {
+                out += "\x1b[";
+                out += csi_;
+                out += c;
+            }
+            break;
+        }
+    }
+    vterm_input_write(vt_, out.data(), out.size());
 }
 
 bool PtySession::WaitFor(const std::function<bool(PtySession&)>& done, int timeoutMs) {

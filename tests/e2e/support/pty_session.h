@@ -15,6 +15,9 @@
 //
 // The emulated terminal is an xterm-like one (TERM=xterm-256color by
 // default) with its alternate screen enabled, 256 indexed colours and UTF-8.
+// The harness carries out "repeat the last character" (CSI n b) itself before
+// libvterm sees it: libvterm 0.1 puts the cursor one cell too far when a
+// repeat reaches the last column, and curses uses it outside UTF-8 locales.
 // Replies the terminal owes the program (device attributes, cursor reports)
 // are written back to it. The parent keeps the pty's slave side open, so the
 // terminal's modes can still be read after the program has ended.
@@ -146,6 +149,13 @@ private:
     static int OnBell(void* self);
     static void OnOutput(const char* bytes, std::size_t len, void* self);
     void Reap(bool block);
+    void Feed(const char* bytes, std::size_t len);
+
+    // The output filter that expands CSI n b.
+    enum class FeedState { Ground, Escape, EscapeTail, Csi };
+    FeedState feedState_ = FeedState::Ground;
+    std::string csi_;
+    std::string lastGlyph_;
 
     pid_t pid_ = -1;
     int master_ = -1;

@@ -1,0 +1,229 @@
+// The program in a real terminal: what it shows at start, every way out with
+// the terminal put back, resizing, monochrome.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "e2e/support/pty_session.h"
+
+namespace {
+
+constexpr const char* HelpText = "ESC : exit";
+constexpr const char* PathQuestion = "Please enter directory or path:";
+
+// A directory with one file, mapped as drive D: for the program.
+class TerminalE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/dosfm-term-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        std::FILE* file = std::fopen((dir_ + "/README.TXT").c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("hello\n", file);
+        std::fclose(file);
+    }
+    void TearDown() override {
+        unlink((dir_ + "/README.TXT").c_str());
+        rmdir(dir_.c_str());
+    }
+
+    PtyOptions Options() const {
+        PtyOptions options;
+        options.Env = {{"DOSFM_DRIVE_D", dir_}};
+        options.WorkDir = dir_;
+        return options;
+    }
+
+    // Past the first question (when the program asks it) into the command
+    // loop, where the cursor is hidden.
+    static bool ReachCommandLoop(PtySession& pty) {
+        bool ready = pty.WaitFor([](PtySession& s) {
+            return s.Contains(PathQuestion) || (s.Contains(HelpText) && !s.Cursor().Visible);
+        });
+        if (!ready) return false;
+        if (pty.Contains(PathQuestion)) {
+            pty.Send("D:\\");
+            pty.Send(PtyKeys::Enter);
+        }
+        return pty.WaitFor([](PtySession& s) { return s.Contains(HelpText) && !s.Cursor().Visible; }) &&
+               pty.WaitStable();
+    }
+
+    static void ExpectTerminalPutBack(PtySession& pty) {
+        EXPECT_TRUE(SameTermModes(pty.TermiosNow(), pty.TermiosAtStart())) << "terminal modes not restored";
+        PtyCursor cursor = pty.Cursor();
+        EXPECT_TRUE(cursor.Visible);
+        EXPECT_EQ(cursor.Shape, 1) << "the user's cursor style is not back";
+        EXPECT_TRUE(cursor.Blink);
+    }
+
+    std::string dir_;
+};
+
+TEST_F(TerminalE2E, StartsWithTheScreenInColourAndTheCursorHidden) {
+    PtySession pty(Options());
+    ASSERT_TRUE(ReachCommandLoop(pty)) << pty.Describe();
+    EXPECT_TRUE(pty.Contains("1 : new directory")) << pty.Describe();
+    EXPECT_FALSE(pty.AltScreen());
+    // The help text is written in attribute 7: light grey on black.
+    for (int y = 1; y <= pty.Rows(); ++y) {
+        std::size_t at = pty.RowText(y).find(HelpText);
+        if (at == std::string::npos) continue;
+        PtyCell cell = pty.Cell(static_cast<int>(at) + 1, y);
+        EXPECT_EQ(cell.Glyph, "E");
+        EXPECT_EQ(cell.Fg, 7);
+        EXPECT_EQ(cell.Bg, 0);
+    }
+    // The visible cursor will be a steady underline.
+    EXPECT_EQ(pty.Cursor().Shape, 2);
+    EXPECT_FALSE(pty.Cursor().Blink);
+}
+
+TEST_F(TerminalE2E, WaitingSendsNothing) {
+    PtySession pty(Options());
+    ASSERT_TRUE(ReachCommandLoop(pty)) << pty.Describe();
+    std::size_t before = pty.BytesWritten();
+    pty.Send("9");  // a key that does nothing: nothing changes on the screen
+    pty.Pump(300);
+    EXPECT_EQ(pty.BytesWritten(), before);
+}
+
+TEST_F(TerminalE2E, EscEndsWithAClearedScreenAndTheTerminalPutBack) {
+    PtySession pty(Options());
+    ASSERT_TRUE(ReachCommandLoop(pty)) << pty.Describe();
+    pty.Send(PtyKeys::Esc);
+    PtyExit end = pty.WaitExit();
+    ASSERT_TRUE(end.Exited) << pty.Describe();
+    EXPECT_EQ(end.Code, 0);
+    for (int y = 1; y <= 25; ++y) {
+        for (int x = 1; x <= 80; ++x) {
+            PtyCell cell = pty.Cell(x, y);
+            ASSERT_EQ(cell.Glyph, " ") << "cell " << x << "," << y << "\n" << pty.Describe();
+            ASSERT_EQ(cell.Bg, 0) << "cell " << x << "," << y;
+        }
+    }
+    EXPECT_EQ(pty.Cursor().X, 1);
+    EXPECT_EQ(pty.Cursor().Y, 1);
+    ExpectTerminalPutBack(pty);
+}
+
+struct BreakCase {
+    const char* Name;
+    bool FromOutside;
+};
+
+class BreakE2E : public TerminalE2E, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(BreakE2E, EndsWith255AfterShowingCaret) {
+    PtySession pty(Options());
+    ASSERT_TRUE(ReachCommandLoop(pty)) << pty.Describe();
+    if (GetParam().FromOutside) {
+        pty.Signal(SIGINT);
+    } else {
+        pty.Send(PtyKeys::CtrlC);
+    }
+    PtyExit end = pty.WaitExit();
+    ASSERT_TRUE(end.Exited) << pty.Describe();
+    EXPECT_EQ(end.Code, 255);
+    EXPECT_TRUE(pty.Contains("^C")) << pty.Describe();
+    ExpectTerminalPutBack(pty);
+}
+
+INSTANTIATE_TEST_SUITE_P(Break, BreakE2E,
+                         ::testing::Values(BreakCase{"CtrlC", false}, BreakCase{"Sigint", true}),
+                         [](const ::testing::TestParamInfo<BreakCase>& info) { return info.param.Name; });
+
+struct StopCase {
+    const char* Name;
+    int Signal;
+};
+
+class StopE2E : public TerminalE2E, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopE2E, EndsWith128PlusSignalAndTheTerminalPutBack) {
+    PtySession pty(Options());
+    ASSERT_TRUE(ReachCommandLoop(pty)) << pty.Describe();
+    pty.Signal(GetParam().Signal);
+    PtyExit end = pty.WaitExit();
+    ASSERT_TRUE(end.Exited) << pty.Describe();
+    EXPECT_EQ(end.Code, 128 + GetParam().Signal);
+    ExpectTerminalPutBack(pty);
+}
+
+TEST_P(StopE2E, EndsTheSameWayWhileAskingTheFirstQuestion) {
+    PtySession pty(Options());
+    ASSERT_TRUE(pty.WaitForText(HelpText)) << pty.Describe();
+    ASSERT_TRUE(pty.WaitStable());
+    pty.Signal(GetParam().Signal);
+    PtyExit end = pty.WaitExit();
+    ASSERT_TRUE(end.Exited) << pty.Describe();
+    EXPECT_EQ(end.Code, 128 + GetParam().Signal);
+    ExpectTerminalPutBack(pty);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stop, StopE2E,
+                         ::testing::Values(StopCase{"Sigterm", SIGTERM}, StopCase{"Sighup", SIGHUP}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.Name; });
+
+TEST_F(TerminalE2E, FatalSignalPutsTheTerminalBackAndStillKills) {
+    PtySession pty(Options());
+    ASSERT_TRUE(ReachCommandLoop(pty)) << pty.Describe();
+    pty.Signal(SIGABRT);
+    PtyExit end = pty.WaitExit();
+    ASSERT_TRUE(end.Signaled) << pty.Describe();
+    EXPECT_EQ(end.Signal, SIGABRT);
+    ExpectTerminalPutBack(pty);
+}
+
+TEST_F(TerminalE2E, ATooSmallTerminalShowsANoticeUntilItIsEnlarged) {
+    PtySession pty(Options());
+    ASSERT_TRUE(ReachCommandLoop(pty)) << pty.Describe();
+    pty.Resize(60, 20);
+    ASSERT_TRUE(pty.WaitForText("dosfm needs a terminal of at least 80x25; this one is 60x20.")) << pty.Describe();
+    EXPECT_FALSE(pty.Contains(HelpText));
+    pty.Resize(100, 30);
+    ASSERT_TRUE(pty.WaitForText(HelpText)) << pty.Describe();
+    ASSERT_TRUE(pty.WaitStable());
+    EXPECT_FALSE(pty.Contains("dosfm needs")) << pty.Describe();
+    EXPECT_FALSE(pty.Cursor().Visible);
+    // The screen sits at the top-left; the rest of the terminal stays blank.
+    EXPECT_EQ(pty.RowText(26), std::string(100, ' '));
+    pty.Send(PtyKeys::Esc);
+    EXPECT_EQ(pty.WaitExit().Code, 0);
+}
+
+TEST_F(TerminalE2E, NoColorShowsAttributesWithoutColours) {
+    PtyOptions options = Options();
+    options.Env.push_back({"NO_COLOR", "1"});
+    PtySession pty(options);
+    ASSERT_TRUE(ReachCommandLoop(pty)) << pty.Describe();
+    for (int y = 1; y <= 25; ++y) {
+        for (int x = 1; x <= 80; ++x) {
+            PtyCell cell = pty.Cell(x, y);
+            ASSERT_EQ(cell.Fg, -1) << "cell " << x << "," << y;
+            ASSERT_EQ(cell.Bg, -1) << "cell " << x << "," << y;
+        }
+    }
+    pty.Send(PtyKeys::Esc);
+    EXPECT_EQ(pty.WaitExit().Code, 0);
+}
+
+TEST_F(TerminalE2E, WithoutATerminalTheProgramEndsWithAMessage) {
+    std::string command = std::string(DOSFM_BINARY) + " </dev/null 2>&1";
+    std::FILE* out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    char text[256] = "";
+    std::size_t len = std::fread(text, 1, sizeof text - 1, out);
+    text[len] = '\0';
+    int status = pclose(out);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
+    EXPECT_NE(std::string(text).find("terminal"), std::string::npos) << text;
+}
+
+}  // namespace
