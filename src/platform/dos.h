@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <source_location>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/counted_string.h"
 
@@ -37,6 +39,14 @@ constexpr std::uint16_t DosWriteFault = 101;
 // host root by default) and sets the current drive and directories from the
 // host's working directory. Runs once before the program starts.
 void DosInit();
+
+// Test set-up: maps exactly these drives (no default C:) and starts from the
+// given host working directory, as DosInit does from the environment.
+struct DosDriveMapping {
+    char Letter;
+    std::string HostRoot;
+};
+void DosInitFrom(const std::vector<DosDriveMapping>& mappings, const std::string& hostCwd);
 
 struct SysSearchRec {
     std::uint8_t Attr = 0;
@@ -83,6 +93,9 @@ enum class IoCheck { Stop, Unguarded };
 void SysRename(std::string_view name, std::string_view newName,
                const std::source_location& where = std::source_location::current());
 void SysErase(std::string_view name, const std::source_location& where = std::source_location::current());
+// The same rename, unguarded when asked: a refused new name is left for SysIOResult.
+void SysRename(std::string_view name, std::string_view newName, IoCheck check,
+               const std::source_location& where = std::source_location::current());
 
 struct SysFile {
     int Fd = -1;
@@ -107,3 +120,8 @@ void SysClose(SysFile& file, IoCheck check = IoCheck::Stop,
 // Runs the program behind the DOS path with the parameter line (at most 126
 // characters), the terminal handed to it until it ends. The outcome is not read.
 void SysExec(std::string_view program, std::string_view params);
+
+// Tests replace the terminal hand-over around SysExec (TerminalSuspend and
+// TerminalResume); nullptr restores them.
+using DosTerminalHook = void (*)();
+void DosSetExecTerminalHooks(DosTerminalHook suspend, DosTerminalHook resume);

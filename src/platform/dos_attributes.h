@@ -1,0 +1,22 @@
+#pragma once
+// The DOS attribute byte of a host entry. A file is read-only when its owner's
+// write bit is clear or the user may not write it; that is checked here, not
+// left to the kernel, so the rule holds for root too.
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+
+// Attribute byte of the entry name in the directory dirFd (AT_FDCWD with a
+// path); st receives the host's view of it (symbolic links followed). An entry
+// that cannot be followed is a system entry.
+std::uint8_t DosAttributesOf(int dirFd, const char* name, struct stat& st);
+
+bool DosReadOnly(int dirFd, const char* name, const struct stat& st);
+
+// The hidden bit comes from the host name alone.
+bool DosHiddenName(const std::string& hostName);
+
+// The DOS packed date and time (date in the high word) of a host time.
+std::uint32_t DosPackedTime(time_t when);

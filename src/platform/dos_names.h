@@ -1,0 +1,54 @@
+#pragma once
+// The 8.3 naming rules of the DOS view: which host names are valid DOS names,
+// the aliases given to the others, how a typed name is cut to 8.3, and the
+// FCB-style mask match of the directory search.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// True for the characters a DOS name may hold (upper-case letters, digits and
+// ! # $ % & ' ( ) - @ ^ _ ` { } ~).
+bool DosNameChar(unsigned char c);
+
+// ASCII letters upper-cased; every other byte unchanged.
+std::string DosUpper(std::string_view text);
+
+// ASCII letters lower-cased: the host name of an entry made through the DOS view.
+std::string DosLower(std::string_view text);
+
+// True when the text, upper-cased, is a valid 8.3 name: 1 to 8 name characters,
+// optionally a dot and 1 to 3 more.
+bool DosValid83(std::string_view text);
+
+// A typed name as DOS takes it: upper-cased, the part before the first dot cut
+// to 8 characters, the part after it to 3, a trailing dot dropped
+// ("longfilename.text" -> "LONGFILE.TEX"). The result is not checked.
+std::string DosCut83(std::string_view typed);
+
+// True when a cut name (DosCut83) is one that a new entry may be given: a valid
+// 8.3 name with no wildcard.
+bool DosAcceptableNewName(std::string_view cut);
+
+// The DOS names of one directory's host entries. The host names must come in
+// byte order and be unique; the result gives each its DOS name, in the same
+// order. First every name that is already valid 8.3 takes its upper-cased
+// self (where several differ only by case, the first in byte order wins);
+// then every other name, in byte order, gets an alias: up to six usable
+// characters of its base, "~" and the lowest number that is still free, and up
+// to three characters of its last extension.
+std::vector<std::string> DosNamesOf(const std::vector<std::string>& sortedHostNames);
+
+// The 11-character FCB form of a name or a mask: name part padded with blanks
+// to 8, extension to 3; in a mask "*" fills the rest of its part with "?".
+// "." and ".." keep their dots in the name part.
+using FcbName = std::array<char, 11>;
+FcbName DosFcbForm(std::string_view name);
+
+// FCB-style match of an upper-case DOS name against an upper-case mask: "?"
+// matches any character, the blank padding included.
+bool DosMaskMatches(const FcbName& mask, const FcbName& name);
+
+// True when the text holds a "*" or "?".
+bool DosHasWildcard(std::string_view text);

@@ -1,0 +1,46 @@
+#pragma once
+// DOS paths: expanding typed text to a full path on a drive, and finding the
+// host entry that a full path names.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct DosPath {
+    int Drive = 0;                   // 0 = A:
+    std::vector<std::string> Parts;  // upper-case components below the root, as typed
+    std::vector<std::string> Hosts;  // the host name of each part where already known, else empty
+    bool Trailing = false;           // the text ended in a backslash
+};
+
+// Drive and current directory supplied, "/" taken as "\", upper case, "." and
+// ".." resolved without climbing above the root. Not cut to any length.
+DosPath DosExpand(std::string_view text);
+
+// "D:\DOS\SUB", with a final backslash when the path had one ("D:\" for a root).
+std::string DosPathText(const DosPath& path);
+
+// The DOS components of a drive's current directory, with their host names;
+// false (and the root) when the directory cannot be seen through the DOS view.
+bool DosCwdView(int drive, std::vector<std::string>& parts, std::vector<std::string>& hosts);
+
+// Where a full path leads on the host.
+struct DosTarget {
+    std::uint16_t Error = 0;             // 15 invalid drive, 3 a directory on the way is missing
+    int Drive = 0;
+    std::vector<std::string> ParentHosts;  // host names from the root to the parent directory
+    std::string ParentHost;              // host path of the parent directory (the root for a root)
+    bool IsRoot = false;                 // the path names the drive's root itself
+    std::string Name;                    // the last component cut to 8.3 (empty for a root)
+    bool Exists = false;
+    std::string Host;                    // host name of the last component when it exists
+    std::string HostPath;                // host path of the entry (the root for a root)
+};
+
+DosTarget DosResolve(const DosPath& path);
+
+// The host path of a directory named by the text, or a DOS error code (3 when
+// it is missing or not a directory, 15 for an invalid drive).
+std::uint16_t DosResolveDirectory(const DosPath& path, std::string& hostPath,
+                                  std::vector<std::string>& hostNames);
