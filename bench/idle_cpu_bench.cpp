@@ -3,8 +3,8 @@
 //
 //   idle_cpu_bench [seconds]     (default 5)
 //
-// Each program runs in its own pseudo-terminal; once its screen has settled
-// the CPU time it has used (from /proc/<pid>/schedstat, nanoseconds on the
+// Each program runs in its own pseudo-terminal (dosfm waiting at its first
+// question for a key); once its screen has settled the CPU time it has used (from /proc/<pid>/schedstat, nanoseconds on the
 // CPU) is read before and after the idle period. The ratio is dosfm's figure
 // over the reference's; both should be close to nothing.
 

@@ -9,7 +9,7 @@
 void ConInit() {
     ConsoleBackend* terminal = TerminalStart();
     if (terminal == nullptr) {
-        std::fputs("dosfm: standard input and output must be a terminal\n", stderr);
+        std::fputs("dosfm: needs standard input and output on a terminal of a type that TERM names\n", stderr);
         SysTerminate(1);
     }
     ConInitWith(terminal);

@@ -98,6 +98,9 @@ private:
     char styleReset_[32]{};
     char rawRestore_[160]{};
     std::size_t rawRestoreLen_ = 0;
+
+    // Curses' own stop handler, put aside while a child program has the terminal.
+    struct sigaction cursesStop_ {};
 };
 
 Terminal terminal;
@@ -186,12 +189,19 @@ void Terminal::Suspend() {
     endwin();
     PutCursorWhereConsoleHasIt();
     tcsetattr(STDIN_FILENO, TCSADRAIN, &userModes_);
+    // Ctrl-Z stops the child and dosfm together, as a job; curses' handler
+    // would take the terminal back and redraw when they go on.
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &cursesStop_);
     suspended_ = true;
 }
 
 void Terminal::Resume() {
     if (!suspended_ || restored_ != 0) return;
     suspended_ = false;
+    sigaction(SIGTSTP, &cursesStop_, nullptr);
     reset_prog_mode();
     TermSend(styleSet_);
     BreakRequested = 0;  // a Ctrl-C meant for the child

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,7 +17,7 @@ namespace {
 constexpr const char* HelpText = "ESC : exit";
 constexpr const char* PathQuestion = "Please enter directory or path:";
 
-// A directory with one file, mapped as drive D: for the program.
+// A directory with a file and a subdirectory, mapped as drive D: for the program.
 class TerminalE2E : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -27,9 +28,11 @@ protected:
         ASSERT_NE(file, nullptr);
         std::fputs("hello\n", file);
         std::fclose(file);
+        ASSERT_EQ(mkdir((dir_ + "/SUBDIR").c_str(), 0755), 0);
     }
     void TearDown() override {
         unlink((dir_ + "/README.TXT").c_str());
+        rmdir((dir_ + "/SUBDIR").c_str());
         rmdir(dir_.c_str());
     }
 
@@ -80,6 +83,11 @@ TEST_F(TerminalE2E, StartsWithTheScreenInColourAndTheCursorHidden) {
         EXPECT_EQ(cell.Fg, 7);
         EXPECT_EQ(cell.Bg, 0);
     }
+    // The selected entry, README.TXT (sorted before the directory), is highlighted in 70h.
+    int x = static_cast<int>(pty.RowText(1).find("README.TXT")) + 1;
+    ASSERT_GT(x, 0) << pty.Describe();
+    EXPECT_EQ(pty.Cell(x, 1).Fg, 0);
+    EXPECT_EQ(pty.Cell(x, 1).Bg, 7);
     // The visible cursor will be a steady underline.
     EXPECT_EQ(pty.Cursor().Shape, 2);
     EXPECT_FALSE(pty.Cursor().Blink);
@@ -118,6 +126,10 @@ struct BreakCase {
     bool FromOutside;
 };
 
+void PrintTo(const BreakCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class BreakE2E : public TerminalE2E, public ::testing::WithParamInterface<BreakCase> {};
 
 TEST_P(BreakE2E, EndsWith255AfterShowingCaret) {
@@ -143,6 +155,10 @@ struct StopCase {
     const char* Name;
     int Signal;
 };
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class StopE2E : public TerminalE2E, public ::testing::WithParamInterface<StopCase> {};
 
@@ -203,6 +219,10 @@ TEST_F(TerminalE2E, NoColorShowsAttributesWithoutColours) {
     options.Env.push_back({"NO_COLOR", "1"});
     PtySession pty(options);
     ASSERT_TRUE(ReachCommandLoop(pty)) << pty.Describe();
+    int x = static_cast<int>(pty.RowText(1).find("README.TXT")) + 1;
+    ASSERT_GT(x, 0) << pty.Describe();
+    EXPECT_TRUE(pty.Cell(x, 1).Reverse) << "the highlight";
+    EXPECT_FALSE(pty.Cell(1, 21).Reverse) << "the command window";
     for (int y = 1; y <= 25; ++y) {
         for (int x = 1; x <= 80; ++x) {
             PtyCell cell = pty.Cell(x, y);
@@ -213,6 +233,34 @@ TEST_F(TerminalE2E, NoColorShowsAttributesWithoutColours) {
     pty.Send(PtyKeys::Esc);
     EXPECT_EQ(pty.WaitExit().Code, 0);
 }
+
+struct LocaleCase {
+    const char* Name;
+    const char* Locale;
+    const char* DirectoryText;
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class LocaleE2E : public TerminalE2E, public ::testing::WithParamInterface<LocaleCase> {};
+
+TEST_P(LocaleE2E, DirectoryMarksShowAsTheLocaleAllows) {
+    PtyOptions options = Options();
+    options.Env.push_back({"LC_ALL", GetParam().Locale});
+    PtySession pty(options);
+    ASSERT_TRUE(ReachCommandLoop(pty)) << pty.Describe();
+    EXPECT_TRUE(pty.Contains(GetParam().DirectoryText)) << pty.Describe();
+    EXPECT_TRUE(pty.Contains("*** COMMANDS ***")) << pty.Describe();
+    pty.Send(PtyKeys::Esc);
+    EXPECT_EQ(pty.WaitExit().Code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locale, LocaleE2E,
+                         ::testing::Values(LocaleCase{"Utf8", "C.UTF-8", "\xC2\xABSUBDIR\xC2\xBB"},
+                                           LocaleCase{"Ascii", "C", "<SUBDIR>"}),
+                         [](const ::testing::TestParamInfo<LocaleCase>& info) { return info.param.Name; });
 
 TEST_F(TerminalE2E, WithoutATerminalTheProgramEndsWithAMessage) {
     std::string command = std::string(DOSFM_BINARY) + " </dev/null 2>&1";

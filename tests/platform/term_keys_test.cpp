@@ -48,6 +48,10 @@ struct Case {
     Keys Expected;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class TermKeysTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TermKeysTable, Decodes) {

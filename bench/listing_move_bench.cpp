@@ -1,0 +1,141 @@
+// Bytes that one cursor move in a listing sends to the terminal.
+//
+//   listing_move_bench [moves]     (default 30)
+//
+// dosfm runs in a pseudo-terminal on a directory of 300 files (the listing
+// holds the first 200). Each move is one key; its figure is the output from
+// the key until the screen is still again. The least any update could carry
+// is the text of the two entries that change (one loses the highlight, one
+// gains it): that is the reference. A scrolling move (Down on row 19) and the
+// first drawing of the whole listing are shown beside it.
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e/support/pty_session.h"
+
+namespace {
+
+constexpr int Files = 300;
+
+bool Highlighted(const PtyCell& cell) {
+    return cell.Reverse || (cell.Fg == 0 && cell.Bg == 7);
+}
+
+// The grid text of file k: its name padded to 15, then its size.
+std::string EntryText(int k) {
+    char name[24];
+    std::snprintf(name, sizeof name, "F%03d.TXT", k);
+    std::string text = name;
+    text.resize(15, ' ');
+    return text + std::to_string(k % 10);
+}
+
+// Screen cell of entry index (1-based) when the listing's top line is top.
+int EntryX(int index) {
+    static const int xs[] = {1, 28, 53};
+    return xs[(index - 1) % 3];
+}
+
+struct Stats {
+    std::vector<std::size_t> Bytes;
+    double Mean() const {
+        double sum = 0;
+        for (std::size_t b : Bytes) sum += static_cast<double>(b);
+        return Bytes.empty() ? 0 : sum / static_cast<double>(Bytes.size());
+    }
+    std::size_t Min() const { return Bytes.empty() ? 0 : *std::min_element(Bytes.begin(), Bytes.end()); }
+    std::size_t Max() const { return Bytes.empty() ? 0 : *std::max_element(Bytes.begin(), Bytes.end()); }
+};
+
+// Sends the key and waits until the cell (x, y) is highlighted and the output
+// has stopped; returns the bytes that came, or -1 when the screen never got there.
+long Move(PtySession& pty, std::string_view key, int x, int y) {
+    std::size_t before = pty.BytesWritten();
+    pty.Send(key);
+    if (!pty.WaitFor([&](PtySession& s) { return Highlighted(s.Cell(x, y)); }) || !pty.WaitStable(100)) return -1;
+    return static_cast<long>(pty.BytesWritten() - before);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int moves = argc > 1 ? std::atoi(argv[1]) : 30;
+    if (moves <= 0 || moves > 56) moves = 30;
+
+    char pattern[] = "/tmp/dosfm-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return 1;
+    std::string dir = pattern;
+    for (int k = 0; k < Files; ++k) {
+        char name[24];
+        std::snprintf(name, sizeof name, "/f%03d.txt", k);
+        std::ofstream(dir + name) << std::string(static_cast<std::size_t>(k % 10), 'x');
+    }
+
+    PtyOptions options;
+    options.Env = {{"DOSFM_DRIVE_D", dir}};
+    options.WorkDir = dir;
+    PtySession pty(options);
+    int status = 0;
+    Stats plain, scrolling;
+    std::size_t wholeListing = 0;
+    if (!pty.WaitForText("Please enter directory or path:") || !pty.WaitStable(100)) {
+        std::fprintf(stderr, "no question:\n%s\n", pty.Describe().c_str());
+        status = 1;
+    } else {
+        pty.Send("D:\\");
+        std::size_t before = pty.BytesWritten();
+        if (Move(pty, "\r", 1, 1) < 0) status = 1;
+        wholeListing = pty.BytesWritten() - before;
+    }
+    // Right, entry by entry, along the visible lines: no scrolling.
+    for (int i = 1; status == 0 && i <= moves; ++i) {
+        int index = 1 + i;
+        long bytes = Move(pty, PtyKeys::Right, EntryX(index), (index - 1) / 3 + 1);
+        if (bytes < 0) status = 1;
+        else plain.Bytes.push_back(static_cast<std::size_t>(bytes));
+    }
+    // Down to row 19, then Down ten times more: each scrolls the listing one row.
+    if (status == 0 && Move(pty, PtyKeys::PageUp, 1, 1) < 0) status = 1;
+    for (int row = 2; status == 0 && row <= 19; ++row) {
+        if (Move(pty, PtyKeys::Down, 1, row) < 0) status = 1;
+    }
+    for (int i = 0; status == 0 && i < 10; ++i) {
+        std::size_t before = pty.BytesWritten();
+        int index = 3 * (19 + i) + 1;
+        pty.Send(PtyKeys::Down);
+        bool drawn = pty.WaitFor([&](PtySession& s) {
+            std::string start;
+            for (int x = 1; x <= 8; ++x) start += s.Cell(x, 19).Glyph;
+            return start == EntryText(index - 1).substr(0, 8) && Highlighted(s.Cell(1, 19));
+        }) && pty.WaitStable(100);
+        if (!drawn) status = 1;
+        else scrolling.Bytes.push_back(pty.BytesWritten() - before);
+    }
+    if (status != 0) std::fprintf(stderr, "the screen did not show the move:\n%s\n", pty.Describe().c_str());
+    pty.Send(PtyKeys::Esc);
+    pty.WaitExit(2000);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    if (status != 0) return status;
+
+    // Two entries of the listing, as the terminal shows them: one byte a cell.
+    double limit = static_cast<double>(EntryText(1).size() + EntryText(2).size());
+    std::printf("one cursor move in a listing of %d files (200 listed), %d moves:\n", Files, moves);
+    std::printf("  bytes sent per move           mean %8.1f  min %5zu  max %5zu\n", plain.Mean(), plain.Min(),
+                plain.Max());
+    std::printf("  text of the two entries       %8.0f   (the limit)\n", limit);
+    std::printf("  ratio move / limit            %8.2f\n", plain.Mean() / limit);
+    std::printf("  scrolling move (Down, row 19) mean %8.1f  min %5zu  max %5zu   ratio to limit %6.2f\n",
+                scrolling.Mean(), scrolling.Min(), scrolling.Max(), scrolling.Mean() / limit);
+    std::printf("  whole listing drawn (answer)  %8zu   ratio move / whole %6.3f\n", wholeListing,
+                plain.Mean() / static_cast<double>(wholeListing));
+    return 0;
+}

@@ -1,0 +1,95 @@
+// The fixed screen layout as a terminal shows it: the prompt window of the
+// first question, and once the first listing is drawn, the command window
+// uncovered again with its frame, title and help lines.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "e2e/support/pty_session.h"
+
+namespace {
+
+const char* const HelpLines[] = {
+    "1 : new directory      2 : rename        3 : copy",
+    "DEL : delete           ENTER : type      4 : run",
+    "5 : directory info     6 : change dir    7 : make dir",
+    "8 : remove dir         ESC : exit",
+};
+
+// A directory with one file, mapped as drive D: and the program's working
+// directory, so that an empty answer to the first question lists it.
+class LayoutE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/dosfm-layout-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        std::FILE* file = std::fopen((dir_ + "/README.TXT").c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("hello\n", file);
+        std::fclose(file);
+    }
+    void TearDown() override {
+        unlink((dir_ + "/README.TXT").c_str());
+        rmdir(dir_.c_str());
+    }
+
+    PtyOptions Options() const {
+        PtyOptions options;
+        options.Env = {{"DOSFM_DRIVE_D", dir_}};
+        options.WorkDir = dir_;
+        return options;
+    }
+
+    static std::string Glyph(PtySession& pty, int x, int y) { return pty.Cell(x, y).Glyph; }
+
+    std::string dir_;
+};
+
+TEST_F(LayoutE2E, FirstQuestionIsAskedInThePlusFramedPromptWindow) {
+    PtySession pty(Options());
+    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return s.Cursor().Visible && s.Contains("+++"); }) &&
+                pty.WaitStable())
+        << pty.Describe();
+    EXPECT_EQ(pty.RowText(4), std::string(80, '+')) << pty.Describe();
+    EXPECT_EQ(pty.RowText(21), std::string(80, '+')) << pty.Describe();
+    for (int y = 5; y <= 20; ++y) {
+        EXPECT_EQ(Glyph(pty, 1, y), "+") << "row " << y;
+        EXPECT_EQ(Glyph(pty, 80, y), "+") << "row " << y;
+    }
+    // The question stands in the text area, which begins at column 2, row 5.
+    EXPECT_NE(pty.RowText(5).substr(1, 78), std::string(78, ' ')) << pty.Describe();
+    EXPECT_EQ(pty.Cursor().Y, 5) << pty.Describe();
+    EXPECT_EQ(pty.RowText(25), std::string(80, '*')) << pty.Describe();
+    EXPECT_EQ(pty.RowText(22).substr(1, 78), std::string(HelpLines[1]) + std::string(78 - 48, ' '));
+}
+
+TEST_F(LayoutE2E, CommandWindowIsWholeOnceTheFirstListingIsDrawn) {
+    PtySession pty(Options());
+    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return s.Cursor().Visible && s.Contains("+++"); }) &&
+                pty.WaitStable())
+        << pty.Describe();
+    pty.Send(PtyKeys::Enter);
+    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return !s.Cursor().Visible && s.Contains("README.TXT"); }) &&
+                pty.WaitStable())
+        << pty.Describe();
+
+    EXPECT_EQ(pty.RowText(20), std::string(35, '*') + " COMMANDS " + std::string(35, '*')) << pty.Describe();
+    EXPECT_EQ(pty.RowText(25), std::string(80, '*')) << pty.Describe();
+    for (int y = 21; y <= 24; ++y) {
+        std::string line = HelpLines[y - 21];
+        std::string row = pty.RowText(y);
+        EXPECT_EQ(row.substr(0, 1), "*") << "row " << y;
+        EXPECT_EQ(row.substr(79, 1), "*") << "row " << y;
+        EXPECT_EQ(row.substr(1, 78), line + std::string(78 - line.size(), ' ')) << "row " << y;
+    }
+    // Nothing of the prompt window is left over the listing.
+    for (int y = 1; y <= 19; ++y) EXPECT_EQ(pty.RowText(y).find('+'), std::string::npos) << pty.Describe();
+    EXPECT_FALSE(pty.Cursor().Visible);
+}
+
+}  // namespace
