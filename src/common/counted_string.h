@@ -23,7 +23,7 @@ inline std::string_view CsView(const CountedString<N>& s) {
 template <int N>
 inline void CsAssign(CountedString<N>& d, const char* text, std::size_t len) {
     std::size_t n = len < static_cast<std::size_t>(N) ? len : static_cast<std::size_t>(N);
-    std::memmove(d.Ch, text, n);
+    if (n != 0) std::memmove(d.Ch, text, n);  // an empty view may carry a null pointer
     d.Len = static_cast<std::uint8_t>(n);
 }
 
@@ -41,7 +41,7 @@ template <int N>
 inline void CsAppend(CountedString<N>& d, const char* text, std::size_t len) {
     std::size_t room = static_cast<std::size_t>(N) - d.Len;
     std::size_t n = len < room ? len : room;
-    std::memmove(d.Ch + d.Len, text, n);
+    if (n != 0) std::memmove(d.Ch + d.Len, text, n);
     d.Len = static_cast<std::uint8_t>(d.Len + n);
 }
 

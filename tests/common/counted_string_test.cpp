@@ -30,3 +30,11 @@ TEST(CountedString, ComparesUnsignedBytesAndShorterPrefixFirst) {
         EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
     }
 }
+
+TEST(CountedString, AnEmptyDefaultViewAssignsAndAppendsNothing) {
+    CountedString<4> s = CsMake<4>("ab");
+    CsAppend(s, std::string_view{});
+    EXPECT_EQ(CsView(s), "ab");
+    CsAssign(s, std::string_view{});
+    EXPECT_EQ(s.Len, 0);
+}
