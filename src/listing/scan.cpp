@@ -43,4 +43,6 @@ void LoadEntries(const CountedString<255>& path) {
         FillEntry(Entries[EntryCount], found);
         if (EntryCount < MaxEntries) SysFindNext(found);
     }
+    // A search stopped by the full table still holds the rest of the directory.
+    if (SysLastError == 0) SysFindClose(found);
 }

@@ -61,6 +61,8 @@ extern std::uint16_t SysLastError;
 
 void SysFindFirst(std::string_view mask, std::uint8_t attr, SysSearchRec& rec);
 void SysFindNext(SysSearchRec& rec);
+// Ends a search before its last entry, giving back what the search holds.
+void SysFindClose(SysSearchRec& rec);
 
 // Full upper-case path, drive and current directory supplied, "." and ".."
 // resolved, "/" taken as "\"; an empty text gives the current directory with a

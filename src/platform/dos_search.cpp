@@ -181,6 +181,11 @@ void SysFindFirst(std::string_view mask, std::uint8_t attr, SysSearchRec& rec) {
     Release(s);
 }
 
+void SysFindClose(SysSearchRec& rec) {
+    if (Search* s = SearchOf(rec.Search)) Release(*s);
+    rec.Search = -1;
+}
+
 void SysFindNext(SysSearchRec& rec) {
     Search* s = SearchOf(rec.Search);
     if (s != nullptr && HandOut(*s, rec)) {

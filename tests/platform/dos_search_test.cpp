@@ -186,6 +186,19 @@ TEST_F(DosSearchTest, AbandonedSearchesStayBounded) {
     EXPECT_LE(OpenFdCount() - before, 1);
 }
 
+TEST_F(DosSearchTest, ClosingASearchEndsItAndGivesBackItsDirectory) {
+    SysSearchRec rec;
+    SysFindFirst("D:\\SUB\\*.*", 0x30, rec);
+    ASSERT_EQ(SysLastError, 0);
+    int open = OpenFdCount();  // searches abandoned by earlier tests may have made room for it
+    SysFindClose(rec);
+    EXPECT_EQ(OpenFdCount(), open - 1);
+    SysFindNext(rec);
+    EXPECT_EQ(SysLastError, 18);
+    SysFindClose(rec);  // closing an ended search does nothing
+    EXPECT_EQ(OpenFdCount(), open - 1);
+}
+
 TEST_F(DosSearchTest, HugeDirectoryListsEveryEntryWithDistinctNames) {
     for (int i = 0; i < 3000; ++i) tree.File("d/many/a long name " + std::to_string(i) + ".text");
     Names names = DosFindAll("D:\\MANY\\*.*", 0x30);
