@@ -192,7 +192,9 @@ int TermKeyDecoder::Utf8(std::uint8_t byte, TermInput* out) {
     state_ = State::Ground;
     bool valid = codePoint_ >= utf8Min_ && codePoint_ <= 0x10FFFF && !(codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF);
     int cp437 = valid ? Cp437FromUnicode(codePoint_) : -1;
-    if (cp437 <= 0) return 0;
+    // The glyphs of 01h..1Fh and 7Fh would reach the program as control keys
+    // (a typed left arrow as Esc, a note as Enter): a character never does.
+    if (cp437 < 0x20 || cp437 == 0x7F) return 0;
     out[0] = Char(static_cast<std::uint8_t>(cp437));
     return 1;
 }

@@ -2,7 +2,8 @@
 // Turns the bytes a terminal sends into PC keys: characters as themselves,
 // the cursor and function keys' escape sequences (CSI and SS3 forms, any
 // modifiers ignored) as extended keys with their PC scan codes, typed UTF-8 as
-// code page 437 bytes. Ctrl-C (03h) is reported as a break, not as a key.
+// code page 437 bytes (not those below 20h nor 7Fh: a typed character never
+// stands for a control key). Ctrl-C (03h) is reported as a break, not as a key.
 //
 // An ESC byte may start a sequence, so it stays pending until the next byte;
 // if none comes within TermEscWaitMs the caller calls Expire and gets the Esc

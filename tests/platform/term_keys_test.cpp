@@ -87,8 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Esc then a sequence", "\x1b\x1b[A", {"c:1B", "x:48"}},
         Case{"a sequence broken by a control byte", "\x1b[1\r", {"c:0D"}},
         Case{"a cut-off sequence is dropped", "\x1b[1;5", {}},
-        Case{"UTF-8 that CP437 holds", "\xC3\xA9\xC2\xAB\xE2\x95\x94\xE2\x96\x88\xC3\x9F\xCE\xB2\xE2\x98\xBA",
-             {"c:82", "c:AE", "c:C9", "c:DB", "c:E1", "c:E1", "c:01"}},
+        Case{"UTF-8 that CP437 holds", "\xC3\xA9\xC2\xAB\xE2\x95\x94\xE2\x96\x88\xC3\x9F\xCE\xB2\xC2\xA0",
+             {"c:82", "c:AE", "c:C9", "c:DB", "c:E1", "c:E1", "c:FF"}},
+        // Left arrow, note, inverse bullet, smiley and house are the glyphs of
+        // 1Bh, 0Dh, 08h, 01h and 7Fh: typed, they must not act as Esc, Enter,
+        // Backspace or another control key.
+        Case{"UTF-8 whose CP437 byte is a control byte is dropped",
+             "\xE2\x86\x90\xE2\x99\xAA\xE2\x97\x98\xE2\x98\xBA\xE2\x8C\x82x", {"c:78"}},
         Case{"UTF-8 that CP437 lacks is ignored", "\xE2\x82\xAC\xF0\x9F\x98\x80x", {"c:78"}},
         Case{"invalid UTF-8 is dropped, the next byte kept", "\xC3x\x80\xFF\xC0\xAFy\xE0\x80\x80z",
              {"c:78", "c:79", "c:7A"}},
