@@ -84,8 +84,12 @@ int TermKeyDecoder::Feed(std::uint8_t byte, TermInput out[TermInputsPerByte]) {
             return 1;
         }
         state_ = State::Ground;
+        if (byte >= 0x20 && byte <= 0x7E) return 0;  // Alt with a plain key: nothing a PC key means
         if (byte >= 0x80) return Ground(byte, out);  // a character typed with Alt: keep the character
-        return 0;                                    // Alt with a plain key: nothing a PC key means
+        // Esc, then a control byte typed with it in one read (Enter, Ctrl-C):
+        // both count.
+        out[0] = Char(Esc);
+        return 1 + Ground(byte, out + 1);
     case State::Csi:
         if (byte >= '0' && byte <= '9') {
             if (inFirstParam_ && param_ < 1000) param_ = param_ * 10 + (byte - '0');

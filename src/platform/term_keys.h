@@ -8,7 +8,8 @@
 // An ESC byte may start a sequence, so it stays pending until the next byte;
 // if none comes within TermEscWaitMs the caller calls Expire and gets the Esc
 // key. A sequence that is not known is swallowed whole, and so is ESC followed
-// by a plain character (an Alt combination). NUL is dropped: its value would
+// by a printable character (20h..7Eh: an Alt combination). ESC followed by a
+// control byte is Esc, then that byte as usual. NUL is dropped: its value would
 // read as the first half of an extended key.
 
 #include <cstdint>
