@@ -63,7 +63,8 @@ void TermKeyDecoder::Reset() {
     state_ = State::Ground;
 }
 
-int TermKeyDecoder::Feed(std::uint8_t byte, TermInput out[TermInputsPerByte]) {
+int TermKeyDecoder::Feed(std::uint8_t byte, long long nowMs, TermInput out[TermInputsPerByte]) {
+    lastByteMs_ = nowMs;
     switch (state_) {
     case State::Ground:
         return Ground(byte, out);
@@ -136,7 +137,15 @@ int TermKeyDecoder::Feed(std::uint8_t byte, TermInput out[TermInputsPerByte]) {
     return 0;
 }
 
-int TermKeyDecoder::Expire(TermInput out[TermInputsPerByte]) {
+int TermKeyDecoder::WaitLimitMs(long long nowMs) const {
+    if (!Pending()) return -1;
+    long long left = lastByteMs_ + TermEscWaitMs - nowMs;
+    if (left <= 0) return 0;
+    return left < TermEscWaitMs ? static_cast<int>(left) : TermEscWaitMs;
+}
+
+int TermKeyDecoder::Expire(long long nowMs, TermInput out[TermInputsPerByte]) {
+    if (WaitLimitMs(nowMs) != 0) return 0;
     bool loneEsc = state_ == State::Escape;
     state_ = State::Ground;
     if (!loneEsc) return 0;

@@ -6,8 +6,9 @@
 // stands for a control key). Ctrl-C (03h) is reported as a break, not as a key.
 //
 // An ESC byte may start a sequence, so it stays pending until the next byte;
-// if none comes within TermEscWaitMs the caller calls Expire and gets the Esc
-// key. A sequence that is not known is swallowed whole, and so is ESC followed
+// if none comes within TermEscWaitMs the Esc key it is. The decoder is told
+// when each byte came and when the key wait found no more, and so decides
+// itself how long the wait may last (WaitLimitMs) and when it ran out (Expire). A sequence that is not known is swallowed whole, and so is ESC followed
 // by a printable character (20h..7Eh: an Alt combination). ESC followed by a
 // control byte is Esc, then that byte as usual. NUL is dropped: its value would
 // read as the first half of an extended key.
@@ -33,14 +34,21 @@ public:
     explicit TermKeyDecoder(bool utf8 = true) : utf8_(utf8) {}
 
     // Returns how many inputs the byte completed; they are stored in out.
-    int Feed(std::uint8_t byte, TermInput out[TermInputsPerByte]);
+    // nowMs: when the byte was read, on a monotonic clock in milliseconds.
+    int Feed(std::uint8_t byte, long long nowMs, TermInput out[TermInputsPerByte]);
 
     // True while the bytes fed so far may be the start of a longer sequence.
     bool Pending() const { return state_ != State::Ground; }
 
-    // No more bytes came in time: a lone ESC becomes Esc, anything else
-    // unfinished is dropped.
-    int Expire(TermInput out[TermInputsPerByte]);
+    // How long the key wait may wait for more bytes at nowMs before it calls
+    // Expire: -1 when nothing is pending (no limit), else what is left of
+    // TermEscWaitMs since the last byte, 0 once that has run out.
+    int WaitLimitMs(long long nowMs) const;
+
+    // The key wait found no more bytes at nowMs. Once the wait has run out a
+    // lone ESC becomes Esc and anything else unfinished is dropped; before
+    // that nothing changes.
+    int Expire(long long nowMs, TermInput out[TermInputsPerByte]);
 
     void Reset();
 
@@ -54,6 +62,7 @@ private:
 
     bool utf8_;
     State state_ = State::Ground;
+    long long lastByteMs_ = 0;
     // CSI: the first numeric parameter (0 when absent), and whether the
     // sequence has a private leader or intermediate bytes (never a key here).
     int param_ = 0;

@@ -77,7 +77,6 @@ private:
     bool utf8_ = false;
     TermColourMode colourMode_ = TermColourMode::Colour16;
     TermKeyDecoder decoder_;
-    long long escSinceMs_ = 0;
 
     // What the terminal shows, to send only the cells that changed.
     std::uint8_t shown_[ScreenBytes]{};
@@ -343,11 +342,11 @@ void Terminal::ReadInput() {
         ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
         if (n <= 0) SysTerminate(TermStopExitCode(SIGHUP));  // the terminal is gone
+        long long now = NowMs();
         for (ssize_t i = 0; i < n; ++i) {
             TermInput inputs[TermInputsPerByte];
-            TakeInput(inputs, decoder_.Feed(bytes[i], inputs));
+            TakeInput(inputs, decoder_.Feed(bytes[i], now, inputs));
         }
-        if (decoder_.Pending()) escSinceMs_ = NowMs();
     }
 }
 
@@ -358,14 +357,11 @@ bool Terminal::WaitForInput(bool block) {
     ActOnSignals();
     ReadInput();
     if (queueCount_ > 0) return true;
-    int timeout = -1;
-    if (decoder_.Pending()) {
-        long long left = escSinceMs_ + TermEscWaitMs - NowMs();
-        if (left <= 0) {
-            TermInput inputs[TermInputsPerByte];
-            return TakeInput(inputs, decoder_.Expire(inputs));
-        }
-        timeout = static_cast<int>(left);
+    long long now = NowMs();
+    int timeout = decoder_.WaitLimitMs(now);
+    if (timeout == 0) {
+        TermInput inputs[TermInputsPerByte];
+        return TakeInput(inputs, decoder_.Expire(now, inputs));
     }
     if (!block || BreakRequested != 0) return false;
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {TermWakeFd(), POLLIN, 0}};

@@ -24,17 +24,17 @@ std::string Show(const TermInput& input) {
     return text;
 }
 
-// Feeds the bytes, then lets the Esc wait run out when expire is set.
+// Feeds the bytes at once, then lets the Esc wait run out when expire is set.
 std::vector<std::string> Decode(const std::string& bytes, bool expire = true, bool utf8 = true) {
     TermKeyDecoder decoder(utf8);
     std::vector<std::string> out;
     TermInput inputs[TermInputsPerByte];
     for (char c : bytes) {
-        int n = decoder.Feed(static_cast<std::uint8_t>(c), inputs);
+        int n = decoder.Feed(static_cast<std::uint8_t>(c), 0, inputs);
         for (int i = 0; i < n; ++i) out.push_back(Show(inputs[i]));
     }
     if (expire) {
-        int n = decoder.Expire(inputs);
+        int n = decoder.Expire(TermEscWaitMs, inputs);
         for (int i = 0; i < n; ++i) out.push_back(Show(inputs[i]));
     }
     return out;
@@ -110,14 +110,54 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TermKeys, EscWaitsForTheNextByte) {
     TermKeyDecoder decoder;
     TermInput inputs[TermInputsPerByte];
-    EXPECT_EQ(decoder.Feed(0x1B, inputs), 0);
+    EXPECT_EQ(decoder.Feed(0x1B, 0, inputs), 0);
     EXPECT_TRUE(decoder.Pending());
-    EXPECT_EQ(decoder.Feed('[', inputs), 0);
+    EXPECT_EQ(decoder.Feed('[', 0, inputs), 0);
     EXPECT_TRUE(decoder.Pending());
-    ASSERT_EQ(decoder.Feed('A', inputs), 1);
+    ASSERT_EQ(decoder.Feed('A', 0, inputs), 1);
     EXPECT_FALSE(decoder.Pending());
     EXPECT_EQ(Show(inputs[0]), "x:48");
-    EXPECT_EQ(decoder.Expire(inputs), 0);
+    EXPECT_EQ(decoder.Expire(TermEscWaitMs, inputs), 0);
+}
+
+// The times are given, not measured: a lone Esc must be the Esc key 25 ms
+// after it came, not only after a long timeout.
+TEST(TermKeys, ALoneEscIsTheEscKey25MsAfterItsByte) {
+    TermKeyDecoder decoder;
+    TermInput inputs[TermInputsPerByte];
+    EXPECT_EQ(decoder.WaitLimitMs(1000), -1) << "nothing pending: the key wait has no limit";
+    EXPECT_EQ(decoder.Feed(0x1B, 1000, inputs), 0);
+    EXPECT_EQ(decoder.WaitLimitMs(1000), 25);
+    EXPECT_EQ(decoder.WaitLimitMs(1010), 15);
+    EXPECT_EQ(decoder.Expire(1024, inputs), 0) << "more bytes of a sequence may still come";
+    EXPECT_TRUE(decoder.Pending());
+    EXPECT_EQ(decoder.WaitLimitMs(1025), 0);
+    ASSERT_EQ(decoder.Expire(1025, inputs), 1);
+    EXPECT_EQ(Show(inputs[0]), "c:1B");
+    EXPECT_FALSE(decoder.Pending());
+    EXPECT_EQ(decoder.WaitLimitMs(1025), -1);
+
+    // Found late (the program was busy): the wait has run out, not gone negative.
+    EXPECT_EQ(decoder.Feed(0x1B, 2000, inputs), 0);
+    EXPECT_EQ(decoder.WaitLimitMs(9000), 0);
+    ASSERT_EQ(decoder.Expire(9000, inputs), 1);
+    EXPECT_EQ(Show(inputs[0]), "c:1B");
+}
+
+TEST(TermKeys, EachByteOfASequenceStartsTheWaitAgain) {
+    TermKeyDecoder decoder;
+    TermInput inputs[TermInputsPerByte];
+    decoder.Feed(0x1B, 0, inputs);
+    decoder.Feed('[', 20, inputs);
+    EXPECT_EQ(decoder.WaitLimitMs(20), 25);
+    EXPECT_EQ(decoder.Expire(40, inputs), 0);
+    ASSERT_EQ(decoder.Feed('B', 40, inputs), 1);
+    EXPECT_EQ(Show(inputs[0]), "x:50");
+
+    decoder.Feed(0x1B, 100, inputs);
+    decoder.Feed('[', 110, inputs);
+    EXPECT_EQ(decoder.Expire(135, inputs), 0) << "a cut-off sequence gives no key";
+    EXPECT_FALSE(decoder.Pending());
 }
 
 TEST(TermKeys, AnIncompleteUtf8CharacterWaitsAndExpiresToNothing) {
