@@ -7,12 +7,10 @@
 #include <initializer_list>
 
 #include "platform/break.h"
-#include "platform/terminate.h"
 
 volatile std::sig_atomic_t TermResizePending = 0;
 volatile std::sig_atomic_t TermStopSignal = 0;
 volatile std::sig_atomic_t TermWaiting = 0;
-volatile std::sig_atomic_t TermInSignal = 0;
 
 namespace {
 
@@ -44,10 +42,11 @@ void OnStop(int sig) {
         Wake();
         return;
     }
-    // Busy elsewhere (a long operation, a child program): end now.
-    TermInSignal = 1;
+    // Busy elsewhere (a long operation, a child program): end now. The
+    // interrupted code may hold any lock (inside malloc, stdio), so nothing
+    // but the prepared restore and _exit: no exit hooks, no atexit handlers.
     if (rawRestore != nullptr) rawRestore();
-    SysTerminate(TermStopExitCode(sig));
+    _exit(TermStopExitCode(sig));
 }
 
 void OnFatal(int sig) {
@@ -77,7 +76,14 @@ bool TermSignalsInstall(TermRawRestore restore) {
     Install(SIGWINCH, OnResize);
     Install(SIGTERM, OnStop);
     Install(SIGHUP, OnStop);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Install(sig, OnFatal);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU, SIGUSR1, SIGUSR2,
+                    SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR}) {
+        Install(sig, OnFatal);
+    }
+#ifdef SIGSTKFLT
+    Install(SIGSTKFLT, OnFatal);
+#endif
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, OnFatal);
     return true;
 }
 

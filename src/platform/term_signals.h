@@ -5,10 +5,15 @@
 //   SIGINT           Ctrl-Break: sets BreakRequested
 //   SIGWINCH         the window size changed
 //   SIGTERM, SIGHUP  end the program with exit code 128 + signal; acted on in
-//                    the key wait when it is blocked, else at once
-//   SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT
+//                    the key wait when it is blocked (a normal exit), else at
+//                    once inside the handler: the terminal is put back with
+//                    async-signal-safe calls only and the process leaves with
+//                    _exit, running no exit hooks or handlers
+//   every other signal whose default action ends the process (faults, abort,
+//   quit, user, timer, limit and real-time signals)
 //                    the terminal is put back, then the signal is raised again
 //                    with its default action
+// Left alone: SIGPIPE, and SIGXFSZ, which the DOS layer ignores.
 
 #include <csignal>
 
@@ -28,8 +33,6 @@ extern volatile std::sig_atomic_t TermResizePending;
 extern volatile std::sig_atomic_t TermStopSignal;
 // Set by the key wait around its blocking poll: a stop signal then only wakes it.
 extern volatile std::sig_atomic_t TermWaiting;
-// Set while a handler is ending the program: restoring must stay async-signal-safe.
-extern volatile std::sig_atomic_t TermInSignal;
 
 // Exit code for a program ended by signal sig.
 constexpr int TermStopExitCode(int sig) {

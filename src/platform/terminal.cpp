@@ -158,10 +158,6 @@ ConsoleBackend* Terminal::Start() {
 
 void Terminal::Restore() {
     if (!started_ || restored_ != 0) return;
-    if (TermInSignal != 0) {
-        RestoreRaw();
-        return;
-    }
     if (!suspended_) {
         Draw(true);  // the last screen stays on the terminal
         endwin();

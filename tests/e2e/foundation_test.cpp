@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -187,15 +188,42 @@ INSTANTIATE_TEST_SUITE_P(Stop, StopE2E,
                          ::testing::Values(StopCase{"Sigterm", SIGTERM}, StopCase{"Sighup", SIGHUP}),
                          [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.Name; });
 
-TEST_F(TerminalE2E, FatalSignalPutsTheTerminalBackAndStillKills) {
+// Signals whose default action ends the process, sent from outside.
+class FatalE2E : public TerminalE2E, public ::testing::WithParamInterface<StopCase> {
+protected:
+    // Several of them dump core: not into the test's directory.
+    void SetUp() override {
+        TerminalE2E::SetUp();
+        getrlimit(RLIMIT_CORE, &savedCoreLimit_);
+        rlimit none = savedCoreLimit_;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_CORE, &none);
+    }
+    void TearDown() override {
+        setrlimit(RLIMIT_CORE, &savedCoreLimit_);
+        TerminalE2E::TearDown();
+    }
+    rlimit savedCoreLimit_{};
+};
+
+TEST_P(FatalE2E, PutsTheTerminalBackAndStillKills) {
     PtySession pty(Options());
     ASSERT_TRUE(ReachCommandLoop(pty)) << pty.Describe();
-    pty.Signal(SIGABRT);
+    pty.Signal(GetParam().Signal);
     PtyExit end = pty.WaitExit();
     ASSERT_TRUE(end.Signaled) << pty.Describe();
-    EXPECT_EQ(end.Signal, SIGABRT);
+    EXPECT_EQ(end.Signal, GetParam().Signal);
     ExpectTerminalPutBack(pty);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Fatal, FatalE2E,
+    ::testing::Values(StopCase{"Sigabrt", SIGABRT}, StopCase{"Sigquit", SIGQUIT}, StopCase{"Sigusr1", SIGUSR1},
+                      StopCase{"Sigusr2", SIGUSR2}, StopCase{"Sigalrm", SIGALRM}, StopCase{"Sigvtalrm", SIGVTALRM},
+                      StopCase{"Sigprof", SIGPROF}, StopCase{"Sigxcpu", SIGXCPU}, StopCase{"Sigtrap", SIGTRAP},
+                      StopCase{"Sigsys", SIGSYS}, StopCase{"Sigio", SIGIO}, StopCase{"Sigpwr", SIGPWR},
+                      StopCase{"Sigrtmin", SIGRTMIN}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.Name; });
 
 TEST_F(TerminalE2E, ATooSmallTerminalShowsANoticeUntilItIsEnlarged) {
     PtySession pty(Options());
