@@ -66,6 +66,7 @@ private:
     void Resize(bool redraw);
     void ShowSizeNotice();
     void ActOnSignals();
+    void PumpInput(bool force);
     void ReadInput();
     bool TakeInput(const TermInput* inputs, int count);
     bool WaitForInput(bool block);
@@ -86,6 +87,7 @@ private:
     int cursorVisible_ = -1;  // -1: not known, send it
     bool tooSmall_ = false;
     long long lastSendMs_ = -PresentIntervalMs;
+    long long lastPumpMs_ = -PresentIntervalMs;
 
     static constexpr int QueueSize = 256;
     PcKey queue_[QueueSize]{};
@@ -303,7 +305,20 @@ void Terminal::Draw(bool force) {
 
 void Terminal::Present(bool force) {
     ActOnSignals();
+    PumpInput(force);
     Draw(force);
+}
+
+// In raw mode Ctrl-C is a byte of the input, and output never waits for keys:
+// presenting (forced, or at most every 20 ms) also takes in what is waiting,
+// so a break typed meanwhile is acted on at the console's next output. Keys
+// typed ahead stay queued in order.
+void Terminal::PumpInput(bool force) {
+    if (!started_ || suspended_ || restored_ != 0) return;
+    long long now = NowMs();
+    if (!force && now - lastPumpMs_ < PresentIntervalMs) return;
+    lastPumpMs_ = now;
+    ReadInput();
 }
 
 void Terminal::Bell() {

@@ -1,7 +1,8 @@
 // The terminal backend in a real pseudo-terminal: handing it to a child
-// program and taking it back, and a stop signal while the program is busy.
-// Each case runs in a forked process whose controlling terminal is the pty;
-// its exit code names the first check that failed.
+// program and taking it back, input read while the program writes, and a
+// stop signal while the program is busy. Each case runs in a forked process
+// whose controlling terminal is the pty; its exit code names the first check
+// that failed.
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -32,7 +33,7 @@ bool SameModes(const termios& a, const termios& b) {
 // In the child: the write end of a pipe on which it tells the parent to type.
 int readyFd = -1;
 
-[[maybe_unused]] void TellParentToType() {
+void TellParentToType() {
     char byte = 1;
     if (write(readyFd, &byte, 1) != 1) _exit(90);
 }
@@ -141,6 +142,33 @@ bool StopIsDefault() {
 
 TEST(TermPty, SuspendGivesTheUserModesToTheChildAndResumeTakesTheTerminalBack) {
     ExpectExit(RunOnPty(SuspendAndResume), 0);
+}
+
+// Keys typed ahead of a Ctrl-C, all waiting unread while the program writes.
+constexpr const char* TypedAheadOfBreak = "1\x1b[A2\x03";
+
+[[noreturn]] void BreakTypedWhileWriting() {
+    ConInit();
+    ConWrite("busy");
+    TellParentToType();
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, 10000) != 1) _exit(10);
+    ConFlush();  // output shows the screen, and takes in what was typed
+    if (BreakRequested == 0) _exit(11);
+    ConsoleBackend* keys = ConBackend();
+    PcKey key = keys->TakeKey();
+    if (key.Ch != '1') _exit(12);
+    key = keys->TakeKey();
+    if (key.Ch != 0 || key.Scan != 0x48) _exit(13);
+    key = keys->TakeKey();
+    if (key.Ch != '2') _exit(14);
+    SysSetTerminateHandler([](int code) { _exit(code); });
+    ConWrite("more");  // the next output acts on the break: exit code 255
+    _exit(15);
+}
+
+TEST(TermPty, ACtrlCTypedWhileTheProgramWritesEndsItAtTheNextOutput) {
+    ExpectExit(RunOnPty(BreakTypedWhileWriting, TypedAheadOfBreak), 255);
 }
 
 int stopSignal = 0;
