@@ -161,6 +161,11 @@ ConsoleBackend* Terminal::Start() {
 void Terminal::Restore() {
     if (!started_ || restored_ != 0) return;
     if (!suspended_) {
+        if (tooSmall_) {  // not the size notice: what of the last screen fits (curses clips the rest)
+            tooSmall_ = false;
+            werase(stdscr);
+            shownValid_ = false;
+        }
         Draw(true);  // the last screen stays on the terminal
         endwin();
         PutCursorWhereConsoleHasIt();

@@ -242,6 +242,21 @@ TEST_F(TerminalE2E, ATooSmallTerminalShowsANoticeUntilItIsEnlarged) {
     EXPECT_EQ(pty.WaitExit().Code, 0);
 }
 
+TEST_F(TerminalE2E, EscInATooSmallTerminalLeavesTheClearedScreenNotTheNotice) {
+    PtySession pty(Options());
+    ASSERT_TRUE(ReachCommandLoop(pty)) << pty.Describe();
+    pty.Resize(60, 20);
+    ASSERT_TRUE(pty.WaitForText("dosfm needs")) << pty.Describe();
+    pty.Send(PtyKeys::Esc);
+    PtyExit end = pty.WaitExit();
+    ASSERT_TRUE(end.Exited) << pty.Describe();
+    EXPECT_EQ(end.Code, 0);
+    for (int y = 1; y <= 20; ++y) ASSERT_EQ(pty.RowText(y), std::string(60, ' ')) << pty.Describe();
+    EXPECT_EQ(pty.Cursor().X, 1);
+    EXPECT_EQ(pty.Cursor().Y, 1);
+    ExpectTerminalPutBack(pty);
+}
+
 TEST_F(TerminalE2E, NoColorShowsAttributesWithoutColours) {
     PtyOptions options = Options();
     options.Env.push_back({"NO_COLOR", "1"});
