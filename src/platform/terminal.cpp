@@ -29,8 +29,11 @@
 namespace {
 
 constexpr long long PresentIntervalMs = 20;
-constexpr int SteadyUnderline = 4;  // cursor styles of the Ss capability
-constexpr int UserCursorStyle = 0;
+// Cursor styles of the Ss capability. A terminal cannot portably report the
+// style it had, so the end asks for the terminal's default style (0), which
+// is the user's style only when the user kept the default.
+constexpr int SteadyUnderline = 4;
+constexpr int DefaultCursorStyle = 0;
 constexpr std::uint8_t MonoMode = 7;
 constexpr std::uint8_t ColourMode = 3;
 
@@ -143,7 +146,7 @@ ConsoleBackend* Terminal::Start() {
 
     if (const char* style = TermCapString("Ss")) {
         CopyCap(styleSet_, sizeof styleSet_, tparm(style, SteadyUnderline));
-        CopyCap(styleReset_, sizeof styleReset_, tparm(style, UserCursorStyle));
+        CopyCap(styleReset_, sizeof styleReset_, tparm(style, DefaultCursorStyle));
     }
     for (const char* part : {TermCapString("sgr0"), TermCapString("op"), TermCapString("cnorm"),
                              static_cast<const char*>(styleReset_)}) {
@@ -212,8 +215,9 @@ void Terminal::Resume() {
     Resize(true);  // the size may have changed meanwhile
 }
 
-// After curses has ended: its last move went to the bottom row. The user's
-// cursor style comes last, after the normal cursor's own blink setting.
+// After curses has ended: its last move went to the bottom row. The
+// terminal's default cursor style comes last, after the normal cursor's own
+// blink setting.
 void Terminal::PutCursorWhereConsoleHasIt() {
     ConCursorState cursor = ConCursor();
     if (const char* move = TermCapString("cup")) TermSend(tparm(move, cursor.Y - 1, cursor.X - 1));

@@ -63,7 +63,7 @@ protected:
         EXPECT_TRUE(SameTermModes(pty.TermiosNow(), pty.TermiosAtStart())) << "terminal modes not restored";
         PtyCursor cursor = pty.Cursor();
         EXPECT_TRUE(cursor.Visible);
-        EXPECT_EQ(cursor.Shape, 1) << "the user's cursor style is not back";
+        EXPECT_EQ(cursor.Shape, 1) << "the terminal's default cursor style is not back";
         EXPECT_TRUE(cursor.Blink);
     }
 
