@@ -6,10 +6,13 @@
 // stands for a control key). Ctrl-C (03h) is reported as a break, not as a key.
 //
 // An ESC byte may start a sequence, so it stays pending until the next byte;
-// if none comes within TermEscWaitMs the Esc key it is. The decoder is told
-// when each byte came and when the key wait found no more, and so decides
-// itself how long the wait may last (WaitLimitMs) and when it ran out (Expire). A sequence that is not known is swallowed whole, and so is ESC followed
-// by a printable character (20h..7Eh: an Alt combination). ESC followed by a
+// if none comes within TermEscWaitMs it is the Esc key. The decoder is told
+// when each byte was read and when the key wait found no more, and so decides
+// itself how long that wait may last (WaitLimitMs) and when it has run out
+// (Expire).
+//
+// A sequence that is not known is swallowed whole, and so is ESC followed by a
+// printable character (20h..7Eh: an Alt combination). ESC followed by a
 // control byte is Esc, then that byte as usual. NUL is dropped: its value would
 // read as the first half of an extended key.
 
