@@ -150,6 +150,7 @@ void ConSetWindow(int x1, int y1, int x2, int y2) {
 }
 
 void ConClear() {
+    CheckBreak();
     for (int y = winY1; y <= winY2; ++y) {
         for (int x = winX1; x <= winX2; ++x) {
             std::uint8_t* cell = Cell(x, y);

@@ -61,8 +61,10 @@ std::uint16_t ChangeDirectory(std::string_view path) {
 }
 
 std::uint16_t MakeDirectory(std::string_view path) {
-    DosTarget t = DosResolve(DosExpand(path));
+    DosPath expanded = DosExpand(path);
+    DosTarget t = DosResolve(expanded);
     if (t.Error != 0) return t.Error;
+    if (DosDirectoryTextLength(expanded, expanded.Parts.size()) > DosMaxDirectoryText) return DosPathNotFound;
     if (t.IsRoot || t.Exists) return DosAccessDenied;
     if (!DosAcceptableNewName(t.Name)) return DosPathNotFound;
     if (mkdir(DosJoinHost(t.ParentHost, DosLower(t.Name)).c_str(), 0777) != 0) {

@@ -12,6 +12,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_drives.h"
+#include "platform/dos_path.h"
 #include "platform/dos_status.h"
 
 namespace {
@@ -43,6 +44,19 @@ bool Below(const std::string& root, const std::string& path, std::vector<std::st
         at = end;
     }
     return true;
+}
+
+// A working directory deeper than a DOS path can name starts the drive in the
+// deepest directory above it that can be named.
+void KeepWithinDosReach(int drive) {
+    for (;;) {
+        DosPath cwd;
+        cwd.Drive = drive;
+        std::vector<std::string> hosts;
+        if (!DosCwdView(drive, cwd.Parts, hosts)) return;
+        if (DosDirectoryTextLength(cwd, cwd.Parts.size()) <= DosMaxDirectoryText) return;
+        DosDrives[drive].Cwd.pop_back();
+    }
 }
 
 }  // namespace
@@ -78,6 +92,7 @@ void DosInitFrom(const std::vector<DosDriveMapping>& mappings, const std::string
         if (drive != best) DosDrives[drive].Cwd.clear();
     }
     DosCurrentDrive = best;
+    if (best >= 0) KeepWithinDosReach(best);
     if (best < 0) {
         // The working directory lies on no drive: the lowest drive, at its
         // root; with no drive at all, C:, which is then invalid.

@@ -92,11 +92,23 @@ std::string DosPathText(const DosPath& path) {
     return text;
 }
 
+std::size_t DosDirectoryTextLength(const DosPath& path, std::size_t count) {
+    std::size_t length = 3;  // "D:\"
+    for (std::size_t i = 0; i < count && i < path.Parts.size(); ++i) {
+        length += DosCut83(path.Parts[i]).size() + (i > 0 ? 1 : 0);
+    }
+    return length;
+}
+
 DosTarget DosResolve(const DosPath& path) {
     DosTarget t;
     t.Drive = path.Drive;
     if (!DosDriveValid(path.Drive)) {
         t.Error = DosInvalidDrive;
+        return t;
+    }
+    if (!path.Parts.empty() && DosDirectoryTextLength(path, path.Parts.size() - 1) > DosMaxDirectoryText) {
+        t.Error = DosPathNotFound;
         return t;
     }
     std::string dir = DosDrives[path.Drive].Root;
@@ -150,6 +162,7 @@ std::uint16_t DosResolveDirectory(const DosPath& path, std::string& hostPath, st
     DosTarget t = DosResolve(path);
     if (t.Error != 0) return t.Error;
     if (!t.Exists || !IsDirectory(t.HostPath)) return DosPathNotFound;
+    if (DosDirectoryTextLength(path, path.Parts.size()) > DosMaxDirectoryText) return DosPathNotFound;
     hostPath = t.HostPath;
     hostNames = t.ParentHosts;
     if (!t.IsRoot) hostNames.push_back(t.Host);

@@ -14,6 +14,14 @@ struct DosPath {
     bool Trailing = false;           // the text ended in a backslash
 };
 
+// The longest directory a DOS path can name, drive and colon included
+// ("D:\DOS\SUB"): with its backslash and an 8.3 name it still fits the 79
+// characters of a full path. Deeper host directories are out of reach.
+constexpr std::size_t DosMaxDirectoryText = 66;
+
+// Length of "D:\A\B" for the first count components of the path, each cut to 8.3.
+std::size_t DosDirectoryTextLength(const DosPath& path, std::size_t count);
+
 // Drive and current directory supplied, "/" taken as "\", upper case, "." and
 // ".." resolved without climbing above the root. Not cut to any length.
 DosPath DosExpand(std::string_view text);

@@ -4,7 +4,8 @@
 
 // The arena is kept in 8-byte granules, one "taken" flag each. First fit looks
 // for the lowest run of free granules long enough; freeing clears the flags, so
-// neighbouring free space merges by itself.
+// neighbouring free space merges by itself. Each block's length is noted at its
+// first granule, so a free that does not match a block exactly is refused.
 
 namespace {
 
@@ -17,6 +18,7 @@ constexpr std::uint16_t InvalidPointer = 204;
 
 alignas(16) std::uint8_t arena[HeapSize];
 bool taken[GranuleCount];
+std::uint16_t blockLength[GranuleCount];  // in granules, at the first granule of each block
 std::uint32_t takenCount = 0;
 
 std::uint32_t GranulesFor(std::uint16_t size) {
@@ -42,6 +44,7 @@ void* SysGetMem(std::uint16_t size, const std::source_location& where) {
         if (runLength == 0) runStart = g;
         if (++runLength == need) {
             for (std::uint32_t k = runStart; k < runStart + need; ++k) taken[k] = true;
+            blockLength[runStart] = static_cast<std::uint16_t>(need);
             takenCount += need;
             return arena + runStart * Granule;
         }
@@ -55,11 +58,9 @@ void SysFreeMem(void* block, std::uint16_t size, const std::source_location& whe
     std::uint8_t* p = static_cast<std::uint8_t*>(block);
     if (p < arena || p >= arena + HeapSize || (p - arena) % Granule != 0) SysRunError(InvalidPointer, where);
     std::uint32_t first = static_cast<std::uint32_t>(p - arena) / Granule;
-    if (first + count > GranuleCount) SysRunError(InvalidPointer, where);
-    for (std::uint32_t g = first; g < first + count; ++g) {
-        if (!taken[g]) SysRunError(InvalidPointer, where);
-    }
+    if (!taken[first] || blockLength[first] != count) SysRunError(InvalidPointer, where);
     for (std::uint32_t g = first; g < first + count; ++g) taken[g] = false;
+    blockLength[first] = 0;
     takenCount -= count;
 }
 
@@ -79,5 +80,6 @@ std::uint32_t HeapBytesInUse() {
 
 void HeapReset() {
     for (bool& t : taken) t = false;
+    for (std::uint16_t& length : blockLength) length = 0;
     takenCount = 0;
 }

@@ -183,6 +183,7 @@ TEST_F(Console, BreakEndsTheProgramWithCaretCAndCode255) {
     } cases[] = {
         {"key read", [] { ConReadKey(); }},
         {"output", [] { ConWrite("x"); }},
+        {"clear", [] { ConClear(); }},
         {"line input", [] {
              CountedString<10> s;
              ConReadLn(s);

@@ -45,10 +45,18 @@ TEST_F(Heap, NoMemoryIsRuntimeError203) {
 TEST_F(Heap, FreeingWhatWasNotTakenIsRuntimeError204) {
     int local = 0;
     auto* a = static_cast<std::uint8_t*>(SysGetMem(64));
+    SysGetMem(16);  // a neighbour that a too-long free of a would take with it
     struct Case {
         void* block;
         std::uint16_t size;
-    } cases[] = {{&local, 4}, {a + 3, 8}, {a + 64, 8}, {a, 200}};
+    } cases[] = {
+        {&local, 4},  // outside the heap
+        {a + 3, 8},   // not where a block can start
+        {a + 88, 8},  // free space
+        {a + 8, 8},   // inside a block
+        {a, 32},      // shorter than the block
+        {a, 80},      // longer than the block, into its neighbour
+    };
     for (const Case& c : cases) {
         try {
             SysFreeMem(c.block, c.size);
@@ -57,5 +65,7 @@ TEST_F(Heap, FreeingWhatWasNotTakenIsRuntimeError204) {
             EXPECT_EQ(e.Code, 204);
         }
     }
-    EXPECT_EQ(HeapBytesInUse(), 64u);  // the refused frees changed nothing
+    EXPECT_EQ(HeapBytesInUse(), 80u);  // the refused frees changed nothing
+    SysFreeMem(a, 64);
+    EXPECT_EQ(HeapBytesInUse(), 16u);
 }
