@@ -87,7 +87,10 @@ int TermKeyDecoder::Feed(std::uint8_t byte, long long nowMs, TermInput out[TermI
         state_ = State::Ground;
         if (byte >= 0x20 && byte <= 0x7E) return 0;  // Alt with a plain key: nothing a PC key means
         if (byte >= 0x80) return Ground(byte, out);  // a character typed with Alt: keep the character
-        // Esc, then a control byte typed with it in one read (Enter, Ctrl-C):
+        // Alt with Enter, Tab or Backspace, as terminals send them: nothing
+        // either, so Alt-Enter never reads as Esc and ends the program.
+        if (byte == '\r' || byte == '\n' || byte == '\t' || byte == 0x08 || byte == 0x7F) return 0;
+        // Esc, then another control byte typed with it in one read (Ctrl-C):
         // both count.
         out[0] = Char(Esc);
         return 1 + Ground(byte, out + 1);
