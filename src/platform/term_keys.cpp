@@ -80,6 +80,10 @@ int TermKeyDecoder::Feed(std::uint8_t byte, long long nowMs, TermInput out[TermI
             state_ = State::Ss3;
             return 0;
         }
+        if (byte == 'P') {  // a terminal's status report, come too late to be taken at start
+            state_ = State::Dcs;
+            return 0;
+        }
         if (byte == Esc) {  // the first ESC was a key of its own
             out[0] = Char(Esc);
             return 1;
@@ -134,6 +138,16 @@ int TermKeyDecoder::Feed(std::uint8_t byte, long long nowMs, TermInput out[TermI
         state_ = State::Ground;
         if (byte >= 0x40 && byte <= 0x7E) return FinishSs3(byte, out);
         return Ground(byte, out);
+    case State::Dcs:
+        if (byte == Esc) state_ = State::DcsEsc;
+        return 0;
+    case State::DcsEsc:
+        if (byte == '\\') {
+            state_ = State::Ground;
+            return 0;
+        }
+        state_ = State::Escape;  // the string broke off: the ESC starts something new
+        return Feed(byte, nowMs, out);
     case State::Utf8:
         return Utf8(byte, out);
     }

@@ -14,7 +14,9 @@
 // A sequence that is not known is swallowed whole, and so is ESC followed by a
 // printable character (20h..7Eh: an Alt combination). ESC followed by a
 // control byte is Esc, then that byte as usual. NUL is dropped: its value would
-// read as the first half of an extended key.
+// read as the first half of an extended key. A device control string (ESC P
+// up to ESC \) is a terminal's report, never keys: it is swallowed too, up to
+// its end or until no byte came for TermEscWaitMs.
 
 #include <cstdint>
 
@@ -56,7 +58,7 @@ public:
     void Reset();
 
 private:
-    enum class State { Ground, Escape, Csi, CsiBracket, Ss3, Utf8 };
+    enum class State { Ground, Escape, Csi, CsiBracket, Ss3, Dcs, DcsEsc, Utf8 };
 
     int Ground(std::uint8_t byte, TermInput* out);
     int FinishCsi(std::uint8_t final, TermInput* out);

@@ -20,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/term_caps.h"
 #include "platform/term_colour.h"
+#include "platform/term_cursor_style.h"
 #include "platform/term_cp437.h"
 #include "platform/term_keys.h"
 #include "platform/term_signals.h"
@@ -29,9 +30,9 @@
 namespace {
 
 constexpr long long PresentIntervalMs = 20;
-// Cursor styles of the Ss capability. A terminal cannot portably report the
-// style it had, so the end asks for the terminal's default style (0), which
-// is the user's style only when the user kept the default.
+// Cursor styles of the Ss capability. The end puts back the style the
+// terminal reported at start, or asks for its default style (0) when it
+// reported none.
 constexpr int SteadyUnderline = 4;
 constexpr int DefaultCursorStyle = 0;
 constexpr std::uint8_t MonoMode = 7;
@@ -71,6 +72,8 @@ private:
     void ActOnSignals();
     void PumpInput(bool force);
     void ReadInput();
+    int ReadCursorStyle();
+    void FeedDecoder(const std::uint8_t* bytes, int count, long long now);
     bool TakeInput(const TermInput* inputs, int count);
     bool WaitForInput(bool block);
 
@@ -145,8 +148,9 @@ ConsoleBackend* Terminal::Start() {
     VideoSetMode(colourMode_ == TermColourMode::Mono ? MonoMode : ColourMode);
 
     if (const char* style = TermCapString("Ss")) {
+        int userStyle = ReadCursorStyle();
         CopyCap(styleSet_, sizeof styleSet_, tparm(style, SteadyUnderline));
-        CopyCap(styleReset_, sizeof styleReset_, tparm(style, DefaultCursorStyle));
+        CopyCap(styleReset_, sizeof styleReset_, tparm(style, userStyle >= 0 ? userStyle : DefaultCursorStyle));
     }
     for (const char* part : {TermCapString("sgr0"), TermCapString("op"), TermCapString("cnorm"),
                              static_cast<const char*>(styleReset_)}) {
@@ -215,9 +219,8 @@ void Terminal::Resume() {
     Resize(true);  // the size may have changed meanwhile
 }
 
-// After curses has ended: its last move went to the bottom row. The
-// terminal's default cursor style comes last, after the normal cursor's own
-// blink setting.
+// After curses has ended: its last move went to the bottom row. The user's
+// cursor style comes last, after the normal cursor's own blink setting.
 void Terminal::PutCursorWhereConsoleHasIt() {
     ConCursorState cursor = ConCursor();
     if (const char* move = TermCapString("cup")) TermSend(tparm(move, cursor.Y - 1, cursor.X - 1));
@@ -351,6 +354,42 @@ bool Terminal::TakeInput(const TermInput* inputs, int count) {
     return queueCount_ > 0;
 }
 
+// Asks the terminal for its cursor style and waits (at most
+// TermCursorStyleWaitMs) for the device attributes reply that closes the
+// answers. What the user typed meanwhile goes to the key decoder in order. A
+// stop signal ends the wait early; the key wait acts on it. Returns the style,
+// or -1 when the terminal reported none.
+int Terminal::ReadCursorStyle() {
+    // Written as it is: not a capability string with padding to work out.
+    if (write(STDOUT_FILENO, TermCursorStyleQuery, sizeof TermCursorStyleQuery - 1) < 0) return -1;
+    TermCursorStyleFilter filter;
+    std::uint8_t typed[TermCursorStyleFilter::MaxOut];
+    long long deadline = NowMs() + TermCursorStyleWaitMs;
+    for (long long now = NowMs(); !filter.Fenced() && now < deadline && TermStopSignal == 0; now = NowMs()) {
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {TermWakeFd(), POLLIN, 0}};
+        TermWaiting = 1;
+        int ready = TermStopSignal != 0 ? 0 : poll(fds, 2, static_cast<int>(deadline - now));
+        TermWaiting = 0;
+        if (ready <= 0) continue;
+        if ((fds[1].revents & POLLIN) != 0) TermDrainWake();
+        if ((fds[0].revents & POLLIN) == 0) continue;
+        std::uint8_t bytes[64];
+        ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (n <= 0) break;  // the key wait finds out what became of the terminal
+        now = NowMs();
+        for (ssize_t i = 0; i < n; ++i) FeedDecoder(typed, filter.Feed(bytes[i], typed), now);
+    }
+    FeedDecoder(typed, filter.Finish(typed), NowMs());
+    return filter.Style();
+}
+
+void Terminal::FeedDecoder(const std::uint8_t* bytes, int count, long long now) {
+    for (int i = 0; i < count; ++i) {
+        TermInput inputs[TermInputsPerByte];
+        TakeInput(inputs, decoder_.Feed(bytes[i], now, inputs));
+    }
+}
+
 // Reads what standard input holds without waiting (the descriptor is shared
 // with the user's shell, so it stays blocking: poll first, then one read).
 void Terminal::ReadInput() {
@@ -362,11 +401,7 @@ void Terminal::ReadInput() {
         ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
         if (n <= 0) SysTerminate(TermStopExitCode(SIGHUP));  // the terminal is gone
-        long long now = NowMs();
-        for (ssize_t i = 0; i < n; ++i) {
-            TermInput inputs[TermInputsPerByte];
-            TakeInput(inputs, decoder_.Feed(bytes[i], now, inputs));
-        }
+        FeedDecoder(bytes, static_cast<int>(n), NowMs());
     }
 }
 
