@@ -59,12 +59,13 @@ protected:
                pty.WaitStable();
     }
 
-    static void ExpectTerminalPutBack(PtySession& pty) {
+    // The emulated terminal starts with a blinking block cursor (shape 1).
+    static void ExpectTerminalPutBack(PtySession& pty, int shape = 1, bool blink = true) {
         EXPECT_TRUE(SameTermModes(pty.TermiosNow(), pty.TermiosAtStart())) << "terminal modes not restored";
         PtyCursor cursor = pty.Cursor();
         EXPECT_TRUE(cursor.Visible);
-        EXPECT_EQ(cursor.Shape, 1) << "the terminal's default cursor style is not back";
-        EXPECT_TRUE(cursor.Blink);
+        EXPECT_EQ(cursor.Shape, shape) << "the user's cursor style is not back";
+        EXPECT_EQ(cursor.Blink, blink) << "the user's cursor blink is not back";
     }
 
     std::string dir_;
@@ -224,6 +225,75 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"Sigsys", SIGSYS}, StopCase{"Sigio", SIGIO}, StopCase{"Sigpwr", SIGPWR},
                       StopCase{"Sigrtmin", SIGRTMIN}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.Name; });
+
+// The cursor style the user had set before starting the program, and the way
+// the program ends: the style is back afterwards, while the program itself
+// showed its steady underline.
+enum class Way { Esc, CtrlC, Sigterm, Sigusr1 };
+
+struct StyleCase {
+    const char* Name;
+    const char* UserStyle;  // DECSCUSR as the user sent it
+    Way End;
+    int Shape;              // libvterm's numbering: 1 block, 3 bar
+    bool Blink;
+};
+
+void PrintTo(const StyleCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class CursorStyleE2E : public TerminalE2E, public ::testing::WithParamInterface<StyleCase> {};
+
+TEST_P(CursorStyleE2E, TheUsersCursorStyleIsBackAtTheEnd) {
+    const StyleCase& c = GetParam();
+    PtyOptions options = Options();
+    options.TerminalSetup = c.UserStyle;
+    PtySession pty(options);
+    ASSERT_TRUE(ReachCommandLoop(pty)) << pty.Describe();
+    EXPECT_EQ(pty.Cursor().Shape, 2);
+    switch (c.End) {
+    case Way::Esc: pty.Send(PtyKeys::Esc); break;
+    case Way::CtrlC: pty.Send(PtyKeys::CtrlC); break;
+    case Way::Sigterm: pty.Signal(SIGTERM); break;
+    case Way::Sigusr1: pty.Signal(SIGUSR1); break;
+    }
+    PtyExit end = pty.WaitExit();
+    ASSERT_FALSE(end.TimedOut) << pty.Describe();
+    ExpectTerminalPutBack(pty, c.Shape, c.Blink);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, CursorStyleE2E,
+    ::testing::Values(StyleCase{"SteadyBarAfterEsc", "\x1b[6 q", Way::Esc, 3, false},
+                      StyleCase{"BlinkingBarAfterEsc", "\x1b[5 q", Way::Esc, 3, true},
+                      StyleCase{"SteadyBlockAfterEsc", "\x1b[2 q", Way::Esc, 1, false},
+                      StyleCase{"SteadyBarAfterCtrlC", "\x1b[6 q", Way::CtrlC, 3, false},
+                      StyleCase{"SteadyBarAfterSigterm", "\x1b[6 q", Way::Sigterm, 3, false},
+                      StyleCase{"SteadyBarAfterAFatalSignal", "\x1b[6 q", Way::Sigusr1, 3, false}),
+    [](const ::testing::TestParamInfo<StyleCase>& info) { return info.param.Name; });
+
+// Keys typed before the terminal has answered the style question are kept, in
+// order: here the answer to the first question.
+TEST_F(TerminalE2E, KeysTypedWhileTheCursorStyleIsAskedAreKept) {
+    PtyOptions options = Options();
+    options.TerminalSetup = "\x1b[6 q";
+    PtySession pty(options);
+    pty.HoldReplies(true);
+    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return s.HeldReplies().find("\x1bP1$r6 q") != std::string::npos; }))
+        << pty.Describe();
+    pty.Send("D:\\SUBDIR");
+    pty.Send(PtyKeys::Enter);
+    pty.HoldReplies(false);
+    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return s.Contains(HelpText) && !s.Cursor().Visible; }))
+        << pty.Describe();
+    ASSERT_TRUE(pty.WaitStable());
+    EXPECT_FALSE(pty.Contains("README.TXT")) << "the typed path was not taken\n" << pty.Describe();
+    EXPECT_FALSE(pty.Contains("$r")) << pty.Describe();
+    pty.Send(PtyKeys::Esc);
+    ASSERT_FALSE(pty.WaitExit().TimedOut) << pty.Describe();
+    ExpectTerminalPutBack(pty, 3, false);
+}
 
 TEST_F(TerminalE2E, ATooSmallTerminalShowsANoticeUntilItIsEnlarged) {
     PtySession pty(Options());

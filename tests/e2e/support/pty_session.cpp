@@ -109,6 +109,7 @@ PtySession::PtySession(const PtyOptions& options) : cols_(options.Cols), rows_(o
     vterm_screen_set_callbacks(screen_, &callbacks, this);
     vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
+    vterm_input_write(vt_, options.TerminalSetup.data(), options.TerminalSetup.size());
 
     winsize size{};
     size.ws_col = static_cast<unsigned short>(cols_);
@@ -195,6 +196,10 @@ int PtySession::OnBell(void* self) {
 
 void PtySession::OnOutput(const char* bytes, std::size_t len, void* self) {
     auto* session = static_cast<PtySession*>(self);
+    if (session->holdReplies_) {
+        session->heldReplies_.append(bytes, len);
+        return;
+    }
     while (len > 0) {
         ssize_t n = write(session->master_, bytes, len);
         if (n <= 0) return;
@@ -236,6 +241,14 @@ void PtySession::Send(std::string_view bytes) {
         if (n <= 0) return;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+}
+
+void PtySession::HoldReplies(bool hold) {
+    holdReplies_ = hold;
+    if (hold) return;
+    std::string kept;
+    kept.swap(heldReplies_);
+    OnOutput(kept.data(), kept.size(), this);
 }
 
 void PtySession::Signal(int sig) {

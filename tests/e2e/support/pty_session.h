@@ -18,8 +18,8 @@
 // The harness carries out "repeat the last character" (CSI n b) itself before
 // libvterm sees it: libvterm 0.1 puts the cursor one cell too far when a
 // repeat reaches the last column, and curses uses it outside UTF-8 locales.
-// Replies the terminal owes the program (device attributes, cursor reports)
-// are written back to it. The parent keeps the pty's slave side open, so the
+// Replies the terminal owes the program (device attributes, cursor reports,
+// status strings) are written back to it. The parent keeps the pty's slave side open, so the
 // terminal's modes can still be read after the program has ended.
 
 #include <sys/types.h>
@@ -44,6 +44,9 @@ struct PtyOptions {
     std::string WorkDir;  // empty: the caller's working directory
     int Cols = 80;
     int Rows = 25;
+    // Fed to the emulated terminal before the program starts, as settings the
+    // user made earlier (a cursor style, say).
+    std::string TerminalSetup;
 };
 
 struct PtyCell {
@@ -108,6 +111,11 @@ public:
 
     // Input as the terminal would send it (keys, pasted text).
     void Send(std::string_view bytes);
+    // While held, the terminal's replies are kept back instead of written to
+    // the program (so a test can type before they arrive); releasing sends
+    // what was kept.
+    void HoldReplies(bool hold);
+    const std::string& HeldReplies() const { return heldReplies_; }
     void Signal(int sig);
     // Changes the window size (TIOCSWINSZ, which signals SIGWINCH) and the
     // emulated screen's size alike.
@@ -170,6 +178,8 @@ private:
     int cursorShape_ = 1;
     bool cursorBlink_ = true;
     bool altScreen_ = false;
+    bool holdReplies_ = false;
+    std::string heldReplies_;
     int bells_ = 0;
     bool reaped_ = false;
     PtyExit exit_;
