@@ -100,7 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UTF-8 that CP437 lacks is ignored", "\xE2\x82\xAC\xF0\x9F\x98\x80x", {"c:78"}},
         Case{"invalid UTF-8 is dropped, the next byte kept", "\xC3x\x80\xFF\xC0\xAFy\xE0\x80\x80z",
              {"c:78", "c:79", "c:7A"}},
-        Case{"Alt with a UTF-8 character keeps it", "\x1b\xC3\xA9", {"c:82"}}),
+        Case{"Alt with a UTF-8 character keeps it", "\x1b\xC3\xA9", {"c:82"}},
+        // A cursor style reply that came after the start stopped waiting.
+        Case{"a status string is swallowed whole", "a\x1bP1$r6 q\x1b\\b\x1bP0$r\x1b\\c", {"c:61", "c:62", "c:63"}},
+        Case{"a status string broken by ESC: the ESC starts anew", "\x1bP1$r\x1b[Ax", {"x:48", "c:78"}},
+        Case{"a cut-off status string is dropped", "\x1bP1$r6", {}}),
     [](const ::testing::TestParamInfo<Case>& info) {
         std::string name;
         for (const char* p = info.param.Name; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
