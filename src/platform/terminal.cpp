@@ -375,6 +375,7 @@ int Terminal::ReadCursorStyle() {
         if ((fds[0].revents & POLLIN) == 0) continue;
         std::uint8_t bytes[64];
         ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) break;  // the key wait finds out what became of the terminal
         now = NowMs();
         for (ssize_t i = 0; i < n; ++i) FeedDecoder(typed, filter.Feed(bytes[i], typed), now);
