@@ -13,10 +13,17 @@ namespace {
 
 // Each entry's Display tells which Name it was loaded with, so a sort that
 // moves the fields apart shows.
+std::string Marked(std::string_view name) {
+    std::string text = "<";
+    text.append(name);
+    text += '>';
+    return text;
+}
+
 void Load(const std::vector<std::string>& names) {
     for (std::size_t k = 0; k < names.size(); ++k) {
         CsAssign(Entries[k + 1].Name, names[k]);
-        CsAssign(Entries[k + 1].Display, "<" + names[k] + ">");
+        CsAssign(Entries[k + 1].Display, Marked(names[k]));
     }
     EntryCount = static_cast<std::int16_t>(names.size());
 }
@@ -24,7 +31,7 @@ void Load(const std::vector<std::string>& names) {
 std::vector<std::string> SortedNames() {
     std::vector<std::string> names;
     for (int k = 1; k <= EntryCount; ++k) {
-        EXPECT_EQ(CsView(Entries[k].Display), "<" + std::string(CsView(Entries[k].Name)) + ">");
+        EXPECT_EQ(CsView(Entries[k].Display), Marked(CsView(Entries[k].Name)));
         names.emplace_back(CsView(Entries[k].Name));
     }
     return names;

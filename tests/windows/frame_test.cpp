@@ -71,7 +71,9 @@ TEST_F(Frame, TitleIsCentredAndCut) {
         std::memcpy(VideoMemory, before, sizeof before);
         DrawFrame(static_cast<std::uint8_t>(c.x1), 10, static_cast<std::uint8_t>(c.x2), 14, CsMake<255>(c.title),
                   CsMake<255>("+-+-=|"), 0x4E);
-        std::string top = std::string("+") + std::string(static_cast<std::size_t>(c.x2 - c.x1 - 1), '=') + "-";
+        std::string top(static_cast<std::size_t>(c.x2 - c.x1 + 1), '=');
+        top.front() = '+';
+        top.back() = '-';
         top.replace(static_cast<std::size_t>(c.firstColumn - c.x1), std::strlen(c.shown), c.shown);
         EXPECT_EQ(RowText(10, c.x1, c.x2), top);
         EXPECT_EQ(AttrAt(c.firstColumn, 10), 0x4E);
