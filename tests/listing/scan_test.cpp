@@ -1,10 +1,10 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "drive_fixture.h"
+#include "support/descriptors.h"
 
 using Names = std::vector<std::string>;
 
@@ -63,30 +63,18 @@ TEST_F(Scan, MaskAndMissingPathsAndEmptyDrives) {
     }
 }
 
-namespace {
-
-int OpenDescriptors() {
-    int count = 0;
-    DIR* dir = opendir("/proc/self/fd");
-    while (dir != nullptr && readdir(dir) != nullptr) ++count;
-    if (dir != nullptr) closedir(dir);
-    return count;
-}
-
-}  // namespace
-
 TEST_F(Scan, StopsAtTheTableCapacityWithTheFirstNames) {
     for (int i = 0; i < 250; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "d/many/f%03d.txt", i);
         tree.File(name);
     }
-    int descriptors = OpenDescriptors();
+    int descriptors = OpenDescriptorCount();
     for (int reload = 0; reload < 3; ++reload) LoadEntries(CsMake<255>("D:\\MANY\\*.*"));
     ASSERT_EQ(EntryCount, MaxEntries);
     EXPECT_EQ(CsView(Entries[1].Name), ".");
     EXPECT_EQ(CsView(Entries[200].Name), "F197.TXT");
-    EXPECT_EQ(OpenDescriptors(), descriptors);  // the cut-off searches were ended, not left open
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);  // the cut-off searches were ended, not left open
 }
 
 TEST_F(Scan, NormalizedPathsAreFullWithAMaskAfterABackslash) {

@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "support/descriptors.h"
 #include "support/dos_tree.h"
 
 namespace {
@@ -44,14 +44,6 @@ protected:
         return found;
     }
 };
-
-int OpenFdCount() {
-    int count = 0;
-    DIR* dir = opendir("/proc/self/fd");
-    while (dir != nullptr && readdir(dir) != nullptr) ++count;
-    if (dir != nullptr) closedir(dir);
-    return count;
-}
 
 }  // namespace
 
@@ -160,13 +152,13 @@ TEST_F(DosSearchTest, MappingToAMissingDirectoryIsAnInvalidDrive) {
 }
 
 TEST_F(DosSearchTest, AbandonedSearchesStayBounded) {
-    int before = OpenFdCount();
+    int before = OpenDescriptorCount();
     for (int i = 0; i < 200; ++i) {
         SysSearchRec rec;
         SysFindFirst("D:\\SUB\\*.*", 0x30, rec);
         ASSERT_EQ(SysLastError, 0);
     }
-    EXPECT_LE(OpenFdCount() - before, 16);
+    EXPECT_LE(OpenDescriptorCount() - before, 16);
 
     // A record whose search was pushed out of the table ends; it never
     // hands out another search's entries.
@@ -180,23 +172,23 @@ TEST_F(DosSearchTest, AbandonedSearchesStayBounded) {
     EXPECT_EQ(SysLastError, 18);
 
     // Reusing a record ends its old search.
-    before = OpenFdCount();
+    before = OpenDescriptorCount();
     SysSearchRec reused;
     for (int i = 0; i < 50; ++i) SysFindFirst("D:\\SUB\\*.*", 0x30, reused);
-    EXPECT_LE(OpenFdCount() - before, 1);
+    EXPECT_LE(OpenDescriptorCount() - before, 1);
 }
 
 TEST_F(DosSearchTest, ClosingASearchEndsItAndGivesBackItsDirectory) {
     SysSearchRec rec;
     SysFindFirst("D:\\SUB\\*.*", 0x30, rec);
     ASSERT_EQ(SysLastError, 0);
-    int open = OpenFdCount();  // searches abandoned by earlier tests may have made room for it
+    int open = OpenDescriptorCount();  // searches abandoned by earlier tests may have made room for it
     SysFindClose(rec);
-    EXPECT_EQ(OpenFdCount(), open - 1);
+    EXPECT_EQ(OpenDescriptorCount(), open - 1);
     SysFindNext(rec);
     EXPECT_EQ(SysLastError, 18);
     SysFindClose(rec);  // closing an ended search does nothing
-    EXPECT_EQ(OpenFdCount(), open - 1);
+    EXPECT_EQ(OpenDescriptorCount(), open - 1);
 }
 
 TEST_F(DosSearchTest, HugeDirectoryListsEveryEntryWithDistinctNames) {

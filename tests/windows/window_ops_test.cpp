@@ -9,6 +9,7 @@
 #include "platform/heap.h"
 #include "platform/video.h"
 #include "screen/screen.h"
+#include "support/console_area.h"
 #include "support/headless_fixture.h"
 #include "windows/windows.h"
 
@@ -39,30 +40,8 @@ std::string Order() {
     return ids;
 }
 
-// The console window's rectangle, found by probing where the cursor may go.
-struct Area {
-    int X1, Y1, X2, Y2;
-};
-Area ConsoleArea() {
-    int x = ConWhereX(), y = ConWhereY();
-    ConOrigin o = ConWindowOrigin();
-    int w = 1, h = 1;
-    while (w < 80) {
-        ConGotoXY(w + 1, 1);
-        if (ConWhereX() != w + 1) break;
-        ++w;
-    }
-    while (h < 25) {
-        ConGotoXY(1, h + 1);
-        if (ConWhereY() != h + 1) break;
-        ++h;
-    }
-    ConGotoXY(x, y);
-    return Area{o.X + 1, o.Y + 1, o.X + w, o.Y + h};
-}
-
 void ExpectArea(int x1, int y1, int x2, int y2) {
-    Area a = ConsoleArea();
+    ConsoleRect a = ConsoleWindowRect();
     EXPECT_EQ(a.X1, x1);
     EXPECT_EQ(a.Y1, y1);
     EXPECT_EQ(a.X2, x2);

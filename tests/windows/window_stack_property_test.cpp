@@ -17,6 +17,7 @@
 #include "platform/video.h"
 #include "screen/screen.h"
 #include "support/headless_fixture.h"
+#include "support/console_area.h"
 #include "windows/windows.h"
 
 namespace {
@@ -47,21 +48,8 @@ void Paint(std::uint8_t* cells, const Rect& r, const std::string& grabbed) {
 }
 
 Rect ConsoleArea() {
-    int x = ConWhereX(), y = ConWhereY();
-    ConOrigin o = ConWindowOrigin();
-    int w = 1, h = 1;
-    while (w < 80) {
-        ConGotoXY(w + 1, 1);
-        if (ConWhereX() != w + 1) break;
-        ++w;
-    }
-    while (h < 25) {
-        ConGotoXY(1, h + 1);
-        if (ConWhereY() != h + 1) break;
-        ++h;
-    }
-    ConGotoXY(x, y);
-    return Rect{o.X + 1, o.Y + 1, o.X + w, o.Y + h};
+    ConsoleRect c = ConsoleWindowRect();
+    return Rect{c.X1, c.Y1, c.X2, c.Y2};
 }
 
 bool SameRect(const Rect& a, const Rect& b) {
