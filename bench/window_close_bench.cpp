@@ -28,6 +28,8 @@
 #include "platform/heap.h"
 #include "platform/video.h"
 #include "screen/screen.h"
+#include "shell/prompt.h"
+#include "shell/shell.h"
 #include "windows/windows.h"
 
 namespace {
@@ -35,28 +37,11 @@ namespace {
 constexpr int Pairs = 20000;
 constexpr int PtyRounds = 10;
 
-const char* const HelpLines[] = {
-    "1 : new directory      2 : rename        3 : copy",
-    "DEL : delete           ENTER : type      4 : run",
-    "5 : directory info     6 : change dir    7 : make dir",
-    "8 : remove dir         ESC : exit",
-};
-
 // The start-up layout with a listing-like text in the listing window and
 // one highlighted entry, the listing window current.
 void LayOutScreen() {
     InitWindows();
-    OpenWindow(ListWindow, 1, 1, 80, 19, NormalAttr, NormalAttr, CountedString<255>{}, CountedString<255>{});
-    OpenWindow(CommandWindow, 1, 20, 80, 25, NormalAttr, NormalAttr, CsMake<255>(" COMMANDS "),
-               CsMake<255>("******"));
-    ActivateWindow(CommandWindow);
-    ConClear();
-    for (int i = 0; i < 3; ++i) {
-        ConWrite(HelpLines[i]);
-        ConWriteLn();
-    }
-    ConWrite(HelpLines[3]);
-    ActivateWindow(ListWindow);
+    LayOutFixedScreen();
     for (int row = 1; row <= 19; ++row) {
         for (int col = 0; col < 3; ++col) {
             char entry[48];
@@ -66,11 +51,6 @@ void LayOutScreen() {
                          std::string_view(entry, static_cast<std::size_t>(len)));
         }
     }
-    ConSetCursorType(0x20, 0);
-}
-
-void OpenPromptWindow() {
-    OpenWindow(PromptWindow, 1, 4, 80, 21, NormalAttr, NormalAttr, CountedString<255>{}, CsMake<255>("++++++"));
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {

@@ -25,10 +25,7 @@ constexpr const char* HelpLines[] = {
 
 }  // namespace
 
-void StartUp() {
-    ScrInit();
-    InitWindows();
-    MonoDisplay = ScreenSeg == MonoSegment;
+void LayOutFixedScreen() {
     OpenWindow(ListWindow, 1, 1, 80, 19, NormalAttr, NormalAttr, CountedString<255>{}, CountedString<255>{});
     OpenWindow(CommandWindow, 1, 20, 80, 25, NormalAttr, NormalAttr, CsMake<255>(" COMMANDS "),
                CsMake<255>("******"));
@@ -43,6 +40,13 @@ void StartUp() {
     }
     ConWrite(HelpLines[3]);
     ActivateWindow(ListWindow);
+}
+
+void StartUp() {
+    ScrInit();
+    InitWindows();
+    MonoDisplay = ScreenSeg == MonoSegment;
+    LayOutFixedScreen();
     ReloadListing(true);
 }
 

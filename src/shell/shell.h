@@ -12,5 +12,8 @@ int RunProgram();
 
 // The parts of RunProgram, for tests.
 void StartUp();
+// The listing window and the command window with its help lines, the listing
+// window current and the cursor hidden: start-up after the window stack exists.
+void LayOutFixedScreen();
 void CommandLoop();
 void ExitSequence();
