@@ -3,14 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
+#include "e2e/support/drive_dir.h"
 #include "e2e/support/pty_session.h"
 
 namespace {
@@ -22,27 +21,12 @@ constexpr const char* PathQuestion = "Please enter directory or path:";
 class TerminalE2E : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/dosfm-term-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        std::FILE* file = std::fopen((dir_ + "/README.TXT").c_str(), "w");
-        ASSERT_NE(file, nullptr);
-        std::fputs("hello\n", file);
-        std::fclose(file);
-        ASSERT_EQ(mkdir((dir_ + "/SUBDIR").c_str(), 0755), 0);
-    }
-    void TearDown() override {
-        unlink((dir_ + "/README.TXT").c_str());
-        rmdir((dir_ + "/SUBDIR").c_str());
-        rmdir(dir_.c_str());
+        ASSERT_TRUE(drive.Made());
+        drive.File("README.TXT", "hello\n");
+        drive.Dir("SUBDIR");
     }
 
-    PtyOptions Options() const {
-        PtyOptions options;
-        options.Env = {{"DOSFM_DRIVE_D", dir_}};
-        options.WorkDir = dir_;
-        return options;
-    }
+    PtyOptions Options() const { return drive.Options(); }
 
     // Past the first question (when the program asks it) into the command
     // loop, where the cursor is hidden.
@@ -68,7 +52,7 @@ protected:
         EXPECT_EQ(cursor.Blink, blink) << "the user's cursor blink is not back";
     }
 
-    std::string dir_;
+    DriveDir drive{"term"};
 };
 
 TEST_F(TerminalE2E, StartsWithTheScreenInColourAndTheCursorHidden) {

@@ -3,12 +3,10 @@
 // uncovered again with its frame, title and help lines.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
+#include "e2e/support/drive_dir.h"
 #include "e2e/support/pty_session.h"
 
 namespace {
@@ -25,29 +23,15 @@ const char* const HelpLines[] = {
 class LayoutE2E : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/dosfm-layout-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        std::FILE* file = std::fopen((dir_ + "/README.TXT").c_str(), "w");
-        ASSERT_NE(file, nullptr);
-        std::fputs("hello\n", file);
-        std::fclose(file);
-    }
-    void TearDown() override {
-        unlink((dir_ + "/README.TXT").c_str());
-        rmdir(dir_.c_str());
+        ASSERT_TRUE(drive.Made());
+        drive.File("README.TXT", "hello\n");
     }
 
-    PtyOptions Options() const {
-        PtyOptions options;
-        options.Env = {{"DOSFM_DRIVE_D", dir_}};
-        options.WorkDir = dir_;
-        return options;
-    }
+    PtyOptions Options() const { return drive.Options(); }
 
     static std::string Glyph(PtySession& pty, int x, int y) { return pty.Cell(x, y).Glyph; }
 
-    std::string dir_;
+    DriveDir drive{"layout"};
 };
 
 TEST_F(LayoutE2E, FirstQuestionIsAskedInThePlusFramedPromptWindow) {

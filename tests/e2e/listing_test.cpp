@@ -3,14 +3,12 @@
 // directory.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "e2e/support/drive_dir.h"
 #include "e2e/support/pty_session.h"
 
 namespace {
@@ -63,27 +61,12 @@ std::string GridRow(const std::vector<std::string>& entries) {
 
 class ListingE2E : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/dosfm-list-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
+    void SetUp() override { ASSERT_TRUE(drive.Made()); }
 
-    void MakeFile(const std::string& rel, std::size_t size) const {
-        std::ofstream(dir_ + "/" + rel, std::ios::binary) << std::string(size, 'x');
-    }
-    void MakeDir(const std::string& rel) const { std::filesystem::create_directories(dir_ + "/" + rel); }
+    void MakeFile(const std::string& rel, std::size_t size) const { drive.File(rel, std::string(size, 'x')); }
+    void MakeDir(const std::string& rel) const { drive.Dir(rel); }
 
-    PtyOptions Options() const {
-        PtyOptions options;
-        options.Env = {{"DOSFM_DRIVE_D", dir_}};
-        options.WorkDir = dir_;
-        return options;
-    }
+    PtyOptions Options() const { return drive.Options(); }
 
     // Answers the first question with D:\ and waits for the listing.
     static bool ListRoot(PtySession& pty, const std::string& firstEntry) {
@@ -111,7 +94,7 @@ protected:
         }
     }
 
-    std::string dir_;
+    DriveDir drive{"list"};
 };
 
 TEST_F(ListingE2E, FirstQuestionInTheFramedPromptWindow) {
