@@ -64,7 +64,14 @@ void TermKeyDecoder::Reset() {
 }
 
 int TermKeyDecoder::Feed(std::uint8_t byte, long long nowMs, TermInput out[TermInputsPerByte]) {
+    // After the wait has run out the byte starts afresh: the decoder is then
+    // in its ground state, where one byte completes at most one input.
+    int expired = Expire(nowMs, out);
     lastByteMs_ = nowMs;
+    return expired + Step(byte, out + expired);
+}
+
+int TermKeyDecoder::Step(std::uint8_t byte, TermInput* out) {
     switch (state_) {
     case State::Ground:
         return Ground(byte, out);
@@ -147,7 +154,7 @@ int TermKeyDecoder::Feed(std::uint8_t byte, long long nowMs, TermInput out[TermI
             return 0;
         }
         state_ = State::Escape;  // the string broke off: the ESC starts something new
-        return Feed(byte, nowMs, out);
+        return Step(byte, out);
     case State::Utf8:
         return Utf8(byte, out);
     }

@@ -39,7 +39,9 @@ public:
     explicit TermKeyDecoder(bool utf8 = true) : utf8_(utf8) {}
 
     // Returns how many inputs the byte completed; they are stored in out.
-    // nowMs: when the byte was read, on a monotonic clock in milliseconds.
+    // nowMs: when the byte was read, on a monotonic clock in milliseconds. A
+    // byte read after the wait for what is pending has run out ends that first
+    // (a lone ESC is Esc), as Expire would have.
     int Feed(std::uint8_t byte, long long nowMs, TermInput out[TermInputsPerByte]);
 
     // True while the bytes fed so far may be the start of a longer sequence.
@@ -60,6 +62,7 @@ public:
 private:
     enum class State { Ground, Escape, Csi, CsiBracket, Ss3, Dcs, DcsEsc, Utf8 };
 
+    int Step(std::uint8_t byte, TermInput* out);
     int Ground(std::uint8_t byte, TermInput* out);
     int FinishCsi(std::uint8_t final, TermInput* out);
     int FinishSs3(std::uint8_t final, TermInput* out);

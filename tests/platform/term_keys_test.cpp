@@ -164,6 +164,32 @@ TEST(TermKeys, EachByteOfASequenceStartsTheWaitAgain) {
     EXPECT_FALSE(decoder.Pending());
 }
 
+// A byte read after the wait has run out, with no key wait in between (bytes
+// taken in while the program writes), ends what was pending first.
+TEST(TermKeys, AByteAfterTheWaitDoesNotJoinWhatWasPending) {
+    struct Timed {
+        const char* name;
+        std::vector<std::pair<char, long long>> bytes;
+        Keys expected;
+    } cases[] = {
+        {"Esc, then a letter late", {{'\x1b', 0}, {'a', 500}}, {"c:1B", "c:61"}},
+        {"Esc, then Enter late", {{'\x1b', 0}, {'\r', 500}}, {"c:1B", "c:0D"}},
+        {"Esc, then Esc late", {{'\x1b', 0}, {'\x1b', 30}}, {"c:1B"}},
+        {"a cut-off status string, then keys late", {{'\x1b', 0}, {'P', 5}, {'a', 500}, {'b', 510}}, {"c:61", "c:62"}},
+        {"Alt with a letter in time", {{'\x1b', 0}, {'a', 24}}, {}},
+    };
+    for (const Timed& c : cases) {
+        TermKeyDecoder decoder;
+        TermInput inputs[TermInputsPerByte];
+        Keys out;
+        for (const auto& [byte, at] : c.bytes) {
+            int n = decoder.Feed(static_cast<std::uint8_t>(byte), at, inputs);
+            for (int i = 0; i < n; ++i) out.push_back(Show(inputs[i]));
+        }
+        EXPECT_EQ(out, c.expected) << c.name;
+    }
+}
+
 TEST(TermKeys, AnIncompleteUtf8CharacterWaitsAndExpiresToNothing) {
     EXPECT_EQ(Decode("\xE2\x95", false), Keys{});
     EXPECT_EQ(Decode("\xE2\x95", true), Keys{});
