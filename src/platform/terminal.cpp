@@ -76,6 +76,7 @@ private:
     void FeedDecoder(const std::uint8_t* bytes, int count, long long now);
     bool TakeInput(const TermInput* inputs, int count);
     bool WaitForInput(bool block);
+    void PrepareRawRestore(int slot);
 
     bool started_ = false;
     bool suspended_ = false;
@@ -103,8 +104,11 @@ private:
     // Capability strings, copied so that the signal path needs no curses call.
     char styleSet_[32]{};
     char styleReset_[32]{};
-    char rawRestore_[160]{};
-    std::size_t rawRestoreLen_ = 0;
+    // The signal path's restore, in two slots so that it can be made anew
+    // (once the user's cursor style is known) while a signal may read it.
+    char rawRestore_[2][160]{};
+    std::size_t rawRestoreLen_[2]{};
+    volatile std::sig_atomic_t rawSlot_ = -1;  // -1: nothing to restore yet
 
     // Curses' own stop handler, put aside while a child program has the terminal.
     struct sigaction cursesStop_ {};
@@ -147,14 +151,16 @@ ConsoleBackend* Terminal::Start() {
     }
     VideoSetMode(colourMode_ == TermColourMode::Mono ? MonoMode : ColourMode);
 
-    if (const char* style = TermCapString("Ss")) {
+    const char* style = TermCapString("Ss");
+    // The terminal is raw from here on: a signal while the cursor style is
+    // asked for must already find a restore (with the default style).
+    if (style != nullptr) CopyCap(styleReset_, sizeof styleReset_, tparm(style, DefaultCursorStyle));
+    PrepareRawRestore(0);
+    if (style != nullptr) {
         int userStyle = ReadCursorStyle();
         CopyCap(styleSet_, sizeof styleSet_, tparm(style, SteadyUnderline));
         CopyCap(styleReset_, sizeof styleReset_, tparm(style, userStyle >= 0 ? userStyle : DefaultCursorStyle));
-    }
-    for (const char* part : {TermCapString("sgr0"), TermCapString("op"), TermCapString("cnorm"),
-                             static_cast<const char*>(styleReset_)}) {
-        rawRestoreLen_ += TermExpand(part, rawRestore_ + rawRestoreLen_, sizeof rawRestore_ - rawRestoreLen_);
+        PrepareRawRestore(1);
     }
     TermSend(styleSet_);
 
@@ -181,11 +187,22 @@ void Terminal::Restore() {
     tcsetattr(STDIN_FILENO, TCSADRAIN, &userModes_);
 }
 
+void Terminal::PrepareRawRestore(int slot) {
+    std::size_t length = 0;
+    for (const char* part : {TermCapString("sgr0"), TermCapString("op"), TermCapString("cnorm"),
+                             static_cast<const char*>(styleReset_)}) {
+        length += TermExpand(part, rawRestore_[slot] + length, sizeof rawRestore_[slot] - length);
+    }
+    rawRestoreLen_[slot] = length;
+    rawSlot_ = slot;
+}
+
 // Async-signal-safe: plain writes of strings copied at start.
 void Terminal::RestoreRaw() {
-    if (!started_ || restored_ != 0) return;
+    int slot = rawSlot_;
+    if (slot < 0 || restored_ != 0) return;
     restored_ = 1;
-    if (rawRestoreLen_ > 0 && write(STDOUT_FILENO, rawRestore_, rawRestoreLen_) < 0) {
+    if (rawRestoreLen_[slot] > 0 && write(STDOUT_FILENO, rawRestore_[slot], rawRestoreLen_[slot]) < 0) {
         // Nothing more can be done for a terminal that is gone.
     }
     tcsetattr(STDIN_FILENO, TCSANOW, &userModes_);

@@ -201,6 +201,19 @@ TEST_P(FatalE2E, PutsTheTerminalBackAndStillKills) {
     ExpectTerminalPutBack(pty);
 }
 
+// While the terminal has not yet answered the cursor style question, the
+// terminal is already raw: it is put back all the same.
+TEST_P(FatalE2E, PutsTheTerminalBackWhileTheCursorStyleIsAsked) {
+    PtySession pty(Options());
+    pty.HoldReplies(true);
+    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return !s.HeldReplies().empty(); })) << pty.Describe();
+    pty.Signal(GetParam().Signal);
+    PtyExit end = pty.WaitExit();
+    ASSERT_TRUE(end.Signaled) << pty.Describe();
+    EXPECT_EQ(end.Signal, GetParam().Signal);
+    ExpectTerminalPutBack(pty);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Fatal, FatalE2E,
     ::testing::Values(StopCase{"Sigabrt", SIGABRT}, StopCase{"Sigquit", SIGQUIT}, StopCase{"Sigusr1", SIGUSR1},
