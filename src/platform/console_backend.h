@@ -16,8 +16,9 @@ public:
     virtual ~ConsoleBackend() = default;
 
     // True when a key is waiting. With mayBlock the caller is idle (nothing was
-    // drawn since its previous poll): the backend may block until input, a
-    // resize or a signal arrives, and returns false when it woke without a key.
+    // drawn since its previous poll, and it has just shown the screen with
+    // Present(true)): the backend may block until input, a resize or a signal
+    // arrives, and returns false when it woke without a key.
     virtual bool KeyReady(bool mayBlock) = 0;
 
     // Waits for the next key and removes it.

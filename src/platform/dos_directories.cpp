@@ -14,14 +14,9 @@
 
 namespace {
 
-bool DriveGiven(std::string_view text) {
-    return text.size() >= 2 && text[1] == ':' &&
-           ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
-}
-
 // The last component as typed, separators at the end left out.
 std::string_view LastTyped(std::string_view text) {
-    if (DriveGiven(text)) text.remove_prefix(2);
+    if (DosDriveGiven(text)) text.remove_prefix(2);
     while (!text.empty() && (text.back() == '\\' || text.back() == '/')) text.remove_suffix(1);
     std::size_t cut = text.find_last_of("\\/");
     return cut == std::string_view::npos ? text : text.substr(cut + 1);
@@ -36,7 +31,7 @@ bool SameEntry(const std::string& a, const std::string& b) {
 
 std::uint16_t ChangeDirectory(std::string_view path) {
     if (path.empty()) return 0;
-    if (DriveGiven(path)) {
+    if (DosDriveGiven(path)) {
         int drive = (path[0] & ~0x20) - 'A';
         if (!DosDriveValid(drive)) return DosInvalidDrive;
         DosCurrentDrive = drive;

@@ -16,16 +16,16 @@ bool IsDirectory(const std::string& hostPath) {
     return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A directory on the way that cannot be read: missing, or no descriptor left.
-std::uint16_t UnreadableError() {
+}  // namespace
+
+std::uint16_t DosUnreadableError() {
     return errno == EMFILE || errno == ENFILE ? DosTooManyOpenFiles : DosPathNotFound;
 }
 
-bool Letter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+bool DosDriveGiven(std::string_view text) {
+    return text.size() >= 2 && text[1] == ':' &&
+           ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
 }
-
-}  // namespace
 
 bool DosCwdView(int drive, std::vector<std::string>& parts, std::vector<std::string>& hosts) {
     parts.clear();
@@ -54,7 +54,7 @@ DosPath DosExpand(std::string_view text) {
     DosPath path;
     path.Drive = DosCurrentDrive;
     std::string_view rest = typed;
-    bool driveGiven = rest.size() >= 2 && rest[1] == ':' && Letter(rest[0]);
+    bool driveGiven = DosDriveGiven(rest);
     if (driveGiven) {
         path.Drive = rest[0] - 'A';
         rest.remove_prefix(2);
@@ -124,7 +124,7 @@ DosTarget DosResolve(const DosPath& path) {
         std::string host = path.Hosts[i];
         DosLookupOutcome found = host.empty() ? DosLookup(dir, DosCut83(path.Parts[i]), host) : DosLookupOutcome::Found;
         if (found != DosLookupOutcome::Found) {
-            t.Error = found == DosLookupOutcome::Unreadable ? UnreadableError() : DosPathNotFound;
+            t.Error = found == DosLookupOutcome::Unreadable ? DosUnreadableError() : DosPathNotFound;
             return t;
         }
         dir = DosJoinHost(dir, host);
@@ -149,7 +149,7 @@ DosTarget DosResolve(const DosPath& path) {
             case DosLookupOutcome::Absent:
                 break;
             case DosLookupOutcome::Unreadable:
-                t.Error = UnreadableError();
+                t.Error = DosUnreadableError();
                 break;
         }
     }

@@ -22,6 +22,12 @@ constexpr std::size_t DosMaxDirectoryText = 66;
 // Length of "D:\A\B" for the first count components of the path, each cut to 8.3.
 std::size_t DosDirectoryTextLength(const DosPath& path, std::size_t count);
 
+// True when the text begins with a drive letter and a colon.
+bool DosDriveGiven(std::string_view text);
+
+// The error of a directory that cannot be read: missing, or no descriptor left.
+std::uint16_t DosUnreadableError();
+
 // Drive and current directory supplied, "/" taken as "\", upper case, "." and
 // ".." resolved without climbing above the root. Not cut to any length.
 DosPath DosExpand(std::string_view text);

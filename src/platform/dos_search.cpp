@@ -139,7 +139,7 @@ std::uint16_t Collect(const DosPath& path, std::uint8_t attr, Search& s) {
     std::vector<DosDirEntry> entries;
     s.DirFd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (s.DirFd < 0 || !DosReadDirectory(hostDir, entries)) {
-        return errno == EMFILE || errno == ENFILE ? DosTooManyOpenFiles : DosPathNotFound;
+        return DosUnreadableError();
     }
 
     s.HasHint = DosFsHintOf(s.DirFd, s.Hint);

@@ -76,6 +76,7 @@ private:
     void FeedDecoder(const std::uint8_t* bytes, int count, long long now);
     bool TakeInput(const TermInput* inputs, int count);
     bool WaitForInput(bool block);
+    bool PollInput(int timeoutMs);
     void PrepareRawRestore(int slot);
 
     bool started_ = false;
@@ -383,13 +384,7 @@ int Terminal::ReadCursorStyle() {
     std::uint8_t typed[TermCursorStyleFilter::MaxOut];
     long long deadline = NowMs() + TermCursorStyleWaitMs;
     for (long long now = NowMs(); !filter.Fenced() && now < deadline && TermStopSignal == 0; now = NowMs()) {
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {TermWakeFd(), POLLIN, 0}};
-        TermWaiting = 1;
-        int ready = TermStopSignal != 0 ? 0 : poll(fds, 2, static_cast<int>(deadline - now));
-        TermWaiting = 0;
-        if (ready <= 0) continue;
-        if ((fds[1].revents & POLLIN) != 0) TermDrainWake();
-        if ((fds[0].revents & POLLIN) == 0) continue;
+        if (!PollInput(static_cast<int>(deadline - now))) continue;
         std::uint8_t bytes[64];
         ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -437,20 +432,28 @@ bool Terminal::WaitForInput(bool block) {
         return TakeInput(inputs, decoder_.Expire(now, inputs));
     }
     if (!block || BreakRequested != 0) return false;
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {TermWakeFd(), POLLIN, 0}};
-    TermWaiting = 1;
-    int ready = TermStopSignal != 0 ? 0 : poll(fds, 2, timeout);
-    TermWaiting = 0;
-    if (ready > 0 && (fds[1].revents & POLLIN) != 0) TermDrainWake();
+    PollInput(timeout);
     ActOnSignals();
     ReadInput();
     return queueCount_ > 0;
 }
 
+// Waits at most timeoutMs (-1: no limit) for input or for a signal's wake-up;
+// true when input is waiting.
+bool Terminal::PollInput(int timeoutMs) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {TermWakeFd(), POLLIN, 0}};
+    TermWaiting = 1;
+    int ready = TermStopSignal != 0 ? 0 : poll(fds, 2, timeoutMs);
+    TermWaiting = 0;
+    if (ready <= 0) return false;
+    if ((fds[1].revents & POLLIN) != 0) TermDrainWake();
+    return (fds[0].revents & POLLIN) != 0;
+}
+
+// The console has shown the screen before it polls idly.
 bool Terminal::KeyReady(bool mayBlock) {
     if (queueCount_ > 0) return true;
     if (!started_ || suspended_ || restored_ != 0) return false;
-    if (mayBlock) Present(true);
     for (;;) {
         if (WaitForInput(mayBlock)) return true;
         // Woken without a key: by a signal, or only the Esc wait ran out.
