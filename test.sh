@@ -3,7 +3,7 @@
 set -e
 cd "$(dirname "$0")"
 scripts/deps.sh
-cmake -S . -B build-test -DDOSFM_SANITIZE=ON -DDOSFM_TESTS=ON >/dev/null
+cmake -S . -B build-test -DDOSFM_SANITIZE=ON -DDOSFM_TESTS=ON -DDOSFM_WERROR=ON >/dev/null
 cmake --build build-test -j"$(nproc)"
 cd build-test
 ctest --output-on-failure -j"$(nproc)"

@@ -23,12 +23,13 @@
 #include <string_view>
 
 #include "common/types.h"
-#include "platform/console.h"
-#include "platform/headless_console.h"
-#include "platform/heap.h"
-#include "platform/video.h"
+#include "platform/console/console.h"
+#include "platform/terminal/terminal.h"
+#include "support/headless_console.h"
+#include "platform/memory/heap.h"
+#include "platform/memory/video.h"
 #include "screen/screen.h"
-#include "shell/prompt.h"
+#include "windows/prompt.h"
 #include "shell/shell.h"
 #include "windows/windows.h"
 

@@ -1,3 +1,4 @@
+#include "common/fill_bytes.h"
 #include "common/types.h"
 #include "listing/listing.h"
 #include "screen/screen.h"

@@ -1,5 +1,5 @@
 #include "listing/listing.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 void NormalizePath(CountedString<255>& path) {
     CountedString<79> typed;

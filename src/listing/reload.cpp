@@ -1,6 +1,6 @@
 #include "listing/listing.h"
-#include "platform/console.h"
-#include "shell/prompt.h"
+#include "platform/console/console.h"
+#include "windows/prompt.h"
 #include "windows/windows.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "common/types.h"
 #include "listing/listing.h"
-#include "platform/dos.h"
-#include "screen/screen.h"
+#include "platform/dos/dos.h"
+#include "common/fill_bytes.h"
 
 namespace {
 

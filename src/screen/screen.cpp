@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/far_memory.h"
-#include "platform/video.h"
+#include "platform/memory/far_memory.h"
+#include "platform/memory/video.h"
 
 std::uint16_t ScreenSeg = ColorSegment;
 std::uint16_t ScreenOfs = 0;
@@ -131,8 +131,4 @@ void ScrPutRect(const void* buffer, std::uint8_t x1, std::uint8_t y1, std::uint8
         const std::uint8_t* row = rows + (by + (y - y1) - 1) * FullRowBytes;
         ScrPutCells(x1, static_cast<std::uint8_t>(y), bx, w, row);
     }
-}
-
-void FillBytes(void* destination, std::uint16_t count, std::uint8_t value) {
-    std::memset(destination, value, count);
 }

@@ -45,5 +45,3 @@ void ScrScroll(std::uint8_t n, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2
 // rectangle's top-left cell receives buffer cell (bx, by).
 void ScrPutRect(const void* buffer, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
                 std::uint8_t bx, std::uint8_t by);
-
-void FillBytes(void* destination, std::uint16_t count, std::uint8_t value);

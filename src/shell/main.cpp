@@ -1,6 +1,7 @@
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/terminate.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
+#include "platform/process/terminate.h"
+#include "platform/terminal/terminal.h"
 #include "shell/shell.h"
 
 int main() {

@@ -2,12 +2,12 @@
 
 #include "common/types.h"
 #include "listing/listing.h"
-#include "platform/console.h"
-#include "platform/video.h"
+#include "platform/console/console.h"
+#include "platform/memory/video.h"
 #include "screen/screen.h"
 #include "shell/dispatch.h"
 #include "shell/key_table.h"
-#include "shell/prompt.h"
+#include "windows/prompt.h"
 #include "windows/windows.h"
 
 std::uint8_t LastKey = 0;

@@ -1,5 +1,5 @@
-#include "platform/far_memory.h"
-#include "platform/heap.h"
+#include "platform/memory/far_memory.h"
+#include "platform/memory/heap.h"
 #include "screen/screen.h"
 #include "windows/current_window.h"
 #include "windows/windows.h"

@@ -1,6 +1,6 @@
 #include "windows/current_window.h"
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "screen/screen.h"
 
 bool FrameFits(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2) {

@@ -1,7 +1,7 @@
 #include <new>
 
-#include "platform/console.h"
-#include "platform/heap.h"
+#include "platform/console/console.h"
+#include "platform/memory/heap.h"
 #include "windows/current_window.h"
 #include "windows/windows.h"
 

@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "windows/windows.h"
 
 void SetTextAttr(std::uint8_t attr) {

@@ -7,9 +7,9 @@
 
 #include "common/types.h"
 #include "listing/listing.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "shell/prompt.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
+#include "windows/prompt.h"
 #include "support/dos_tree.h"
 #include "support/headless_fixture.h"
 #include "windows/windows.h"

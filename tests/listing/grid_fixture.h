@@ -10,7 +10,7 @@
 
 #include "common/types.h"
 #include "listing/listing.h"
-#include "platform/video.h"
+#include "platform/memory/video.h"
 #include "screen/screen.h"
 #include "support/headless_fixture.h"
 

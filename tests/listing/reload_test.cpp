@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "drive_fixture.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 class Reload : public ListingOnScreen {
 protected:

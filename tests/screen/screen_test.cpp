@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/far_memory.h"
-#include "platform/heap.h"
-#include "platform/video.h"
+#include "platform/memory/far_memory.h"
+#include "platform/memory/heap.h"
+#include "platform/memory/video.h"
 #include "support/headless_fixture.h"
 
 class Screen : public HeadlessTest {
@@ -134,14 +134,4 @@ TEST_F(Screen, TheBaseCanDesignateAHeapBlock) {
     ScrPutCell(1, 1, 'K', 7);
     ScrSetOffset(0);
     EXPECT_EQ(CharAt(1, 2), 'K');
-}
-
-TEST(FillBytes, FillsExactlyCountBytes) {
-    std::uint8_t bytes[7] = {1, 1, 1, 1, 1, 1, 1};
-    FillBytes(bytes + 1, 5, 0x20);
-    EXPECT_EQ(bytes[0], 1);
-    for (int i = 1; i <= 5; ++i) EXPECT_EQ(bytes[i], 0x20);
-    EXPECT_EQ(bytes[6], 1);
-    FillBytes(bytes, 0, 9);
-    EXPECT_EQ(bytes[0], 1);
 }

@@ -1,6 +1,6 @@
 #include "support/console_area.h"
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 ConsoleRect ConsoleWindowRect() {
     int x = ConWhereX(), y = ConWhereY();

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/terminate.h"
+#include "platform/process/terminate.h"
 
 namespace {
 

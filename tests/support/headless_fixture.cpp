@@ -1,9 +1,9 @@
 #include "support/headless_fixture.h"
 
-#include "platform/console.h"
-#include "platform/heap.h"
-#include "platform/terminate.h"
-#include "platform/video.h"
+#include "platform/console/console.h"
+#include "platform/memory/heap.h"
+#include "platform/process/terminate.h"
+#include "platform/memory/video.h"
 #include "screen/screen.h"
 
 namespace {

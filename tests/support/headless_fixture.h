@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/headless_console.h"
+#include "support/headless_console.h"
 
 struct ProgramExit {
     int Code;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/video.h"
+#include "platform/memory/video.h"
 #include "screen/screen.h"
 #include "support/headless_fixture.h"
 #include "windows/windows.h"

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "common/types.h"
-#include "platform/console.h"
-#include "platform/heap.h"
-#include "platform/video.h"
+#include "platform/console/console.h"
+#include "platform/memory/heap.h"
+#include "platform/memory/video.h"
 #include "screen/screen.h"
 #include "support/console_area.h"
 #include "support/headless_fixture.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/heap.h"
-#include "platform/video.h"
+#include "platform/console/console.h"
+#include "platform/memory/heap.h"
+#include "platform/memory/video.h"
 #include "screen/screen.h"
 #include "support/headless_fixture.h"
 #include "windows/windows.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/heap.h"
-#include "platform/video.h"
+#include "platform/console/console.h"
+#include "platform/memory/heap.h"
+#include "platform/memory/video.h"
 #include "screen/screen.h"
 #include "support/headless_fixture.h"
 #include "support/console_area.h"

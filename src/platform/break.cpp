@@ -1,3 +1,0 @@
-#include "platform/break.h"
-
-volatile std::sig_atomic_t BreakRequested = 0;

@@ -1,0 +1,280 @@
+#include "platform/console/console.h"
+
+#include <cstdio>
+
+#include "platform/process/break.h"
+#include "platform/process/terminate.h"
+#include "platform/memory/video.h"
+
+std::uint8_t ConTextAttr = NormalAttr;
+
+namespace {
+
+constexpr std::uint8_t KeyEnter = 13;
+constexpr std::uint8_t KeyEsc = 27;
+constexpr std::uint8_t KeyBackspace = 8;
+constexpr std::uint8_t CursorOffBit = 0x20;
+
+ConsoleBackend* backend = nullptr;
+
+// The active window and the cursor, both in absolute 1-based cells.
+int winX1 = 1, winY1 = 1, winX2 = ScreenWidth, winY2 = ScreenHeight;
+int curX = 1, curY = 1;
+std::uint8_t cursorStart = 6, cursorEnd = 7;
+
+int pendingScan = -1;                  // second half of an extended key
+std::uint32_t writesAtLastPoll = ~0u;  // VideoWriteCount seen by the previous poll
+
+std::uint8_t* Cell(int x, int y) {
+    return VideoMemory + ((y - 1) * ScreenWidth + (x - 1)) * 2;
+}
+
+void NoteOutput() {
+    ++VideoWriteCount;
+    if (backend != nullptr) backend->Present(false, ConCursor());
+}
+
+void ScrollWindowUp() {
+    int width = winX2 - winX1 + 1;
+    for (int y = winY1; y < winY2; ++y) {
+        std::uint8_t* dst = Cell(winX1, y);
+        const std::uint8_t* src = Cell(winX1, y + 1);
+        for (int i = 0; i < width * 2; ++i) dst[i] = src[i];
+    }
+    std::uint8_t* last = Cell(winX1, winY2);
+    for (int i = 0; i < width; ++i) {
+        last[i * 2] = ' ';
+        last[i * 2 + 1] = ConTextAttr;
+    }
+}
+
+void LineFeed() {
+    if (curY < winY2) {
+        ++curY;
+    } else {
+        ScrollWindowUp();
+    }
+}
+
+// Writes one byte with the console's meaning of control bytes; no break check.
+void PutByte(std::uint8_t ch) {
+    switch (ch) {
+    case 13:
+        curX = winX1;
+        break;
+    case 10:
+        LineFeed();
+        break;
+    case 8:
+        if (curX > winX1) --curX;
+        break;
+    case 7:
+        if (backend != nullptr) backend->Bell();
+        break;
+    default: {
+        std::uint8_t* cell = Cell(curX, curY);
+        cell[0] = ch;
+        cell[1] = ConTextAttr;
+        if (curX < winX2) {
+            ++curX;
+        } else {
+            curX = winX1;
+            LineFeed();
+        }
+    }
+    }
+}
+
+void PutBytes(std::string_view text) {
+    for (char c : text) PutByte(static_cast<std::uint8_t>(c));
+    NoteOutput();
+}
+
+// Ctrl-Break ends the program at the next key read or console output.
+void CheckBreak() {
+    if (BreakRequested == 0) return;
+    BreakRequested = 0;
+    PutBytes("^C\r\n");
+    if (backend != nullptr) backend->Present(true, ConCursor());
+    SysTerminate(255);
+}
+
+// Waits for a key; the first poll without output since the previous one may block.
+void WaitForKey() {
+    while (!ConKeyPressed()) {
+    }
+}
+
+// Removes the character echoed last from the screen during line input.
+void EraseEchoed() {
+    if (curX > winX1) {
+        --curX;
+    } else if (curY > winY1) {
+        curX = winX2;
+        --curY;
+    } else {
+        return;
+    }
+    std::uint8_t* cell = Cell(curX, curY);
+    cell[0] = ' ';
+    cell[1] = ConTextAttr;
+}
+
+}  // namespace
+
+void ConInitWith(ConsoleBackend* device) {
+    backend = device;
+    winX1 = 1, winY1 = 1, winX2 = ScreenWidth, winY2 = ScreenHeight;
+    curX = 1, curY = 1;
+    cursorStart = 6, cursorEnd = 7;
+    ConTextAttr = NormalAttr;
+    pendingScan = -1;
+    writesAtLastPoll = ~0u;
+    BreakRequested = 0;
+    for (int i = 0; i < ScreenBytes; i += 2) {
+        VideoMemory[i] = ' ';
+        VideoMemory[i + 1] = NormalAttr;
+    }
+    NoteOutput();
+}
+
+ConsoleBackend* ConBackend() {
+    return backend;
+}
+
+void ConSetWindow(int x1, int y1, int x2, int y2) {
+    if (x1 < 1 || y1 < 1 || x2 > ScreenWidth || y2 > ScreenHeight || x1 > x2 || y1 > y2) return;
+    winX1 = x1, winY1 = y1, winX2 = x2, winY2 = y2;
+    curX = x1, curY = y1;
+    NoteOutput();
+}
+
+void ConClear() {
+    CheckBreak();
+    for (int y = winY1; y <= winY2; ++y) {
+        for (int x = winX1; x <= winX2; ++x) {
+            std::uint8_t* cell = Cell(x, y);
+            cell[0] = ' ';
+            cell[1] = ConTextAttr;
+        }
+    }
+    curX = winX1, curY = winY1;
+    NoteOutput();
+}
+
+void ConGotoXY(int x, int y) {
+    if (x < 1 || y < 1 || x > winX2 - winX1 + 1 || y > winY2 - winY1 + 1) return;
+    curX = winX1 + x - 1;
+    curY = winY1 + y - 1;
+    NoteOutput();
+}
+
+int ConWhereX() {
+    return curX - winX1 + 1;
+}
+
+int ConWhereY() {
+    return curY - winY1 + 1;
+}
+
+ConOrigin ConWindowOrigin() {
+    return ConOrigin{winX1 - 1, winY1 - 1};
+}
+
+void ConWrite(std::string_view text) {
+    CheckBreak();
+    PutBytes(text);
+}
+
+void ConWriteChar(std::uint8_t ch) {
+    CheckBreak();
+    PutByte(ch);
+    NoteOutput();
+}
+
+void ConWriteInt(std::int64_t value) {
+    char text[24];
+    int len = std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
+    ConWrite(std::string_view(text, static_cast<std::size_t>(len)));
+}
+
+void ConWriteReal(double value) {
+    char text[64];
+    int len = std::snprintf(text, sizeof text, "%5.2f", value);
+    ConWrite(std::string_view(text, static_cast<std::size_t>(len)));
+}
+
+void ConWriteLn() {
+    ConWrite("\r\n");
+}
+
+int ConReadLine(char* out) {
+    int len = 0;
+    for (;;) {
+        std::uint8_t key = ConReadKey();
+        if (key == 0) {
+            ConReadKey();  // an extended key means nothing to line input
+        } else if (key == KeyEnter) {
+            break;
+        } else if (key == KeyBackspace) {
+            if (len > 0) {
+                --len;
+                EraseEchoed();
+                NoteOutput();
+            }
+        } else if (key == KeyEsc) {
+            for (; len > 0; --len) EraseEchoed();
+            NoteOutput();
+        } else if (key >= 32 && len < ConLineMax) {
+            out[len++] = static_cast<char>(key);
+            PutByte(key);
+            NoteOutput();
+        }
+    }
+    PutBytes("\r\n");
+    return len;
+}
+
+std::uint8_t ConReadChar() {
+    char line[ConLineMax];
+    int len = ConReadLine(line);
+    return len == 0 ? KeyEnter : static_cast<std::uint8_t>(line[0]);
+}
+
+void ConFlush() {
+    if (backend != nullptr) backend->Present(true, ConCursor());
+}
+
+bool ConKeyPressed() {
+    CheckBreak();
+    if (pendingScan >= 0) return true;
+    bool idle = VideoWriteCount == writesAtLastPoll;
+    writesAtLastPoll = VideoWriteCount;
+    backend->Present(idle, ConCursor());
+    bool ready = backend->KeyReady(idle);
+    CheckBreak();
+    return ready;
+}
+
+std::uint8_t ConReadKey() {
+    CheckBreak();
+    if (pendingScan >= 0) {
+        std::uint8_t scan = static_cast<std::uint8_t>(pendingScan);
+        pendingScan = -1;
+        return scan;
+    }
+    WaitForKey();
+    PcKey key = backend->TakeKey();
+    if (key.Ch == 0) pendingScan = key.Scan;
+    return key.Ch;
+}
+
+void ConSetCursorType(std::uint8_t startLine, std::uint8_t endLine) {
+    cursorStart = startLine;
+    cursorEnd = endLine;
+    NoteOutput();
+}
+
+ConCursorState ConCursor() {
+    return ConCursorState{curX, curY, (cursorStart & CursorOffBit) == 0, cursorStart, cursorEnd};
+}

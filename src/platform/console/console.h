@@ -1,0 +1,68 @@
+#pragma once
+// The console: an active text window on the 80 x 25 cells, a cursor, a current
+// attribute, output that wraps and scrolls, line input and key reads.
+// Coordinates are 1-based; cursor positions are relative to the active window.
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/counted_string.h"
+#include "platform/console/console_backend.h"
+
+// The current text attribute, used by all output and by ConClear.
+extern std::uint8_t ConTextAttr;
+
+// Starts the console on a backend: the terminal (see ConInit of the
+// terminal) or a scripted one in tests.
+void ConInitWith(ConsoleBackend* backend);
+ConsoleBackend* ConBackend();
+
+void ConSetWindow(int x1, int y1, int x2, int y2);
+void ConClear();
+void ConGotoXY(int x, int y);
+int ConWhereX();
+int ConWhereY();
+
+struct ConOrigin {
+    int X;  // 0-based absolute column of the active window's top-left cell
+    int Y;  // 0-based absolute row
+};
+ConOrigin ConWindowOrigin();
+
+void ConWrite(std::string_view text);
+template <int N>
+inline void ConWrite(const CountedString<N>& text) {
+    ConWrite(CsView(text));
+}
+void ConWriteChar(std::uint8_t ch);
+void ConWriteInt(std::int64_t value);
+// Two decimals, right-aligned in at least five columns.
+void ConWriteReal(double value);
+void ConWriteLn();
+
+// Line input: up to 126 characters typed and echoed; the result keeps the
+// first capacity characters.
+constexpr int ConLineMax = 126;
+int ConReadLine(char* out);  // returns the length, out holds ConLineMax bytes
+template <int N>
+inline void ConReadLn(CountedString<N>& out) {
+    char line[ConLineMax];
+    int len = ConReadLine(line);
+    CsAssign(out, line, static_cast<std::size_t>(len));
+}
+// The first character of a typed line, 13 for an empty one.
+std::uint8_t ConReadChar();
+
+// Shows everything written so far at once.
+void ConFlush();
+
+bool ConKeyPressed();
+// An extended key gives 0, then its scan code on the next call.
+std::uint8_t ConReadKey();
+
+// The cursor shape, as the BIOS cursor-type service sets it: start line with
+// bit 5 set hides the cursor.
+void ConSetCursorType(std::uint8_t startLine, std::uint8_t endLine);
+
+// The cursor as the backend is given it.
+ConCursorState ConCursor();

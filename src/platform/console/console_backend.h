@@ -1,0 +1,48 @@
+#pragma once
+// What the console needs of the device that shows the cells and delivers keys:
+// the terminal for the program, a scripted headless device for tests.
+
+#include <cstdint>
+
+// One key as the PC keyboard reports it: Ch is the character, or 0 for an
+// extended key whose scan code is in Scan.
+struct PcKey {
+    std::uint8_t Ch;
+    std::uint8_t Scan;
+};
+
+// The console's cursor as the device shows it: the absolute 1-based cell,
+// whether it is visible, and its scan lines.
+struct ConCursorState {
+    int X;
+    int Y;
+    bool Visible;
+    std::uint8_t StartLine;
+    std::uint8_t EndLine;
+};
+
+class ConsoleBackend {
+public:
+    virtual ~ConsoleBackend() = default;
+
+    // True when a key is waiting. With mayBlock the caller is idle (nothing was
+    // drawn since its previous poll, and it has just shown the screen with
+    // Present(true)): the backend may block until input, a resize or a signal
+    // arrives, and returns false when it woke without a key.
+    virtual bool KeyReady(bool mayBlock) = 0;
+
+    // Waits for the next key and removes it.
+    virtual PcKey TakeKey() = 0;
+
+    // Shows the cells and the cursor. Without force only when the screen was
+    // last shown 20 ms ago or more, so long output stays cheap yet visible.
+    virtual void Present(bool force, const ConCursorState& cursor) = 0;
+
+    virtual void Bell() = 0;
+
+    // Around a child program: hand the device over in the user's normal mode
+    // (the screen as left stays visible), then take it back and show
+    // everything anew, since the child may have written anything anywhere.
+    virtual void HandToChild() = 0;
+    virtual void TakeBackFromChild() = 0;
+};

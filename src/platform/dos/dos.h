@@ -1,0 +1,125 @@
+#pragma once
+// The DOS file-system and process services, over host directories: drive
+// letters mapped to host directories, 8.3 names, attributes, DOS error codes.
+//
+// Operations marked stop-on-error end the program with the run-time error
+// report when they fail; the unguarded ones leave their DOS error code for
+// SysIOResult.
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/counted_string.h"
+
+// Attribute bits of a directory entry.
+constexpr std::uint8_t AttrReadOnly = 0x01;
+constexpr std::uint8_t AttrHidden = 0x02;
+constexpr std::uint8_t AttrSystem = 0x04;
+constexpr std::uint8_t AttrVolume = 0x08;
+constexpr std::uint8_t AttrDirectory = 0x10;
+constexpr std::uint8_t AttrArchive = 0x20;
+
+// DOS error codes met by the program.
+constexpr std::uint16_t DosFileNotFound = 2;
+constexpr std::uint16_t DosPathNotFound = 3;
+constexpr std::uint16_t DosTooManyOpenFiles = 4;
+constexpr std::uint16_t DosAccessDenied = 5;
+constexpr std::uint16_t DosBadHandle = 6;
+constexpr std::uint16_t DosInvalidDrive = 15;
+constexpr std::uint16_t DosCurrentDirectory = 16;
+constexpr std::uint16_t DosNotSameDevice = 17;
+constexpr std::uint16_t DosNoMoreFiles = 18;
+constexpr std::uint16_t DosReadFault = 100;
+constexpr std::uint16_t DosWriteFault = 101;
+
+// Reads the drive mappings from the environment (DOSFM_DRIVE_A .. _Z, C: the
+// host root by default) and sets the current drive and directories from the
+// host's working directory. Runs once before the program starts.
+void DosInit();
+
+// Test set-up: maps exactly these drives (no default C:) and starts from the
+// given host working directory, as DosInit does from the environment.
+struct DosDriveMapping {
+    char Letter;
+    std::string HostRoot;
+};
+void DosInitFrom(const std::vector<DosDriveMapping>& mappings, const std::string& hostCwd);
+
+struct SysSearchRec {
+    std::uint8_t Attr = 0;
+    std::uint32_t Time = 0;
+    std::int64_t Size = 0;  // 64-bit: a modern file does not fit the old 32-bit field
+    CountedString<12> Name;
+    int Search = -1;        // the platform's search in progress
+};
+
+// 0 while entries come, else the DOS error code of the last search (18: no more).
+extern std::uint16_t SysLastError;
+
+void SysFindFirst(std::string_view mask, std::uint8_t attr, SysSearchRec& rec);
+void SysFindNext(SysSearchRec& rec);
+// Ends a search before its last entry, giving back what the search holds.
+void SysFindClose(SysSearchRec& rec);
+
+// Full upper-case path, drive and current directory supplied, "." and ".."
+// resolved, "/" taken as "\"; an empty text gives the current directory with a
+// trailing backslash.
+CountedString<79> SysExpandPath(std::string_view path);
+
+// Directory up to the last backslash or colon, included; name; extension with its dot.
+void SysSplitPath(std::string_view path, CountedString<67>& dir, CountedString<8>& name,
+                  CountedString<4>& ext);
+
+// Bytes free for the user and the whole size of a drive (0 current, 1 = A, ...); -1 for
+// an invalid drive.
+std::int64_t SysDiskFree(std::uint8_t drive);
+std::int64_t SysDiskSize(std::uint8_t drive);
+
+// Drive letter, colon, backslash, then the current directory of the drive (0 current).
+CountedString<255> SysGetDir(std::uint8_t drive);
+
+// Unguarded: the caller reads SysIOResult.
+void SysChDir(std::string_view path);
+void SysMkDir(std::string_view path);
+void SysRmDir(std::string_view path);
+
+// 0 or the DOS error code of the last unguarded call; reading resets it.
+std::uint16_t SysIOResult();
+
+enum class IoCheck { Stop, Unguarded };
+
+// Stop-on-error. Renaming never replaces an existing entry.
+void SysRename(std::string_view name, std::string_view newName,
+               const std::source_location& where = std::source_location::current());
+void SysErase(std::string_view name, const std::source_location& where = std::source_location::current());
+// The same rename, unguarded when asked: a refused new name is left for SysIOResult.
+void SysRename(std::string_view name, std::string_view newName, IoCheck check,
+               const std::source_location& where = std::source_location::current());
+
+struct SysFile {
+    int Fd = -1;
+    std::uint16_t RecSize = 1;
+};
+
+// Opens an existing file for reading and writing.
+void SysOpenRead(SysFile& file, std::string_view name, std::uint16_t recSize, IoCheck check = IoCheck::Stop,
+                 const std::source_location& where = std::source_location::current());
+// Creates a new, empty file; never replaces an existing one.
+void SysCreate(SysFile& file, std::string_view name, std::uint16_t recSize, IoCheck check = IoCheck::Stop,
+               const std::source_location& where = std::source_location::current());
+// Counts are records of the file's record size; done is 0 at the end of the file, and
+// fewer than count on a full disk without an error.
+void SysReadBlock(SysFile& file, void* buffer, std::uint16_t count, std::uint16_t& done,
+                  const std::source_location& where = std::source_location::current());
+void SysWriteBlock(SysFile& file, const void* buffer, std::uint16_t count, std::uint16_t& done,
+                   const std::source_location& where = std::source_location::current());
+void SysClose(SysFile& file, IoCheck check = IoCheck::Stop,
+              const std::source_location& where = std::source_location::current());
+
+// Runs the program behind the DOS path with the parameter line (at most 126
+// characters), the terminal handed to it until it ends. The outcome is not read.
+void SysExec(std::string_view program, std::string_view params);
+

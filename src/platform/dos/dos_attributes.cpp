@@ -1,0 +1,79 @@
+#include "platform/dos/dos_attributes.h"
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "platform/dos/dos.h"
+
+namespace {
+
+// The host's view of the entry, and whether it is marked immutable.
+bool Look(int dirFd, const char* name, struct stat& st, bool& immutable) {
+    struct statx sx;
+    if (statx(dirFd, name, 0, STATX_BASIC_STATS, &sx) != 0) return false;
+    std::memset(&st, 0, sizeof st);
+    st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    st.st_ino = sx.stx_ino;
+    st.st_mode = sx.stx_mode;
+    st.st_uid = sx.stx_uid;
+    st.st_size = static_cast<off_t>(sx.stx_size);
+    st.st_mtime = sx.stx_mtime.tv_sec;
+    immutable = (sx.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0 &&
+                (sx.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
+    return true;
+}
+
+bool ReadOnly(int dirFd, const char* name, const struct stat& st, bool immutable, const DosFsHint* hint) {
+    if ((st.st_mode & S_IWUSR) == 0 || immutable) return true;
+    // For root and for the owner, whose write bit is set, the host refuses a
+    // write only on a read-only file system.
+    uid_t user = geteuid();
+    if (hint != nullptr && hint->Dev == st.st_dev && (user == 0 || user == st.st_uid)) return hint->ReadOnly;
+    return faccessat(dirFd, name, W_OK, AT_EACCESS) != 0;
+}
+
+}  // namespace
+
+bool DosFsHintOf(int dirFd, DosFsHint& hint) {
+    struct stat st;
+    struct statvfs vfs;
+    if (fstat(dirFd, &st) != 0 || fstatvfs(dirFd, &vfs) != 0) return false;
+    hint.Dev = st.st_dev;
+    hint.ReadOnly = (vfs.f_flag & ST_RDONLY) != 0;
+    return true;
+}
+
+bool DosHiddenName(const std::string& hostName) {
+    return !hostName.empty() && hostName[0] == '.';
+}
+
+std::uint8_t DosAttributesOf(int dirFd, const char* name, struct stat& st, const DosFsHint* hint) {
+    const char* base = std::strrchr(name, '/');
+    std::uint8_t attr = DosHiddenName(base != nullptr ? base + 1 : name) ? AttrHidden : 0;
+    bool immutable = false;
+    if (!Look(dirFd, name, st, immutable)) {
+        std::memset(&st, 0, sizeof st);
+        return attr | AttrSystem;
+    }
+    if (S_ISDIR(st.st_mode)) return attr | AttrDirectory;
+    if (!S_ISREG(st.st_mode)) return attr | AttrSystem;
+    attr |= AttrArchive;
+    if (ReadOnly(dirFd, name, st, immutable, hint)) attr |= AttrReadOnly;
+    return attr;
+}
+
+std::uint32_t DosPackedTime(time_t when) {
+    struct tm local;
+    if (localtime_r(&when, &local) == nullptr) return 0;
+    int year = local.tm_year + 1900;
+    if (year < 1980) return (1u << 5 | 1u) << 16;  // 1 January 1980, the first DOS date
+    if (year > 2107) year = 2107;
+    std::uint32_t date = static_cast<std::uint32_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+    std::uint32_t time = static_cast<std::uint32_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+    return date << 16 | time;
+}

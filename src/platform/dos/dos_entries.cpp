@@ -1,0 +1,88 @@
+// Renaming and erasing entries. A rename never replaces an existing entry.
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_attributes.h"
+#include "platform/dos/dos_directory.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/dos_status.h"
+#include "platform/process/run_error.h"
+
+namespace {
+
+std::vector<std::string> HostChain(const DosTarget& t, const std::string& lastHost) {
+    std::vector<std::string> chain = t.ParentHosts;
+    chain.push_back(lastHost);
+    return chain;
+}
+
+// A drive whose current directory lay in the renamed directory keeps it under
+// its new name.
+void FollowRename(int drive, const std::vector<std::string>& from, const std::vector<std::string>& to) {
+    std::vector<std::string>& cwd = DosDrives[drive].Cwd;
+    if (cwd.size() < from.size() || !std::equal(from.begin(), from.end(), cwd.begin())) return;
+    std::vector<std::string> moved = to;
+    moved.insert(moved.end(), cwd.begin() + static_cast<std::ptrdiff_t>(from.size()), cwd.end());
+    cwd = moved;
+    if (drive == DosCurrentDrive) DosFollowHostCwd();
+}
+
+std::uint16_t Rename(std::string_view name, std::string_view newName) {
+    DosPath oldPath = DosExpand(name);
+    DosTarget from = DosResolve(oldPath);
+    if (from.Error != 0) return from.Error;
+    if (from.IsRoot) return DosAccessDenied;
+    if (!from.Exists) return DosFileNotFound;
+    DosPath newPath = DosExpand(newName);
+    if (newPath.Drive != oldPath.Drive) return DosNotSameDevice;
+    DosTarget to = DosResolve(newPath);
+    if (to.Error != 0) return to.Error;
+    if (to.IsRoot || to.Exists) return DosAccessDenied;
+    if (!DosAcceptableNewName(to.Name)) return DosPathNotFound;
+    std::string newHost = DosLower(to.Name);
+    if (renameat2(AT_FDCWD, from.HostPath.c_str(), AT_FDCWD, DosJoinHost(to.ParentHost, newHost).c_str(),
+                  RENAME_NOREPLACE) != 0) {
+        return DosErrorOf(errno, DosAccessDenied);
+    }
+    FollowRename(from.Drive, HostChain(from, from.Host), HostChain(to, newHost));
+    return 0;
+}
+
+std::uint16_t Erase(std::string_view name) {
+    DosTarget t = DosResolve(DosExpand(name));
+    if (t.Error != 0) return t.Error;
+    if (t.IsRoot) return DosAccessDenied;
+    if (!t.Exists) return DosFileNotFound;
+    struct stat st;
+    std::uint8_t attr = DosAttributesOf(AT_FDCWD, t.HostPath.c_str(), st);
+    if ((attr & (AttrDirectory | AttrReadOnly)) != 0) return DosAccessDenied;
+    if (unlink(t.HostPath.c_str()) != 0) return DosErrorOf(errno, DosAccessDenied);
+    return 0;
+}
+
+}  // namespace
+
+void SysRename(std::string_view name, std::string_view newName, IoCheck check, const std::source_location& where) {
+    std::uint16_t error = Rename(name, newName);
+    if (error != 0) {
+        DosFail(error, check, where);
+        return;
+    }
+    if (check == IoCheck::Unguarded) DosSetIoResult(0);
+}
+
+void SysRename(std::string_view name, std::string_view newName, const std::source_location& where) {
+    SysRename(name, newName, IoCheck::Stop, where);
+}
+
+void SysErase(std::string_view name, const std::source_location& where) {
+    std::uint16_t error = Erase(name);
+    if (error != 0) SysRunError(error, where);
+}

@@ -1,0 +1,96 @@
+// SysExec: the host program behind a DOS path, run directly (fork and execv,
+// no shell) with the terminal handed to it until it ends.
+
+#include "platform/dos/dos_exec.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_path.h"
+#include "platform/console/console.h"
+
+namespace {
+
+constexpr std::size_t MaxParams = 126;
+
+bool Runnable(const std::string& hostPath) {
+    struct stat st;
+    return stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(hostPath.c_str(), X_OK) == 0;
+}
+
+// In the child, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void RunChild(const char* path, char* const* argv, const char* cwd) {
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (chdir(cwd) == 0) execv(path, argv);
+    _exit(127);
+}
+
+void WaitFor(pid_t child) {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction oldInt;
+    struct sigaction oldQuit;
+    sigaction(SIGINT, &ignore, &oldInt);
+    sigaction(SIGQUIT, &ignore, &oldQuit);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+}
+
+}  // namespace
+
+std::vector<std::string> DosSplitParams(std::string_view params) {
+    std::vector<std::string> args;
+    std::string arg;
+    bool inArg = false;
+    bool quoted = false;
+    for (char c : params) {
+        if (c == '"') {
+            quoted = !quoted;
+            inArg = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (inArg) args.push_back(arg);
+            arg.clear();
+            inArg = false;
+        } else {
+            arg += c;
+            inArg = true;
+        }
+    }
+    if (inArg) args.push_back(arg);
+    return args;
+}
+
+void SysExec(std::string_view program, std::string_view params) {
+    DosTarget t = DosResolve(DosExpand(program));
+    if (t.Error != 0 || !t.Exists || t.IsRoot || !Runnable(t.HostPath)) return;
+    std::vector<std::string> args = DosSplitParams(params.substr(0, MaxParams));
+    std::vector<char*> argv;
+    argv.push_back(t.HostPath.data());
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string cwd = DosDriveValid(DosCurrentDrive) ? DosHostPath(DosCurrentDrive, DosDrives[DosCurrentDrive].Cwd)
+                                                     : std::string("/");
+
+    ConsoleBackend* console = ConBackend();
+    if (console != nullptr) console->HandToChild();
+    pid_t child = fork();
+    if (child == 0) RunChild(t.HostPath.c_str(), argv.data(), cwd.c_str());
+    if (child > 0) WaitFor(child);
+    if (console != nullptr) console->TakeBackFromChild();
+}

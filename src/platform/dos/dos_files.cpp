@@ -1,0 +1,126 @@
+// Files through the DOS view: open an existing file for reading and writing,
+// create a new one, move records in blocks, close.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_attributes.h"
+#include "platform/dos/dos_directory.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/dos_status.h"
+#include "platform/process/run_error.h"
+
+namespace {
+
+std::size_t RecordBytes(const SysFile& file) {
+    return file.RecSize == 0 ? 1 : file.RecSize;
+}
+
+void Opened(SysFile& file, int fd, std::uint16_t recSize) {
+    file.Fd = fd;
+    file.RecSize = recSize == 0 ? 1 : recSize;
+    DosSetIoResult(0);
+}
+
+// Only a regular file that the DOS rules let be written; opened without
+// waiting, in case a pipe or a device took its place meanwhile.
+std::uint16_t OpenExisting(const std::string& hostPath, int& fd) {
+    struct stat st;
+    std::uint8_t attr = DosAttributesOf(AT_FDCWD, hostPath.c_str(), st);
+    if ((attr & (AttrDirectory | AttrSystem | AttrReadOnly)) != 0) return DosAccessDenied;
+    fd = open(hostPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return DosErrorOf(errno, DosAccessDenied);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        fd = -1;
+        return DosAccessDenied;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return 0;
+}
+
+}  // namespace
+
+void SysOpenRead(SysFile& file, std::string_view name, std::uint16_t recSize, IoCheck check,
+                 const std::source_location& where) {
+    DosTarget t = DosResolve(DosExpand(name));
+    std::uint16_t error = t.Error;
+    if (error == 0 && (!t.Exists || t.IsRoot)) error = t.IsRoot ? DosAccessDenied : DosFileNotFound;
+    int fd = -1;
+    if (error == 0) error = OpenExisting(t.HostPath, fd);
+    if (error != 0) {
+        DosFail(error, check, where);
+        return;
+    }
+    Opened(file, fd, recSize);
+}
+
+void SysCreate(SysFile& file, std::string_view name, std::uint16_t recSize, IoCheck check,
+               const std::source_location& where) {
+    DosTarget t = DosResolve(DosExpand(name));
+    std::uint16_t error = t.Error;
+    if (error == 0 && (t.IsRoot || t.Exists)) error = DosAccessDenied;
+    if (error == 0 && !DosAcceptableNewName(t.Name)) error = DosPathNotFound;
+    int fd = -1;
+    if (error == 0) {
+        // The DOS name in lower case is the new host name; an existing host
+        // entry of that name is never replaced.
+        std::string host = DosJoinHost(t.ParentHost, DosLower(t.Name));
+        fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd < 0) error = DosErrorOf(errno, DosAccessDenied);
+    }
+    if (error != 0) {
+        DosFail(error, check, where);
+        return;
+    }
+    Opened(file, fd, recSize);
+}
+
+void SysReadBlock(SysFile& file, void* buffer, std::uint16_t count, std::uint16_t& done,
+                  const std::source_location& where) {
+    done = 0;
+    std::size_t wanted = static_cast<std::size_t>(count) * RecordBytes(file);
+    std::size_t got = 0;
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    while (got < wanted) {
+        ssize_t n = read(file.Fd, bytes + got, wanted - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) SysRunError(errno == EBADF ? DosBadHandle : DosReadFault, where);
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    done = static_cast<std::uint16_t>(got / RecordBytes(file));
+}
+
+void SysWriteBlock(SysFile& file, const void* buffer, std::uint16_t count, std::uint16_t& done,
+                   const std::source_location& where) {
+    done = 0;
+    std::size_t wanted = static_cast<std::size_t>(count) * RecordBytes(file);
+    std::size_t put = 0;
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    while (put < wanted) {
+        ssize_t n = write(file.Fd, bytes + put, wanted - put);
+        if (n < 0 && errno == EINTR) continue;
+        // A full disk or the file-size limit ends the write short, as a full
+        // DOS disk does: fewer records done and no error.
+        if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) break;
+        if (n < 0) SysRunError(errno == EBADF ? DosBadHandle : DosWriteFault, where);
+        if (n == 0) break;
+        put += static_cast<std::size_t>(n);
+    }
+    done = static_cast<std::uint16_t>(put / RecordBytes(file));
+}
+
+void SysClose(SysFile& file, IoCheck check, const std::source_location& where) {
+    int fd = file.Fd;
+    file.Fd = -1;
+    if (fd < 0 || close(fd) != 0) {
+        DosFail(fd < 0 || errno == EBADF ? DosBadHandle : DosWriteFault, check, where);
+        return;
+    }
+    DosSetIoResult(0);
+}

@@ -1,0 +1,123 @@
+// Start-up of the DOS view: the drive mappings from the environment and the
+// current drive and directories from the host's working directory.
+
+#include <limits.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/dos_status.h"
+
+namespace {
+
+std::string AbsoluteRoot(const std::string& root, const std::string& hostCwd) {
+    std::string path = root[0] == '/' ? root : hostCwd + "/" + root;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string RealPath(const std::string& path) {
+    char buffer[PATH_MAX];
+    return realpath(path.c_str(), buffer) != nullptr ? std::string(buffer) : path;
+}
+
+// The host names of path below root, when root holds it.
+bool Below(const std::string& root, const std::string& path, std::vector<std::string>& names) {
+    names.clear();
+    if (root != "/") {
+        if (path.compare(0, root.size(), root) != 0) return false;
+        if (path.size() > root.size() && path[root.size()] != '/') return false;
+    }
+    std::size_t at = root == "/" ? 0 : root.size();
+    while (at < path.size()) {
+        std::size_t start = at + 1;
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) names.push_back(path.substr(start, end - start));
+        at = end;
+    }
+    return true;
+}
+
+// A working directory deeper than a DOS path can name starts the drive in the
+// deepest directory above it that can be named.
+void KeepWithinDosReach(int drive) {
+    for (;;) {
+        DosPath cwd;
+        cwd.Drive = drive;
+        std::vector<std::string> hosts;
+        if (!DosCwdView(drive, cwd.Parts, hosts)) return;
+        if (DosDirectoryTextLength(cwd, cwd.Parts.size()) <= DosMaxDirectoryText) return;
+        DosDrives[drive].Cwd.pop_back();
+    }
+}
+
+}  // namespace
+
+void DosInitFrom(const std::vector<DosDriveMapping>& mappings, const std::string& hostCwd) {
+    // A write past the file-size limit must come back as a short write, not
+    // end the program.
+    signal(SIGXFSZ, SIG_IGN);
+    for (DosDrive& d : DosDrives) d = DosDrive();
+    for (const DosDriveMapping& m : mappings) {
+        char upper = static_cast<char>(m.Letter & ~0x20);
+        if (upper < 'A' || upper > 'Z' || m.HostRoot.empty()) continue;
+        DosDrive& d = DosDrives[upper - 'A'];
+        d.Root = AbsoluteRoot(m.HostRoot, hostCwd);
+        struct stat st;
+        d.Valid = stat(d.Root.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    std::string cwd = RealPath(hostCwd);
+    int best = -1;
+    std::size_t bestLength = 0;
+    std::vector<std::string> names;
+    for (int drive = 0; drive < DosDriveCount; ++drive) {
+        if (!DosDrives[drive].Valid) continue;
+        std::string root = RealPath(DosDrives[drive].Root);
+        if (Below(root, cwd, names) && (best < 0 || root.size() > bestLength)) {
+            best = drive;
+            bestLength = root.size();
+            DosDrives[drive].Cwd = names;
+        }
+    }
+    // Only the chosen drive starts below its root.
+    for (int drive = 0; drive < DosDriveCount; ++drive) {
+        if (drive != best) DosDrives[drive].Cwd.clear();
+    }
+    DosCurrentDrive = best;
+    if (best >= 0) KeepWithinDosReach(best);
+    if (best < 0) {
+        // The working directory lies on no drive: the lowest drive, at its
+        // root; with no drive at all, C:, which is then invalid.
+        DosCurrentDrive = 2;
+        for (int drive = DosDriveCount - 1; drive >= 0; --drive) {
+            if (DosDrives[drive].Valid) DosCurrentDrive = drive;
+        }
+    }
+    DosFollowHostCwd();
+    DosSetIoResult(0);
+    SysLastError = 0;
+}
+
+void DosInit() {
+    std::vector<DosDriveMapping> mappings;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        std::string name = std::string("DOSFM_DRIVE_") + letter;
+        const char* value = std::getenv(name.c_str());
+        if (value != nullptr && value[0] != '\0') {
+            mappings.push_back(DosDriveMapping{letter, value});
+        } else if (letter == 'C') {
+            mappings.push_back(DosDriveMapping{'C', "/"});
+        }
+    }
+    char buffer[PATH_MAX];
+    std::string cwd = getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string("/");
+    DosInitFrom(mappings, cwd);
+}

@@ -1,0 +1,170 @@
+#include "platform/dos/dos_path.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_directory.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_names.h"
+
+namespace {
+
+bool IsDirectory(const std::string& hostPath) {
+    struct stat st;
+    return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::uint16_t DosUnreadableError() {
+    return errno == EMFILE || errno == ENFILE ? DosTooManyOpenFiles : DosPathNotFound;
+}
+
+bool DosDriveGiven(std::string_view text) {
+    return text.size() >= 2 && text[1] == ':' &&
+           ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+}
+
+bool DosCwdView(int drive, std::vector<std::string>& parts, std::vector<std::string>& hosts) {
+    parts.clear();
+    hosts.clear();
+    if (!DosDriveValid(drive)) return false;
+    std::string dir = DosDrives[drive].Root;
+    for (const std::string& host : DosDrives[drive].Cwd) {
+        std::string dos;
+        if (!DosNameOfHost(dir, host, dos)) {
+            parts.clear();
+            hosts.clear();
+            return false;
+        }
+        parts.push_back(dos);
+        hosts.push_back(host);
+        dir = DosJoinHost(dir, host);
+    }
+    return true;
+}
+
+DosPath DosExpand(std::string_view text) {
+    std::string typed = DosUpper(text);
+    for (char& c : typed) {
+        if (c == '/') c = '\\';
+    }
+    DosPath path;
+    path.Drive = DosCurrentDrive;
+    std::string_view rest = typed;
+    bool driveGiven = DosDriveGiven(rest);
+    if (driveGiven) {
+        path.Drive = rest[0] - 'A';
+        rest.remove_prefix(2);
+    }
+    if (rest.empty() || rest[0] != '\\') DosCwdView(path.Drive, path.Parts, path.Hosts);
+    std::size_t at = 0;
+    while (at <= rest.size()) {
+        std::size_t end = rest.find('\\', at);
+        if (end == std::string_view::npos) end = rest.size();
+        std::string_view part = rest.substr(at, end - at);
+        if (part == "..") {
+            if (!path.Parts.empty()) {
+                path.Parts.pop_back();
+                path.Hosts.pop_back();
+            }
+        } else if (!part.empty() && part != ".") {
+            path.Parts.emplace_back(part);
+            path.Hosts.emplace_back();
+        }
+        at = end + 1;
+    }
+    path.Trailing = rest.empty() ? !driveGiven : rest.back() == '\\';
+    return path;
+}
+
+std::string DosPathText(const DosPath& path) {
+    std::string text;
+    text += static_cast<char>('A' + path.Drive);
+    text += ":\\";
+    for (std::size_t i = 0; i < path.Parts.size(); ++i) {
+        if (i > 0) text += '\\';
+        text += path.Parts[i];
+    }
+    if (path.Trailing && !path.Parts.empty()) text += '\\';
+    return text;
+}
+
+std::size_t DosDirectoryTextLength(const DosPath& path, std::size_t count) {
+    std::size_t length = 3;  // "D:\"
+    for (std::size_t i = 0; i < count && i < path.Parts.size(); ++i) {
+        length += DosCut83(path.Parts[i]).size() + (i > 0 ? 1 : 0);
+    }
+    return length;
+}
+
+DosTarget DosResolve(const DosPath& path) {
+    DosTarget t;
+    t.Drive = path.Drive;
+    if (!DosDriveValid(path.Drive)) {
+        t.Error = DosInvalidDrive;
+        return t;
+    }
+    if (!path.Parts.empty() && DosDirectoryTextLength(path, path.Parts.size() - 1) > DosMaxDirectoryText) {
+        t.Error = DosPathNotFound;
+        return t;
+    }
+    std::string dir = DosDrives[path.Drive].Root;
+    if (path.Parts.empty()) {
+        t.IsRoot = true;
+        t.ParentHost = dir;
+        t.HostPath = dir;
+        t.Exists = IsDirectory(dir);
+        if (!t.Exists) t.Error = DosPathNotFound;
+        return t;
+    }
+    for (std::size_t i = 0; i + 1 < path.Parts.size(); ++i) {
+        std::string host = path.Hosts[i];
+        DosLookupOutcome found = host.empty() ? DosLookup(dir, DosCut83(path.Parts[i]), host) : DosLookupOutcome::Found;
+        if (found != DosLookupOutcome::Found) {
+            t.Error = found == DosLookupOutcome::Unreadable ? DosUnreadableError() : DosPathNotFound;
+            return t;
+        }
+        dir = DosJoinHost(dir, host);
+        if (!IsDirectory(dir)) {
+            t.Error = DosPathNotFound;
+            return t;
+        }
+        t.ParentHosts.push_back(host);
+    }
+    t.ParentHost = dir;
+    t.Name = DosCut83(path.Parts.back());
+    if (!path.Hosts.back().empty()) {
+        t.Host = path.Hosts.back();
+        struct stat st;
+        t.Exists = lstat(DosJoinHost(dir, t.Host).c_str(), &st) == 0;
+        if (!t.Exists && !IsDirectory(dir)) t.Error = DosPathNotFound;
+    } else {
+        switch (DosLookup(dir, t.Name, t.Host)) {
+            case DosLookupOutcome::Found:
+                t.Exists = true;
+                break;
+            case DosLookupOutcome::Absent:
+                break;
+            case DosLookupOutcome::Unreadable:
+                t.Error = DosUnreadableError();
+                break;
+        }
+    }
+    if (!t.Exists) t.Host.clear();
+    t.HostPath = t.Exists ? DosJoinHost(dir, t.Host) : std::string();
+    return t;
+}
+
+std::uint16_t DosResolveDirectory(const DosPath& path, std::string& hostPath, std::vector<std::string>& hostNames) {
+    DosTarget t = DosResolve(path);
+    if (t.Error != 0) return t.Error;
+    if (!t.Exists || !IsDirectory(t.HostPath)) return DosPathNotFound;
+    if (DosDirectoryTextLength(path, path.Parts.size()) > DosMaxDirectoryText) return DosPathNotFound;
+    hostPath = t.HostPath;
+    hostNames = t.ParentHosts;
+    if (!t.IsRoot) hostNames.push_back(t.Host);
+    return 0;
+}

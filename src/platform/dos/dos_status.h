@@ -1,0 +1,17 @@
+#pragma once
+// The outcome of the DOS services: the code that SysIOResult reads, the
+// mapping from host errors to DOS error codes, and the stop-on-error rule.
+
+#include <cstdint>
+#include <source_location>
+
+#include "platform/dos/dos.h"
+
+void DosSetIoResult(std::uint16_t code);
+
+// The DOS error code for a host errno; fallback for errors with no closer code.
+std::uint16_t DosErrorOf(int hostErrno, std::uint16_t fallback);
+
+// A failed call: ends the program with the run-time error report when it is
+// stop-on-error, else leaves the code for SysIOResult.
+void DosFail(std::uint16_t code, IoCheck check, const std::source_location& where);

@@ -1,0 +1,3 @@
+#include "platform/process/break.h"
+
+volatile std::sig_atomic_t BreakRequested = 0;

@@ -1,0 +1,62 @@
+#include "platform/terminal/term_caps.h"
+
+#include <curses.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <initializer_list>
+
+const char* TermCapString(const char* name) {
+    char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<char*>(-1) || value[0] == '\0') return nullptr;
+    return value;
+}
+
+namespace {
+
+char* expandTo = nullptr;
+std::size_t expandLeft = 0;
+std::size_t expandLen = 0;
+
+int CollectByte(int ch) {
+    if (expandLen < expandLeft) expandTo[expandLen++] = static_cast<char>(ch);
+    return ch;
+}
+
+}  // namespace
+
+std::size_t TermExpand(const char* cap, char* out, std::size_t size) {
+    if (cap == nullptr || size == 0) return 0;
+    expandTo = out;
+    expandLeft = size;
+    expandLen = 0;
+    tputs(cap, 1, CollectByte);  // padding becomes the delay it asks for
+    return expandLen;
+}
+
+void TermSend(const char* cap) {
+    char bytes[256];
+    std::size_t len = TermExpand(cap, bytes, sizeof bytes);
+    const char* at = bytes;
+    while (len > 0) {
+        ssize_t n = write(STDOUT_FILENO, at, len);
+        if (n <= 0) return;
+        at += n;
+        len -= static_cast<std::size_t>(n);
+    }
+}
+
+void TermKeepNormalScreen() {
+    char back[64] = "";
+    if (const char* leave = TermCapString("rmcup"); leave != nullptr && std::strlen(leave) < sizeof back) {
+        std::strcpy(back, leave);
+    }
+    // curses reads the same strings that tigetstr hands out.
+    for (const char* name : {"smcup", "rmcup"}) {
+        char* value = tigetstr(name);
+        if (value != nullptr && value != reinterpret_cast<char*>(-1)) value[0] = '\0';
+    }
+    curs_set(0);  // sends what curses has queued, the switch included
+    TermSend(back);
+}

@@ -1,0 +1,84 @@
+#pragma once
+// Turns the bytes a terminal sends into PC keys: characters as themselves,
+// the cursor and function keys' escape sequences (CSI and SS3 forms, any
+// modifiers ignored) as extended keys with their PC scan codes, typed UTF-8 as
+// code page 437 bytes (not those below 20h nor 7Fh: a typed character never
+// stands for a control key). Ctrl-C (03h) is reported as a break, not as a key.
+//
+// An ESC byte may start a sequence, so it stays pending until the next byte;
+// if none comes within TermEscWaitMs it is the Esc key. The decoder is told
+// when each byte was read and when the key wait found no more, and so decides
+// itself how long that wait may last (WaitLimitMs) and when it has run out
+// (Expire).
+//
+// A sequence that is not known is swallowed whole, and so is ESC followed by a
+// printable character (20h..7Eh: an Alt combination). ESC followed by a
+// control byte is Esc, then that byte as usual. NUL is dropped: its value would
+// read as the first half of an extended key. A device control string (ESC P
+// up to ESC \) is a terminal's report, never keys: it is swallowed too, up to
+// its end or until no byte came for TermEscWaitMs.
+
+#include <cstdint>
+
+#include "platform/console/console_backend.h"
+
+constexpr int TermEscWaitMs = 25;
+
+struct TermInput {
+    bool IsBreak;
+    PcKey Key;
+};
+
+// At most this many inputs come out of one byte.
+constexpr int TermInputsPerByte = 2;
+
+class TermKeyDecoder {
+public:
+    // Without UTF-8 (the locale's character set is another one), bytes from
+    // 80h up are dropped.
+    explicit TermKeyDecoder(bool utf8 = true) : utf8_(utf8) {}
+
+    // Returns how many inputs the byte completed; they are stored in out.
+    // nowMs: when the byte was read, on a monotonic clock in milliseconds. A
+    // byte read after the wait for what is pending has run out ends that first
+    // (a lone ESC is Esc), as Expire would have.
+    int Feed(std::uint8_t byte, long long nowMs, TermInput out[TermInputsPerByte]);
+
+    // True while the bytes fed so far may be the start of a longer sequence.
+    bool Pending() const { return state_ != State::Ground; }
+
+    // How long the key wait may wait for more bytes at nowMs before it calls
+    // Expire: -1 when nothing is pending (no limit), else what is left of
+    // TermEscWaitMs since the last byte, 0 once that has run out.
+    int WaitLimitMs(long long nowMs) const;
+
+    // The key wait found no more bytes at nowMs. Once the wait has run out a
+    // lone ESC becomes Esc and anything else unfinished is dropped; before
+    // that nothing changes.
+    int Expire(long long nowMs, TermInput out[TermInputsPerByte]);
+
+    void Reset();
+
+private:
+    enum class State { Ground, Escape, Csi, CsiBracket, Ss3, Dcs, DcsEsc, Utf8 };
+
+    int Step(std::uint8_t byte, TermInput* out);
+    int Ground(std::uint8_t byte, TermInput* out);
+    int FinishCsi(std::uint8_t final, TermInput* out);
+    int FinishSs3(std::uint8_t final, TermInput* out);
+    int Utf8(std::uint8_t byte, TermInput* out);
+
+    bool utf8_;
+    State state_ = State::Ground;
+    long long lastByteMs_ = 0;
+    // CSI: the first numeric parameter (0 when absent), and whether the
+    // sequence has a private leader or intermediate bytes (never a key here).
+    int param_ = 0;
+    bool inFirstParam_ = true;
+    bool odd_ = false;
+    // UTF-8: the character so far, continuation bytes still due, and the
+    // smallest value a sequence of this length may encode.
+    char32_t codePoint_ = 0;
+    int utf8Left_ = 0;
+    char32_t utf8Min_ = 0;
+};

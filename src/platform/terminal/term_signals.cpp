@@ -1,0 +1,98 @@
+#include "platform/terminal/term_signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <initializer_list>
+
+#include "platform/process/break.h"
+
+volatile std::sig_atomic_t TermResizePending = 0;
+volatile std::sig_atomic_t TermStopSignal = 0;
+volatile std::sig_atomic_t TermWaiting = 0;
+
+namespace {
+
+int wakePipe[2] = {-1, -1};
+TermRawRestore rawRestore = nullptr;
+
+void Wake() {
+    int saved = errno;
+    char byte = 1;
+    if (write(wakePipe[1], &byte, 1) < 0) {
+        // The pipe is full: a wake-up is already waiting.
+    }
+    errno = saved;
+}
+
+void OnInterrupt(int) {
+    BreakRequested = 1;
+    Wake();
+}
+
+void OnResize(int) {
+    TermResizePending = 1;
+    Wake();
+}
+
+void OnStop(int sig) {
+    if (TermWaiting != 0) {
+        TermStopSignal = sig;
+        Wake();
+        return;
+    }
+    // Busy elsewhere (a long operation, a child program): end now. The
+    // interrupted code may hold any lock (inside malloc, stdio), so nothing
+    // but the prepared restore and _exit: no exit hooks, no atexit handlers.
+    if (rawRestore != nullptr) rawRestore();
+    _exit(TermStopExitCode(sig));
+}
+
+void OnFatal(int sig) {
+    if (rawRestore != nullptr) rawRestore();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void Install(int sig, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(sig, &action, nullptr);
+}
+
+}  // namespace
+
+bool TermSignalsInstall(TermRawRestore restore) {
+    rawRestore = restore;
+    if (wakePipe[0] >= 0) return true;
+    if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        wakePipe[0] = wakePipe[1] = -1;
+        return false;
+    }
+    Install(SIGINT, OnInterrupt);
+    Install(SIGWINCH, OnResize);
+    Install(SIGTERM, OnStop);
+    Install(SIGHUP, OnStop);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU, SIGUSR1, SIGUSR2,
+                    SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR}) {
+        Install(sig, OnFatal);
+    }
+#ifdef SIGSTKFLT
+    Install(SIGSTKFLT, OnFatal);
+#endif
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, OnFatal);
+    return true;
+}
+
+int TermWakeFd() {
+    return wakePipe[0];
+}
+
+void TermDrainWake() {
+    char buffer[64];
+    while (read(wakePipe[0], buffer, sizeof buffer) > 0) {
+    }
+}

@@ -1,0 +1,30 @@
+#include "windows/prompt.h"
+
+#include "common/types.h"
+#include "platform/console/console.h"
+#include "windows/windows.h"
+
+bool MonoDisplay = false;
+
+void OpenPromptWindow() {
+    if (WindowExists(PromptWindow)) DiscardWindow(PromptWindow);
+    ActivateWindow(ListWindow);
+    OpenWindow(PromptWindow, 1, 4, 80, 21, NormalAttr, NormalAttr, CountedString<255>{},
+               CsMake<255>("++++++"));
+}
+
+void SetCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
+    ConSetCursorType(startLine, endLine);
+}
+
+void ShowCursor() {
+    if (MonoDisplay) {
+        SetCursorShape(12, 13);
+    } else {
+        SetCursorShape(6, 7);
+    }
+}
+
+void HideCursor() {
+    SetCursorShape(0x20, 0);
+}

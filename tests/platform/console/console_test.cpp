@@ -1,0 +1,225 @@
+#include "platform/console/console.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/process/break.h"
+#include "support/headless_fixture.h"
+
+class Console : public HeadlessTest {};
+
+TEST_F(Console, OutputWrapsAtTheWindowEdgeAndScrollsItsRowsOnly) {
+    ConSetWindow(11, 3, 15, 4);  // five columns, two rows
+    ConTextAttr = 0x1E;
+    ConWrite("abcdefgh");
+    EXPECT_EQ(RowText(3, 10, 16), " abcde ");
+    EXPECT_EQ(RowText(4, 10, 16), " fgh   ");
+    EXPECT_EQ(ConWhereX(), 4);
+    EXPECT_EQ(ConWhereY(), 2);
+    ConWrite("ij");  // fills the last row: the cursor wraps off it, scrolling
+    EXPECT_EQ(RowText(3, 11, 15), "fghij");
+    EXPECT_EQ(RowText(4, 11, 15), "     ");
+    EXPECT_EQ(AttrAt(11, 4), 0x1E);
+    EXPECT_EQ(ConWhereX(), 1);
+    EXPECT_EQ(ConWhereY(), 2);
+    EXPECT_EQ(RowText(2), std::string(80, ' '));
+    EXPECT_EQ(RowText(5), std::string(80, ' '));
+}
+
+TEST_F(Console, ControlBytesMoveTheCursor) {
+    ConSetWindow(1, 1, 80, 25);
+    ConWrite("ab\rX");
+    EXPECT_EQ(RowText(1, 1, 3), "Xb ");
+    ConWrite("\nY");
+    EXPECT_EQ(CharAt(2, 2), 'Y');
+    ConWrite("\r\b\b");
+    EXPECT_EQ(ConWhereX(), 1);  // not past column 1
+    ConWrite("Q\bZ");
+    EXPECT_EQ(CharAt(1, 2), 'Z');
+    ConWrite("\a");
+    EXPECT_EQ(keys.Bells(), 1);
+    EXPECT_EQ(CharAt(2, 2), 'Y');
+    ConWriteLn();
+    EXPECT_EQ(ConWhereX(), 1);
+    EXPECT_EQ(ConWhereY(), 3);
+}
+
+TEST_F(Console, CursorAndWindowRefuseWhatLiesOutside) {
+    ConSetWindow(2, 5, 79, 20);
+    EXPECT_EQ(ConWindowOrigin().X, 1);
+    EXPECT_EQ(ConWindowOrigin().Y, 4);
+    ConGotoXY(78, 16);
+    EXPECT_EQ(ConCursor().X, 79);
+    EXPECT_EQ(ConCursor().Y, 20);
+    ConGotoXY(79, 1);   // beyond the window: ignored
+    ConGotoXY(1, 17);
+    ConGotoXY(0, 3);
+    EXPECT_EQ(ConWhereX(), 78);
+    EXPECT_EQ(ConWhereY(), 16);
+    ConSetWindow(5, 5, 4, 9);   // empty
+    ConSetWindow(1, 1, 81, 25); // beyond the screen
+    EXPECT_EQ(ConWindowOrigin().X, 1);
+    ConClear();
+    EXPECT_EQ(ConWhereX(), 1);
+    EXPECT_EQ(ConWhereY(), 1);
+}
+
+TEST_F(Console, ClearFillsTheWindowInTheCurrentAttribute) {
+    ConTextAttr = 0x4E;
+    ConSetWindow(3, 2, 4, 3);
+    ConClear();
+    EXPECT_EQ(AttrAt(3, 2), 0x4E);
+    EXPECT_EQ(AttrAt(4, 3), 0x4E);
+    EXPECT_EQ(AttrAt(5, 3), 7);
+    EXPECT_EQ(AttrAt(2, 2), 7);
+}
+
+TEST_F(Console, NumbersAreDecimalAndRealsTwoDecimalsInFiveColumns) {
+    struct Case {
+        double value;
+        const char* text;
+    } reals[] = {{5.5, " 5.50"}, {0.0, " 0.00"}, {100.0, "100.00"}, {42.125, "42.12"}};
+    for (const Case& c : reals) {
+        ConClear();
+        ConWriteReal(c.value);
+        EXPECT_EQ(RowText(1, 1, 6), (std::string(c.text) + "      ").substr(0, 6));
+    }
+    ConClear();
+    ConWriteInt(-1);
+    ConWriteChar(' ');
+    ConWriteInt(4294967296LL);
+    EXPECT_EQ(RowText(1, 1, 13), "-1 4294967296");
+}
+
+TEST_F(Console, LineInputEditsEchoesAndKeepsTheCapacity) {
+    struct Case {
+        const char* name;
+        void (*script)(HeadlessConsole&);
+        const char* result;
+        const char* echo;
+    } cases[] = {
+        {"plain", [](HeadlessConsole& k) { k.Type("abc\r"); }, "abc", "abc"},
+        {"backspace", [](HeadlessConsole& k) { k.Type("abx\bc\r"); }, "abc", "abc"},
+        {"backspace on empty", [](HeadlessConsole& k) { k.Type("\b\bq\r"); }, "q", "q"},
+        {"esc clears", [](HeadlessConsole& k) { k.Type("wrong\x1bok\r"); }, "ok", "ok"},
+        {"extended and control keys ignored",
+         [](HeadlessConsole& k) {
+             k.Type("a").Extended(0x48).Key(9).Key(1).Type("b\r");
+         },
+         "ab", "ab"},
+        {"empty", [](HeadlessConsole& k) { k.Type("\r"); }, "", ""},
+        {"cp437 bytes", [](HeadlessConsole& k) { k.Type("\x81\xE1\r"); }, "\x81\xE1", "\x81\xE1"},
+    };
+    for (const Case& c : cases) {
+        ConSetWindow(2, 5, 79, 20);
+        ConClear();
+        ConWrite("Q:");
+        c.script(keys);
+        CountedString<79> line;
+        ConReadLn(line);
+        EXPECT_EQ(CsView(line), c.result) << c.name;
+        std::string shown = RowText(5, 4, 79);
+        EXPECT_EQ(shown.substr(0, shown.find_last_not_of(' ') + 1), c.echo) << c.name;
+        EXPECT_EQ(ConWhereX(), 1) << c.name;
+        EXPECT_EQ(ConWhereY(), 2) << c.name;
+    }
+}
+
+TEST_F(Console, LineInputTakesAtMost126CharactersAndTheCapacityCutsThem) {
+    ConSetWindow(2, 5, 79, 20);
+    keys.Type(std::string(130, 'x') + "\r");
+    char raw[ConLineMax];
+    EXPECT_EQ(ConReadLine(raw), 126);
+    EXPECT_EQ(RowText(6, 2, 50), std::string(48, 'x') + " ");  // 78 + 48 echoed
+
+    keys.Type(std::string(100, 'y') + "\r");
+    CountedString<79> line;
+    ConReadLn(line);
+    EXPECT_EQ(line.Len, 79);
+}
+
+TEST_F(Console, BackspaceAfterAWrappedEchoErasesOnThePreviousRow) {
+    ConSetWindow(1, 1, 4, 3);
+    keys.Type("abcde\b\b\r");
+    CountedString<10> line;
+    ConReadLn(line);
+    EXPECT_EQ(CsView(line), "abc");
+    EXPECT_EQ(RowText(1, 1, 4), "abc ");
+    EXPECT_EQ(RowText(2, 1, 4), "    ");
+}
+
+TEST_F(Console, ReadCharGivesTheFirstCharacterOrCarriageReturn) {
+    keys.Type("yes\r\r");
+    EXPECT_EQ(ConReadChar(), 'y');
+    EXPECT_EQ(ConReadChar(), 13);
+}
+
+TEST_F(Console, ExtendedKeysArriveAsZeroThenTheScanCode) {
+    keys.Extended(0x50).Type("a");
+    EXPECT_TRUE(ConKeyPressed());
+    EXPECT_EQ(ConReadKey(), 0);
+    EXPECT_TRUE(ConKeyPressed());  // the second half waits
+    EXPECT_EQ(ConReadKey(), 0x50);
+    EXPECT_EQ(ConReadKey(), 'a');
+    ConWrite("x");
+    EXPECT_FALSE(ConKeyPressed());  // output came since the last poll: no wait
+    EXPECT_THROW(ConKeyPressed(), ScriptExhausted);  // a second empty poll waits
+}
+
+TEST_F(Console, AQuietSecondPollShowsTheScreenBeforeItMayWait) {
+    keys.Type("k");
+    ConWrite("hello");
+    int before = keys.Presents();
+    EXPECT_TRUE(ConKeyPressed());  // output since the last poll: shown only if 20 ms passed
+    EXPECT_EQ(keys.Presents(), before);
+    EXPECT_TRUE(ConKeyPressed());  // nothing written in between: shown now
+    EXPECT_EQ(keys.Presents(), before + 1);
+    EXPECT_EQ(ConReadKey(), 'k');
+}
+
+TEST_F(Console, BreakEndsTheProgramWithCaretCAndCode255) {
+    struct Case {
+        const char* name;
+        void (*act)();
+    } cases[] = {
+        {"key read", [] { ConReadKey(); }},
+        {"output", [] { ConWrite("x"); }},
+        {"clear", [] { ConClear(); }},
+        {"line input", [] {
+             CountedString<10> s;
+             ConReadLn(s);
+         }},
+    };
+    for (const Case& c : cases) {
+        ConSetWindow(1, 1, 80, 25);
+        ConClear();
+        BreakRequested = 1;  // as the interrupt signal leaves it
+        try {
+            c.act();
+            ADD_FAILURE() << c.name << ": no exit";
+        } catch (const ProgramExit& e) {
+            EXPECT_EQ(e.Code, 255) << c.name;
+        }
+        EXPECT_EQ(RowText(1, 1, 3), "^C ") << c.name;
+        EXPECT_EQ(ConWhereY(), 2) << c.name;
+        EXPECT_EQ(BreakRequested, 0);
+    }
+}
+
+TEST_F(Console, BreakTypedWhileWaitingEndsTheWait) {
+    keys.Type("a").Break();
+    EXPECT_EQ(ConReadKey(), 'a');
+    EXPECT_THROW(
+        try { ConReadKey(); } catch (const ProgramExit& e) {
+            EXPECT_EQ(e.Code, 255);
+            throw;
+        },
+        ProgramExit);
+}
+
+TEST_F(Console, CursorShapeStartLineBit5HidesIt) {
+    ConSetCursorType(0x20, 0);
+    EXPECT_FALSE(ConCursor().Visible);
+    ConSetCursorType(6, 7);
+    EXPECT_TRUE(ConCursor().Visible);
+    EXPECT_EQ(ConCursor().StartLine, 6);
+}

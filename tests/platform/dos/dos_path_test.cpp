@@ -1,0 +1,233 @@
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "support/dos_tree.h"
+
+namespace {
+
+std::string HostCwd() {
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
+}
+
+std::string Expanded(std::string_view path) {
+    return std::string(CsView(SysExpandPath(path)));
+}
+
+std::string Dir(std::uint8_t drive) {
+    return std::string(CsView(SysGetDir(drive)));
+}
+
+class DosPathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tree.Dir("d/dos/sub");
+        tree.Dir("e/x");
+        tree.Map({{'D', "d"}, {'E', "e"}}, "d/dos");
+    }
+    DosTree tree;
+};
+
+}  // namespace
+
+TEST_F(DosPathTest, ExpandSuppliesDriveAndDirectory) {
+    struct Case {
+        const char* typed;
+        const char* full;
+    };
+    const Case cases[] = {
+        {"", "D:\\DOS\\"},
+        {".", "D:\\DOS"},
+        {"..", "D:\\"},
+        {"..\\..\\..", "D:\\"},           // never above the root
+        {"\\", "D:\\"},
+        {"sub", "D:\\DOS\\SUB"},
+        {"sub\\", "D:\\DOS\\SUB\\"},      // the trailing backslash stays
+        {"*.*", "D:\\DOS\\*.*"},
+        {"/home/ann", "D:\\HOME\\ANN"},   // "/" is a separator, and leads from the root
+        {"d:", "D:\\DOS"},                // the current directory of D:
+        {"e:", "E:\\"},
+        {"E:x\\..\\y", "E:\\Y"},
+        {"D:\\a\\.\\b\\..\\c", "D:\\A\\C"},
+        {"D:\\DOS\\\\SUB", "D:\\DOS\\SUB"},
+        {"D:\\..\\..\\x", "D:\\X"},
+        {"q:\\Any\\Text", "Q:\\ANY\\TEXT"},  // a drive without mapping is still expanded
+    };
+    for (const Case& c : cases) EXPECT_EQ(Expanded(c.typed), c.full) << c.typed;
+
+    std::string longPath = "D:\\" + std::string(100, 'A');
+    EXPECT_EQ(Expanded(longPath), longPath.substr(0, 79));
+}
+
+TEST_F(DosPathTest, CurrentDirectoryIsShownByItsDosNames) {
+    tree.Dir("d/Long Directory/inner");
+    SysChDir("D:\\LONGDI~1\\INNER");
+    ASSERT_EQ(SysIOResult(), 0);
+    EXPECT_EQ(Dir(0), "D:\\LONGDI~1\\INNER");
+    EXPECT_EQ(Expanded(""), "D:\\LONGDI~1\\INNER\\");
+    EXPECT_EQ(Expanded(".."), "D:\\LONGDI~1");
+    EXPECT_EQ(HostCwd(), tree.Path("d/Long Directory/inner"));
+}
+
+TEST_F(DosPathTest, SplitTakesDirectoryNameAndExtension) {
+    struct Case {
+        const char* path;
+        const char* dir;
+        const char* name;
+        const char* ext;
+    };
+    const Case cases[] = {
+        {"D:\\DOS\\*.*", "D:\\DOS\\", "*", ".*"},
+        {"D:\\DOS\\README.TXT", "D:\\DOS\\", "README", ".TXT"},
+        {"D:\\README", "D:\\", "README", ""},
+        {"D:FOO.BAR", "D:", "FOO", ".BAR"},
+        {"NAME", "", "NAME", ""},
+        {"D:\\A.B\\C", "D:\\A.B\\", "C", ""},
+        {"D:\\DOS\\..", "D:\\DOS\\", "..", ""},
+        {"D:\\LONGNAMEXYZ.TEXT", "D:\\", "LONGNAME", ".TEX"},
+        {"D:\\DOS\\", "D:\\DOS\\", "", ""},
+    };
+    for (const Case& c : cases) {
+        CountedString<67> dir;
+        CountedString<8> name;
+        CountedString<4> ext;
+        SysSplitPath(c.path, dir, name, ext);
+        EXPECT_EQ(CsView(dir), c.dir) << c.path;
+        EXPECT_EQ(CsView(name), c.name) << c.path;
+        EXPECT_EQ(CsView(ext), c.ext) << c.path;
+    }
+    CountedString<67> dir;
+    CountedString<8> name;
+    CountedString<4> ext;
+    SysSplitPath("D:\\" + std::string(80, 'X') + "\\F", dir, name, ext);
+    EXPECT_EQ(dir.Len, 67);
+}
+
+TEST_F(DosPathTest, EachDriveKeepsItsOwnDirectory) {
+    EXPECT_EQ(Dir(0), "D:\\DOS");
+    EXPECT_EQ(Dir(5), "E:\\");
+    SysChDir("E:\\X");
+    ASSERT_EQ(SysIOResult(), 0);
+    EXPECT_EQ(Dir(0), "E:\\X");
+    EXPECT_EQ(Dir(4), "D:\\DOS");
+    EXPECT_EQ(HostCwd(), tree.Path("e/x"));
+    EXPECT_EQ(Expanded("d:sub"), "D:\\DOS\\SUB");  // relative to D:'s own directory
+    SysChDir("D:");
+    ASSERT_EQ(SysIOResult(), 0);
+    EXPECT_EQ(HostCwd(), tree.Path("d/dos"));
+    SysChDir("sub");
+    ASSERT_EQ(SysIOResult(), 0);
+    EXPECT_EQ(Dir(0), "D:\\DOS\\SUB");
+    EXPECT_EQ(Dir(5), "E:\\X");
+}
+
+TEST_F(DosPathTest, ChangeDirectoryOutcomes) {
+    tree.File("d/dos/file.txt");
+    SysChDir("");
+    EXPECT_EQ(SysIOResult(), 0);
+    EXPECT_EQ(Dir(0), "D:\\DOS");
+
+    SysChDir("Q:\\");
+    EXPECT_EQ(SysIOResult(), 15);
+    EXPECT_EQ(Dir(0), "D:\\DOS");
+
+    SysChDir("NOPE");
+    EXPECT_EQ(SysIOResult(), 3);
+    SysChDir("FILE.TXT");
+    EXPECT_EQ(SysIOResult(), 3);
+    EXPECT_EQ(Dir(0), "D:\\DOS");
+
+    // The drive becomes current first, then its directory is changed.
+    SysChDir("E:\\NOPE");
+    EXPECT_EQ(SysIOResult(), 3);
+    EXPECT_EQ(Dir(0), "E:\\");
+
+    SysChDir("D:\\..\\..");
+    EXPECT_EQ(SysIOResult(), 0);
+    EXPECT_EQ(Dir(0), "D:\\");
+    EXPECT_EQ(HostCwd(), tree.Path("d"));
+    EXPECT_EQ(SysIOResult(), 0);  // reading resets it
+}
+
+TEST_F(DosPathTest, SymbolicLinksAreFollowedAsTheHostFollowsThem) {
+    tree.File("e/x/outside.txt");
+    ASSERT_EQ(symlink(tree.Path("e/x").c_str(), tree.Path("d/dos/link").c_str()), 0);
+    EXPECT_EQ(DosFindAll("D:\\DOS\\LINK\\*.*", 0x30), (std::vector<std::string>{".", "..", "OUTSIDE.TXT"}));
+    SysChDir("D:\\DOS\\LINK");
+    ASSERT_EQ(SysIOResult(), 0);
+    EXPECT_EQ(Dir(0), "D:\\DOS\\LINK");
+    // ".." goes back along the DOS path, not to the link target's parent.
+    SysChDir("..");
+    ASSERT_EQ(SysIOResult(), 0);
+    EXPECT_EQ(Dir(0), "D:\\DOS");
+}
+
+TEST_F(DosPathTest, VanishedCurrentDirectoryShowsTheRoot) {
+    SysChDir("SUB");
+    ASSERT_EQ(SysIOResult(), 0);
+    ASSERT_EQ(chdir("/"), 0);
+    ASSERT_EQ(rmdir(tree.Path("d/dos/sub").c_str()), 0);
+    EXPECT_EQ(Dir(0), "D:\\");
+}
+
+TEST_F(DosPathTest, DiskFigures) {
+    std::int64_t size = SysDiskSize(4);
+    std::int64_t free = SysDiskFree(4);
+    EXPECT_GT(size, 0);
+    EXPECT_GE(free, 0);
+    EXPECT_LE(free, size);
+    EXPECT_EQ(SysDiskSize(0), size);  // 0: the current drive, D:
+    EXPECT_EQ(SysDiskSize(17), -1);
+    EXPECT_EQ(SysDiskFree(17), -1);
+    EXPECT_EQ(SysDiskFree(27), -1);
+}
+
+// DosInit reads the drives from the environment.
+class DosInitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (char c = 'A'; c <= 'Z'; ++c) {
+            std::string name = std::string("DOSFM_DRIVE_") + c;
+            if (const char* v = getenv(name.c_str())) saved.emplace_back(name, v);
+            unsetenv(name.c_str());
+        }
+    }
+    void TearDown() override {
+        for (char c = 'A'; c <= 'Z'; ++c) unsetenv((std::string("DOSFM_DRIVE_") + c).c_str());
+        for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+    }
+    std::vector<std::pair<std::string, std::string>> saved;
+    DosTree tree;
+};
+
+TEST_F(DosInitTest, StartsOnTheDriveWithTheLongestRootHoldingTheWorkingDirectory) {
+    tree.Dir("d/dos/sub");
+    setenv("DOSFM_DRIVE_D", tree.Path("d").c_str(), 1);
+    setenv("DOSFM_DRIVE_F", (tree.Path("d/dos") + "/").c_str(), 1);
+    setenv("DOSFM_DRIVE_G", tree.Path("missing").c_str(), 1);
+    ASSERT_EQ(chdir(tree.Path("d/dos/sub").c_str()), 0);
+    DosInit();
+    EXPECT_EQ(Dir(0), "F:\\SUB");
+    EXPECT_EQ(Dir(4), "D:\\");
+    EXPECT_EQ(Dir(3), "C:\\");  // C: is the host root by default, at its root
+    EXPECT_GT(SysDiskSize(3), 0);
+    EXPECT_EQ(SysDiskSize(7), -1);  // G: names no existing directory
+    EXPECT_EQ(SysDiskSize(5), -1);  // E: is not mapped
+}
+
+TEST_F(DosInitTest, OutsideEveryDriveStartsAtTheLowestRoot) {
+    tree.Dir("elsewhere");
+    setenv("DOSFM_DRIVE_C", tree.Path("c").c_str(), 1);
+    setenv("DOSFM_DRIVE_B", tree.Path("b").c_str(), 1);
+    tree.Dir("c");
+    tree.Dir("b/inner");
+    ASSERT_EQ(chdir(tree.Path("elsewhere").c_str()), 0);
+    DosInit();
+    EXPECT_EQ(Dir(0), "B:\\");
+    EXPECT_EQ(HostCwd(), tree.Path("b"));
+    EXPECT_EQ(DosFindAll("C:\\..\\*.*", 0x30), std::vector<std::string>{});  // C: is the empty tree "c"
+}

@@ -1,0 +1,247 @@
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "support/descriptors.h"
+#include "support/dos_tree.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+class DosSearchTest : public DosDrivesTest {
+protected:
+    void SetUp() override {
+        DosDrivesTest::SetUp();
+        tree.File("d/sub/b.txt", "12345");
+        tree.File("d/sub/A.TXT");
+        tree.File("d/sub/Long file name.text");
+        tree.File("d/sub/.hidden");
+        tree.File("d/sub/ro.txt", "r", 0444);
+        tree.Dir("d/sub/dir1");
+        tree.Dir("d/sub/.git");
+        mkfifo(tree.Path("d/sub/pipe").c_str(), 0644);
+        symlink("nowhere", tree.Path("d/sub/dangling").c_str());
+        symlink("dir1", tree.Path("d/sub/todir").c_str());
+        symlink("b.txt", tree.Path("d/sub/tofile").c_str());
+    }
+
+    // Name -> attribute byte of every entry a search finds.
+    static std::map<std::string, int> Attributes(const std::string& mask, unsigned char attr) {
+        std::map<std::string, int> found;
+        SysSearchRec rec;
+        for (SysFindFirst(mask, attr, rec); SysLastError == 0; SysFindNext(rec)) {
+            found[std::string(CsView(rec.Name))] = rec.Attr;
+        }
+        return found;
+    }
+};
+
+}  // namespace
+
+TEST_F(DosSearchTest, SubdirectoryListsDotsFirstThenDosNameOrder) {
+    EXPECT_EQ(DosFindAll("D:\\SUB\\*.*", 0x30),
+              (Names{".", "..", "A.TXT", "B.TXT", "DIR1", "LONGFI~1.TEX", "RO.TXT", "TODIR", "TOFILE"}));
+    EXPECT_EQ(DosFindAll("D:\\SUB\\*.*", 0x37),
+              (Names{".", "..", "A.TXT", "B.TXT", "DANGLING", "DIR1", "GIT~1", "HIDDEN~1", "LONGFI~1.TEX", "PIPE",
+                     "RO.TXT", "TODIR", "TOFILE"}));
+    // Without the directory bit neither the dots nor the directories come.
+    EXPECT_EQ(DosFindAll("D:\\SUB\\*.*", 0x20), (Names{"A.TXT", "B.TXT", "LONGFI~1.TEX", "RO.TXT", "TOFILE"}));
+}
+
+TEST_F(DosSearchTest, RootReportsNoDots) {
+    tree.File("d/top.txt");
+    EXPECT_EQ(DosFindAll("D:\\*.*", 0x30), (Names{"SUB", "TOP.TXT"}));
+    EXPECT_EQ(DosFindAll("D:\\..\\..\\*.*", 0x30), (Names{"SUB", "TOP.TXT"}));
+}
+
+TEST_F(DosSearchTest, AttributesFollowTheHostEntry) {
+    std::map<std::string, int> attrs = Attributes("D:\\SUB\\*.*", 0x37);
+    EXPECT_EQ(attrs["."], 0x10);
+    EXPECT_EQ(attrs[".."], 0x10);
+    EXPECT_EQ(attrs["A.TXT"], 0x20);
+    EXPECT_EQ(attrs["RO.TXT"], 0x21);  // read-only by its mode bits, though the tests run as root
+    EXPECT_EQ(attrs["HIDDEN~1"], 0x22);
+    EXPECT_EQ(attrs["GIT~1"], 0x12);
+    EXPECT_EQ(attrs["DIR1"], 0x10);
+    EXPECT_EQ(attrs["TODIR"], 0x10);
+    EXPECT_EQ(attrs["TOFILE"], 0x20);
+    EXPECT_EQ(attrs["PIPE"], 0x04);
+    EXPECT_EQ(attrs["DANGLING"], 0x04);
+
+    tree.File("d/sub/groupw.txt", "", 0464);  // others may write, the owner may not
+    EXPECT_EQ(Attributes("D:\\SUB\\GROUPW.TXT", 0x20)["GROUPW.TXT"], 0x21);
+}
+
+TEST_F(DosSearchTest, SizesAreSixtyFourBit) {
+    SysSearchRec rec;
+    SysFindFirst("D:\\SUB\\B.TXT", 0x20, rec);
+    ASSERT_EQ(SysLastError, 0);
+    EXPECT_EQ(rec.Size, 5);
+    int fd = open(tree.Path("d/big.bin").c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_EQ(ftruncate(fd, 5'000'000'000LL), 0);  // sparse: no disk space taken
+    close(fd);
+    SysFindFirst("D:\\BIG.BIN", 0x20, rec);
+    ASSERT_EQ(SysLastError, 0);
+    EXPECT_EQ(rec.Size, 5'000'000'000LL);
+    SysFindFirst("D:\\SUB", 0x10, rec);
+    EXPECT_EQ(rec.Size, 0);
+}
+
+TEST_F(DosSearchTest, MaskSelectsNames) {
+    tree.File("d/sub/noext");
+    tree.File("d/sub/sort.exe");
+    EXPECT_EQ(DosFindAll("D:\\SUB\\*", 0x30), (Names{".", "..", "DIR1", "NOEXT", "TODIR", "TOFILE"}));
+    EXPECT_EQ(DosFindAll("D:\\SUB\\S*.*", 0x30), (Names{"SORT.EXE"}));
+    EXPECT_EQ(DosFindAll("D:\\SUB\\?.TXT", 0x30), (Names{"A.TXT", "B.TXT"}));
+    EXPECT_EQ(DosFindAll("d:\\sub\\*.tex", 0x30), (Names{"LONGFI~1.TEX"}));
+}
+
+TEST_F(DosSearchTest, NameWithoutWildcardsFindsThatEntryWhateverItsCase) {
+    EXPECT_EQ(DosFindAll("D:\\SUB", 0x30), (Names{"SUB"}));
+    EXPECT_EQ(DosFindAll("d:\\Sub\\b.TXT", 0x30), (Names{"B.TXT"}));
+    EXPECT_EQ(DosFindAll("D:\\SUB\\LONGFI~1.TEX", 0x30), (Names{"LONGFI~1.TEX"}));
+    EXPECT_EQ(DosFindAll("D:\\SUB\\DIR1", 0x20), Names{});  // a directory needs the directory bit
+    EXPECT_EQ(DosFindAll("D:\\SUB\\DIR1", 0x10), (Names{"DIR1"}));
+    EXPECT_EQ(DosFindAll("D:\\SUB\\..\\SUB\\.\\A.TXT", 0x30), (Names{"A.TXT"}));
+    EXPECT_EQ(DosFindAll("D:/sub/a.txt", 0x30), (Names{"A.TXT"}));
+}
+
+TEST_F(DosSearchTest, ErrorCodes) {
+    struct Case {
+        const char* mask;
+        int code;
+    };
+    const Case cases[] = {
+        {"D:\\SUB\\*.XYZ", 18},   // nothing matches in an existing directory
+        {"D:\\SUB\\", 18},        // no name at all
+        {"D:\\NOPE\\*.*", 3},     // the directory does not exist
+        {"D:\\NOPE\\", 3},
+        {"D:\\SUB\\A.TXT\\*.*", 3},  // a file is no directory
+        {"D:\\S*\\*.*", 3},       // wildcards in a directory name find nothing
+        {"Q:\\*.*", 15},          // no mapping
+        {"q:*.*", 15},
+    };
+    for (const Case& c : cases) {
+        SysSearchRec rec;
+        SysFindFirst(c.mask, 0x37, rec);
+        EXPECT_EQ(SysLastError, c.code) << c.mask;
+    }
+    SysSearchRec rec;
+    SysFindFirst("D:\\SUB\\A.TXT", 0x30, rec);
+    EXPECT_EQ(SysLastError, 0);
+    SysFindNext(rec);
+    EXPECT_EQ(SysLastError, 18);
+    SysFindNext(rec);
+    EXPECT_EQ(SysLastError, 18);
+}
+
+TEST_F(DosSearchTest, MappingToAMissingDirectoryIsAnInvalidDrive) {
+    DosInitFrom({{'D', tree.Path("d")}, {'F', tree.Path("missing")}}, tree.Path("d"));
+    SysSearchRec rec;
+    SysFindFirst("F:\\*.*", 0x30, rec);
+    EXPECT_EQ(SysLastError, 15);
+}
+
+TEST_F(DosSearchTest, AbandonedSearchesStayBounded) {
+    int before = OpenDescriptorCount();
+    for (int i = 0; i < 200; ++i) {
+        SysSearchRec rec;
+        SysFindFirst("D:\\SUB\\*.*", 0x30, rec);
+        ASSERT_EQ(SysLastError, 0);
+    }
+    EXPECT_LE(OpenDescriptorCount() - before, 16);
+
+    // A record whose search was pushed out of the table ends; it never
+    // hands out another search's entries.
+    SysSearchRec first;
+    SysFindFirst("D:\\SUB\\*.*", 0x30, first);
+    for (int i = 0; i < 20; ++i) {
+        SysSearchRec other;
+        SysFindFirst("D:\\*.*", 0x30, other);
+    }
+    SysFindNext(first);
+    EXPECT_EQ(SysLastError, 18);
+
+    // Reusing a record ends its old search.
+    before = OpenDescriptorCount();
+    SysSearchRec reused;
+    for (int i = 0; i < 50; ++i) SysFindFirst("D:\\SUB\\*.*", 0x30, reused);
+    EXPECT_LE(OpenDescriptorCount() - before, 1);
+}
+
+TEST_F(DosSearchTest, ClosingASearchEndsItAndGivesBackItsDirectory) {
+    SysSearchRec rec;
+    SysFindFirst("D:\\SUB\\*.*", 0x30, rec);
+    ASSERT_EQ(SysLastError, 0);
+    int open = OpenDescriptorCount();  // searches abandoned by earlier tests may have made room for it
+    SysFindClose(rec);
+    EXPECT_EQ(OpenDescriptorCount(), open - 1);
+    SysFindNext(rec);
+    EXPECT_EQ(SysLastError, 18);
+    SysFindClose(rec);  // closing an ended search does nothing
+    EXPECT_EQ(OpenDescriptorCount(), open - 1);
+}
+
+TEST_F(DosSearchTest, HugeDirectoryListsEveryEntryWithDistinctNames) {
+    for (int i = 0; i < 3000; ++i) tree.File("d/many/a long name " + std::to_string(i) + ".text");
+    Names names = DosFindAll("D:\\MANY\\*.*", 0x30);
+    ASSERT_EQ(names.size(), 3002u);
+    for (std::size_t i = 3; i < names.size(); ++i) EXPECT_LT(names[i - 1], names[i]);
+}
+
+namespace {
+
+bool SetImmutable(const std::string& path, bool on) {
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return ok;
+}
+
+}  // namespace
+
+TEST_F(DosSearchTest, ImmutableFileIsReadOnlyEvenForRoot) {
+    tree.File("d/frozen.txt", "ice");
+    if (!SetImmutable(tree.Path("d/frozen.txt"), true)) GTEST_SKIP() << "no immutable flag here";
+    std::map<std::string, int> attrs = Attributes("D:\\FROZEN.TXT", 0x20);
+    SysFile f;
+    SysOpenRead(f, "D:\\FROZEN.TXT", 1, IoCheck::Unguarded);
+    std::uint16_t code = SysIOResult();
+    SetImmutable(tree.Path("d/frozen.txt"), false);
+    EXPECT_EQ(attrs["FROZEN.TXT"], 0x21);
+    EXPECT_EQ(code, 5);
+}
+
+TEST_F(DosSearchTest, OtherUsersSeeFilesTheyMayNotWriteAsReadOnly) {
+    chmod(tree.Path("").c_str(), 0755);
+    tree.File("d/mine.txt", "", 0644);     // root's, others may only read it
+    tree.File("d/shared.txt", "", 0666);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(20);
+        std::map<std::string, int> attrs = Attributes("D:\\*.TXT", 0x20);
+        _exit(attrs["MINE.TXT"] == 0x21 && attrs["SHARED.TXT"] == 0x20 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // Root may write both, so neither is read-only for it.
+    std::map<std::string, int> attrs = Attributes("D:\\*.TXT", 0x20);
+    EXPECT_EQ(attrs["MINE.TXT"], 0x20);
+    EXPECT_EQ(attrs["SHARED.TXT"], 0x20);
+}

@@ -1,0 +1,203 @@
+// The key decoder: terminal byte sequences to PC keys.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/term_keys.h"
+
+namespace {
+
+// One decoded input as text, so a table can say what it expects:
+// "c:0D" a character, "x:48" an extended key, "break" Ctrl-C.
+std::string Show(const TermInput& input) {
+    char text[16];
+    if (input.IsBreak) return "break";
+    if (input.Key.Ch == 0) {
+        std::snprintf(text, sizeof text, "x:%02X", input.Key.Scan);
+    } else {
+        std::snprintf(text, sizeof text, "c:%02X", input.Key.Ch);
+    }
+    return text;
+}
+
+// Feeds the bytes at once, then lets the Esc wait run out when expire is set.
+std::vector<std::string> Decode(const std::string& bytes, bool expire = true, bool utf8 = true) {
+    TermKeyDecoder decoder(utf8);
+    std::vector<std::string> out;
+    TermInput inputs[TermInputsPerByte];
+    for (char c : bytes) {
+        int n = decoder.Feed(static_cast<std::uint8_t>(c), 0, inputs);
+        for (int i = 0; i < n; ++i) out.push_back(Show(inputs[i]));
+    }
+    if (expire) {
+        int n = decoder.Expire(TermEscWaitMs, inputs);
+        for (int i = 0; i < n; ++i) out.push_back(Show(inputs[i]));
+    }
+    return out;
+}
+
+using Keys = std::vector<std::string>;
+
+struct Case {
+    const char* Name;
+    std::string Bytes;
+    Keys Expected;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class TermKeysTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TermKeysTable, Decodes) {
+    EXPECT_EQ(Decode(GetParam().Bytes), GetParam().Expected) << GetParam().Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, TermKeysTable,
+    ::testing::Values(
+        Case{"printable", "aZ1 ~", {"c:61", "c:5A", "c:31", "c:20", "c:7E"}},
+        Case{"CR and LF are Enter", "\r\n", {"c:0D", "c:0D"}},
+        Case{"DEL and BS are Backspace", std::string("\x7f\x08"), {"c:08", "c:08"}},
+        Case{"tab and other controls as their byte", "\t\x01\x1a", {"c:09", "c:01", "c:1A"}},
+        Case{"NUL is dropped", std::string("a\0b", 3), {"c:61", "c:62"}},
+        Case{"Ctrl-C is a break", "\x03", {"break"}},
+        Case{"CSI arrows", "\x1b[A\x1b[B\x1b[D\x1b[C", {"x:48", "x:50", "x:4B", "x:4D"}},
+        Case{"SS3 arrows", "\x1bOA\x1bOB\x1bOD\x1bOC", {"x:48", "x:50", "x:4B", "x:4D"}},
+        Case{"modifiers ignored", "\x1b[1;5A\x1b[1;2D\x1b[5;3~", {"x:48", "x:4B", "x:49"}},
+        Case{"home and end, every form", "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+             {"x:47", "x:4F", "x:47", "x:4F", "x:47", "x:4F", "x:47", "x:4F"}},
+        Case{"editing keypad", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {"x:52", "x:53", "x:49", "x:51"}},
+        Case{"F1-F4 as SS3, CSI letters and numbers", "\x1bOP\x1bOS\x1b[1;2Q\x1b[11~\x1b[14~",
+             {"x:3B", "x:3E", "x:3C", "x:3B", "x:3E"}},
+        Case{"F5-F12", "\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~", {"x:3F", "x:40", "x:44", "x:85", "x:86"}},
+        Case{"Linux console F1 and F5", "\x1b[[A\x1b[[E", {"x:3B", "x:3F"}},
+        Case{"rxvt Ctrl and Shift forms", "\x1b[5^\x1b[3$", {"x:49", "x:53"}},
+        Case{"keypad application mode", "\x1bOM\x1bOp\x1bOy\x1bOk", {"c:0D", "c:30", "c:39", "c:2B"}},
+        Case{"unknown sequences are swallowed whole",
+             "\x1b[99~a\x1b[Zb\x1b[?1;2cc\x1b[<0;3;4Md\x1bO5Ee", {"c:61", "c:62", "c:63", "c:64", "c:65"}},
+        Case{"Alt with a printable character is swallowed", "\x1bx\x1b \x1b~q", {"c:71"}},
+        Case{"Esc then Ctrl-C is Esc and the break", "\x1b\x03", {"c:1B", "break"}},
+        Case{"Esc then another control byte is Esc and that key", "\x1b\x01\x1b\x1a", {"c:1B", "c:01", "c:1B", "c:1A"}},
+        Case{"Alt with Enter, Tab or Backspace is swallowed", "\x1b\r\x1b\x7f\x1b\x08\x1b\tq", {"c:71"}},
+        Case{"lone Esc after the wait", "\x1b", {"c:1B"}},
+        Case{"Esc Esc", "\x1b\x1b", {"c:1B", "c:1B"}},
+        Case{"Esc then a sequence", "\x1b\x1b[A", {"c:1B", "x:48"}},
+        Case{"a sequence broken by a control byte", "\x1b[1\r", {"c:0D"}},
+        Case{"a cut-off sequence is dropped", "\x1b[1;5", {}},
+        Case{"UTF-8 that CP437 holds", "\xC3\xA9\xC2\xAB\xE2\x95\x94\xE2\x96\x88\xC3\x9F\xCE\xB2\xC2\xA0",
+             {"c:82", "c:AE", "c:C9", "c:DB", "c:E1", "c:E1", "c:FF"}},
+        // Left arrow, note, inverse bullet, smiley and house are the glyphs of
+        // 1Bh, 0Dh, 08h, 01h and 7Fh: typed, they must not act as Esc, Enter,
+        // Backspace or another control key.
+        Case{"UTF-8 whose CP437 byte is a control byte is dropped",
+             "\xE2\x86\x90\xE2\x99\xAA\xE2\x97\x98\xE2\x98\xBA\xE2\x8C\x82x", {"c:78"}},
+        Case{"UTF-8 that CP437 lacks is ignored", "\xE2\x82\xAC\xF0\x9F\x98\x80x", {"c:78"}},
+        Case{"invalid UTF-8 is dropped, the next byte kept", "\xC3x\x80\xFF\xC0\xAFy\xE0\x80\x80z",
+             {"c:78", "c:79", "c:7A"}},
+        Case{"Alt with a UTF-8 character keeps it", "\x1b\xC3\xA9", {"c:82"}},
+        // A cursor style reply that came after the start stopped waiting.
+        Case{"a status string is swallowed whole", "a\x1bP1$r6 q\x1b\\b\x1bP0$r\x1b\\c", {"c:61", "c:62", "c:63"}},
+        Case{"a status string broken by ESC: the ESC starts anew", "\x1bP1$r\x1b[Ax", {"x:48", "c:78"}},
+        Case{"a cut-off status string is dropped", "\x1bP1$r6", {}}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+        std::string name;
+        for (const char* p = info.param.Name; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+TEST(TermKeys, EscWaitsForTheNextByte) {
+    TermKeyDecoder decoder;
+    TermInput inputs[TermInputsPerByte];
+    EXPECT_EQ(decoder.Feed(0x1B, 0, inputs), 0);
+    EXPECT_TRUE(decoder.Pending());
+    EXPECT_EQ(decoder.Feed('[', 0, inputs), 0);
+    EXPECT_TRUE(decoder.Pending());
+    ASSERT_EQ(decoder.Feed('A', 0, inputs), 1);
+    EXPECT_FALSE(decoder.Pending());
+    EXPECT_EQ(Show(inputs[0]), "x:48");
+    EXPECT_EQ(decoder.Expire(TermEscWaitMs, inputs), 0);
+}
+
+// The times are given, not measured: a lone Esc must be the Esc key 25 ms
+// after it came, not only after a long timeout.
+TEST(TermKeys, ALoneEscIsTheEscKey25MsAfterItsByte) {
+    TermKeyDecoder decoder;
+    TermInput inputs[TermInputsPerByte];
+    EXPECT_EQ(decoder.WaitLimitMs(1000), -1) << "nothing pending: the key wait has no limit";
+    EXPECT_EQ(decoder.Feed(0x1B, 1000, inputs), 0);
+    EXPECT_EQ(decoder.WaitLimitMs(1000), 25);
+    EXPECT_EQ(decoder.WaitLimitMs(1010), 15);
+    EXPECT_EQ(decoder.Expire(1024, inputs), 0) << "more bytes of a sequence may still come";
+    EXPECT_TRUE(decoder.Pending());
+    EXPECT_EQ(decoder.WaitLimitMs(1025), 0);
+    ASSERT_EQ(decoder.Expire(1025, inputs), 1);
+    EXPECT_EQ(Show(inputs[0]), "c:1B");
+    EXPECT_FALSE(decoder.Pending());
+    EXPECT_EQ(decoder.WaitLimitMs(1025), -1);
+
+    // Found late (the program was busy): the wait has run out, not gone negative.
+    EXPECT_EQ(decoder.Feed(0x1B, 2000, inputs), 0);
+    EXPECT_EQ(decoder.WaitLimitMs(9000), 0);
+    ASSERT_EQ(decoder.Expire(9000, inputs), 1);
+    EXPECT_EQ(Show(inputs[0]), "c:1B");
+}
+
+TEST(TermKeys, EachByteOfASequenceStartsTheWaitAgain) {
+    TermKeyDecoder decoder;
+    TermInput inputs[TermInputsPerByte];
+    decoder.Feed(0x1B, 0, inputs);
+    decoder.Feed('[', 20, inputs);
+    EXPECT_EQ(decoder.WaitLimitMs(20), 25);
+    EXPECT_EQ(decoder.Expire(40, inputs), 0);
+    ASSERT_EQ(decoder.Feed('B', 40, inputs), 1);
+    EXPECT_EQ(Show(inputs[0]), "x:50");
+
+    decoder.Feed(0x1B, 100, inputs);
+    decoder.Feed('[', 110, inputs);
+    EXPECT_EQ(decoder.Expire(135, inputs), 0) << "a cut-off sequence gives no key";
+    EXPECT_FALSE(decoder.Pending());
+}
+
+// A byte read after the wait has run out, with no key wait in between (bytes
+// taken in while the program writes), ends what was pending first.
+TEST(TermKeys, AByteAfterTheWaitDoesNotJoinWhatWasPending) {
+    struct Timed {
+        const char* name;
+        std::vector<std::pair<char, long long>> bytes;
+        Keys expected;
+    } cases[] = {
+        {"Esc, then a letter late", {{'\x1b', 0}, {'a', 500}}, {"c:1B", "c:61"}},
+        {"Esc, then Enter late", {{'\x1b', 0}, {'\r', 500}}, {"c:1B", "c:0D"}},
+        {"Esc, then Esc late", {{'\x1b', 0}, {'\x1b', 30}}, {"c:1B"}},
+        {"a cut-off status string, then keys late", {{'\x1b', 0}, {'P', 5}, {'a', 500}, {'b', 510}}, {"c:61", "c:62"}},
+        {"Alt with a letter in time", {{'\x1b', 0}, {'a', 24}}, {}},
+    };
+    for (const Timed& c : cases) {
+        TermKeyDecoder decoder;
+        TermInput inputs[TermInputsPerByte];
+        Keys out;
+        for (const auto& [byte, at] : c.bytes) {
+            int n = decoder.Feed(static_cast<std::uint8_t>(byte), at, inputs);
+            for (int i = 0; i < n; ++i) out.push_back(Show(inputs[i]));
+        }
+        EXPECT_EQ(out, c.expected) << c.name;
+    }
+}
+
+TEST(TermKeys, AnIncompleteUtf8CharacterWaitsAndExpiresToNothing) {
+    EXPECT_EQ(Decode("\xE2\x95", false), Keys{});
+    EXPECT_EQ(Decode("\xE2\x95", true), Keys{});
+    EXPECT_EQ(Decode("\xE2\x95" "a"), Keys{"c:61"});
+}
+
+TEST(TermKeys, WithoutUtf8HighBytesAreDropped) {
+    EXPECT_EQ(Decode("\xC3\xA9" "a\xE9", true, false), Keys{"c:61"});
+}
+
+}  // namespace
