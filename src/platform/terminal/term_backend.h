@@ -1,0 +1,91 @@
+#pragma once
+// Only the terminal's own files use this.
+//
+// The console device on a real terminal, one object whose work is spread over
+// files by job:
+//   terminal.cpp        taking the terminal, handing it to a child, the end
+//   term_draw.cpp       curses output: the cells that changed, the cursor,
+//                       the size and the too-small notice
+//   term_input.cpp      the key queue, reading input, the key waits
+//   term_style_ask.cpp  the question for the user's cursor style at start
+//   term_raw_restore.*  the restore that the signal path sends
+
+
+#include <csignal>
+#include <cstdint>
+
+#include "common/types.h"
+#include "platform/console/console_backend.h"
+#include "platform/terminal/term_colour.h"
+#include "platform/terminal/term_keys.h"
+#include "platform/terminal/term_raw_restore.h"
+
+// Input and output are taken in or sent at most this often unless forced.
+constexpr long long TermPresentIntervalMs = 20;
+
+long long TermNowMs();
+
+class Terminal final : public ConsoleBackend {
+public:
+    ConsoleBackend* Start();
+    void Restore();
+    bool KeyReady(bool mayBlock) override;
+    PcKey TakeKey() override;
+    void Present(bool force, const ConCursorState& cursor) override;
+    void Bell() override;
+    void HandToChild() override;
+    void TakeBackFromChild() override;
+
+private:
+    // Whether the terminal is ours to draw on and read from just now.
+    bool Active() const { return started_ && !suspended_ && TermRestored == 0; }
+
+    // term_draw.cpp
+    void Draw(bool force);
+    void DrawCell(int index);
+    void ShowCursor(bool visible);
+    void PutCursorWhereConsoleHasIt();
+    void Resize(bool redraw);
+    void ShowSizeNotice();
+
+    // term_input.cpp
+    void ActOnSignals();
+    void PumpInput(bool force);
+    void ReadInput();
+    void FeedDecoder(const std::uint8_t* bytes, int count, long long now);
+    bool TakeInput(const TermInput* inputs, int count);
+    bool WaitForInput(bool block);
+    bool PollInput(int timeoutMs);
+
+    // term_style_ask.cpp
+    int ReadCursorStyle();
+
+    bool started_ = false;
+    bool suspended_ = false;
+    bool utf8_ = false;
+    TermColourMode colourMode_ = TermColourMode::Colour16;
+    TermKeyDecoder decoder_;
+
+    // What the terminal shows, to send only the cells that changed.
+    std::uint8_t shown_[ScreenBytes]{};
+    bool shownValid_ = false;
+    int cursorX_ = -1;
+    int cursorY_ = -1;
+    int cursorVisible_ = -1;  // -1: not known, send it
+    ConCursorState cursor_{1, 1, false, 0x20, 0};  // as the console last gave it
+    bool tooSmall_ = false;
+    long long lastSendMs_ = -TermPresentIntervalMs;
+    long long lastPumpMs_ = -TermPresentIntervalMs;
+
+    static constexpr int QueueSize = 256;
+    PcKey queue_[QueueSize]{};
+    int queueHead_ = 0;
+    int queueCount_ = 0;
+
+    // Cursor style capability strings, expanded at start.
+    char styleSet_[32]{};
+    char styleReset_[32]{};
+
+    // Curses' own stop handler, put aside while a child program has the terminal.
+    struct sigaction cursesStop_ {};
+};

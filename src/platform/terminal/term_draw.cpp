@@ -1,0 +1,124 @@
+#include <curses.h>
+#include <sys/ioctl.h>
+#include <time.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/memory/video.h"
+#include "platform/terminal/term_backend.h"
+#include "platform/terminal/term_caps.h"
+#include "platform/terminal/term_cp437.h"
+#include "platform/terminal/term_signals.h"
+
+long long TermNowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// After curses has ended: its last move went to the bottom row. The user's
+// cursor style comes last, after the normal cursor's own blink setting.
+void Terminal::PutCursorWhereConsoleHasIt() {
+    if (const char* move = TermCapString("cup")) TermSend(tparm(move, cursor_.Y - 1, cursor_.X - 1));
+    TermSend(TermCapString("cnorm"));
+    TermSend(styleReset_);
+}
+
+// Takes the terminal's size again and clears it; shows the notice when it is
+// too small, else (with redraw) the whole screen.
+void Terminal::Resize(bool redraw) {
+    TermResizePending = 0;
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        resizeterm(size.ws_row, size.ws_col);
+    }
+    tooSmall_ = LINES < ScreenHeight || COLS < ScreenWidth;
+    werase(stdscr);
+    clearok(curscr, TRUE);  // the whole terminal is cleared and drawn again
+    shownValid_ = false;
+    cursorVisible_ = -1;
+    if (tooSmall_) {
+        ShowSizeNotice();
+    } else if (redraw) {
+        Draw(true);
+    }
+}
+
+void Terminal::ShowSizeNotice() {
+    char text[128];
+    std::snprintf(text, sizeof text, "dosfm needs a terminal of at least %dx%d; this one is %dx%d.", ScreenWidth,
+                  ScreenHeight, COLS, LINES);
+    int len = static_cast<int>(std::strlen(text));
+    for (int row = 0, at = 0; at < len && row < LINES; ++row, at += COLS) mvaddnstr(row, 0, text + at, COLS);
+    ShowCursor(false);
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
+void Terminal::DrawCell(int index) {
+    std::uint8_t ch = VideoMemory[index * 2];
+    std::uint8_t attr = VideoMemory[index * 2 + 1];
+    wchar_t glyph[2] = {utf8_ ? static_cast<wchar_t>(Cp437Glyph(ch)) : static_cast<wchar_t>(Cp437AsciiStandIn(ch)),
+                        L'\0'};
+    TermLook look = TermLookOf(attr, colourMode_);
+    attr_t attrs = A_NORMAL;
+    if (look.Bold) attrs |= A_BOLD;
+    if (look.Reverse) attrs |= A_REVERSE;
+    if (look.Underline) attrs |= A_UNDERLINE;
+    int pair = 0;
+    if (colourMode_ != TermColourMode::Mono) {
+        pair = alloc_pair(look.Fg, look.Bg);
+        if (pair < 0) pair = 0;
+    }
+    cchar_t cell;
+    setcchar(&cell, glyph, attrs, 0, &pair);
+    mvwadd_wchnstr(stdscr, index / ScreenWidth, index % ScreenWidth, &cell, 1);
+    shown_[index * 2] = ch;
+    shown_[index * 2 + 1] = attr;
+}
+
+void Terminal::ShowCursor(bool visible) {
+    if (cursorVisible_ == (visible ? 1 : 0)) return;
+    curs_set(visible ? 1 : 0);
+    cursorVisible_ = visible ? 1 : 0;
+}
+
+// Sends the cells that differ from what the terminal shows, and the cursor.
+void Terminal::Draw(bool force) {
+    if (!Active() || tooSmall_) return;
+    long long now = TermNowMs();
+    if (!force && now - lastSendMs_ < TermPresentIntervalMs) return;
+    bool changed = false;
+    for (int i = 0; i < ScreenWidth * ScreenHeight; ++i) {
+        if (shownValid_ && shown_[i * 2] == VideoMemory[i * 2] && shown_[i * 2 + 1] == VideoMemory[i * 2 + 1]) {
+            continue;
+        }
+        DrawCell(i);
+        changed = true;
+    }
+    shownValid_ = true;
+    const ConCursorState& cursor = cursor_;
+    bool moved = cursor.X != cursorX_ || cursor.Y != cursorY_;
+    bool visibilityChanged = cursorVisible_ != (cursor.Visible ? 1 : 0);
+    if (!changed && !moved && !visibilityChanged) return;
+    if (!cursor.Visible) ShowCursor(false);  // hidden before the drawing, shown after it
+    wmove(stdscr, cursor.Y - 1, cursor.X - 1);
+    cursorX_ = cursor.X;
+    cursorY_ = cursor.Y;
+    wnoutrefresh(stdscr);
+    doupdate();
+    if (cursor.Visible) ShowCursor(true);
+    lastSendMs_ = now;
+}
+
+void Terminal::Present(bool force, const ConCursorState& cursor) {
+    cursor_ = cursor;
+    ActOnSignals();
+    PumpInput(force);
+    Draw(force);
+}
+
+void Terminal::Bell() {
+    if (Active()) beep();
+}
