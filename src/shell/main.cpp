@@ -1,10 +1,16 @@
+#include <cstdio>
+
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "platform/process/terminate.h"
 #include "platform/terminal/terminal.h"
+#include "shell/command_line.h"
 #include "shell/shell.h"
 
-int main() {
+int main(int argc, char** argv) {
+    CommandLineOutcome line = HandleCommandLine(argc, argv, stdout, stderr);
+    if (!line.Run) return line.ExitCode;
+
     DosInit();
     ConInit();
     int code = RunProgram();

@@ -1,0 +1,80 @@
+#include "shell/command_line.h"
+
+#include <cstring>
+
+#ifndef DOSFM_VERSION
+#error "DOSFM_VERSION is defined by the build from the project version"
+#endif
+
+namespace {
+
+constexpr const char* UsageLine = "Usage: dosfm [--help | --version]\n";
+
+// Follows the usage line in the answer to --help.
+constexpr const char* Help =
+    "\n"
+    "dosfm is a keyboard-driven file manager for the 80x25 PC text screen with DOS\n"
+    "semantics (drive letters, backslash paths, 8.3 names), run in this terminal.\n"
+    "It first asks for a directory or path, such as D:\\DOCS\\ or D:\\DOCS\\*.TXT.\n"
+    "\n"
+    "Keys:\n"
+    "  cursor keys, PgUp, PgDn  move the selection\n"
+    "  1  new directory or path    2  rename          3  copy\n"
+    "  4  run with parameters      5  directory info  6  change directory\n"
+    "  7  make directory           8  remove directory\n"
+    "  Enter  enter the directory, or type the file   Del  delete or remove\n"
+    "  Esc    exit                                    Ctrl-C  break (exit 255)\n"
+    "\n"
+    "Environment:\n"
+    "  DOSFM_DRIVE_A ... DOSFM_DRIVE_Z  the host directory that is that drive's root\n"
+    "                                   (C: is / unless DOSFM_DRIVE_C is set)\n"
+    "  NO_COLOR                         set and not empty: a monochrome screen\n"
+    "  TERM, LANG, LC_ALL               the terminal; a UTF-8 locale shows the PC glyphs\n"
+    "\n"
+    "Options:\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "The manual page has the rest: man dosfm\n";
+
+// Writes an argument as typed, with control and non-ASCII bytes as \xNN, so a
+// stray escape sequence on the command line cannot reach the terminal.
+void WriteQuoted(std::FILE* err, const char* text) {
+    for (const unsigned char* at = reinterpret_cast<const unsigned char*>(text); *at != 0; ++at) {
+        if (*at >= 0x20 && *at < 0x7F) {
+            std::fputc(*at, err);
+        } else {
+            std::fprintf(err, "\\x%02X", *at);
+        }
+    }
+}
+
+// Ends with 1 when the text did not all reach out (a closed pipe, a full disk).
+CommandLineOutcome Answer(std::FILE* out, std::FILE* err, const char* text, const char* more = "") {
+    std::fputs(text, out);
+    std::fputs(more, out);
+    if (std::fflush(out) == 0 && std::ferror(out) == 0) return {false, 0};
+    std::fputs("dosfm: cannot write the answer to standard output\n", err);
+    return {false, 1};
+}
+
+}  // namespace
+
+CommandLineOutcome HandleCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+    if (argc <= 1) return {};
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Answer(out, err, UsageLine, Help);
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return Answer(out, err, "dosfm " DOSFM_VERSION "\n");
+
+    if (argc == 2) {
+        std::fputs("dosfm: unknown argument '", err);
+        WriteQuoted(err, argv[1]);
+        std::fputs("'\n", err);
+    } else {
+        std::fputs("dosfm: too many arguments\n", err);
+    }
+    // The short usage keeps the complaint on screen; --help has the rest.
+    std::fputs(UsageLine, err);
+    std::fputs("Run 'dosfm --help' for the keys and the environment.\n", err);
+    std::fflush(err);
+    return {false, 2};
+}

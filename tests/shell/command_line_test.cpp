@@ -1,0 +1,102 @@
+#include "shell/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Captured {
+    CommandLineOutcome Outcome;
+    std::string Out;
+    std::string Err;
+};
+
+std::string ReadBack(std::FILE* file) {
+    std::rewind(file);
+    std::string text;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text += static_cast<char>(c);
+    std::fclose(file);
+    return text;
+}
+
+Captured RunWith(std::vector<const char*> args) {
+    args.insert(args.begin(), "dosfm");
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    Captured result;
+    result.Outcome = HandleCommandLine(static_cast<int>(args.size()), args.data(), out, err);
+    result.Out = ReadBack(out);
+    result.Err = ReadBack(err);
+    return result;
+}
+
+TEST(CommandLine, NoArgumentsStartsTheProgramAndWritesNothing) {
+    Captured none = RunWith({});
+    EXPECT_TRUE(none.Outcome.Run);
+    EXPECT_EQ(none.Out, "");
+    EXPECT_EQ(none.Err, "");
+    // A program started with an empty argument vector is treated the same.
+    EXPECT_TRUE(HandleCommandLine(0, nullptr, stdout, stderr).Run);
+}
+
+TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
+    Captured help = RunWith({"--help"});
+    EXPECT_FALSE(help.Outcome.Run);
+    EXPECT_EQ(help.Outcome.ExitCode, 0);
+    EXPECT_EQ(help.Out.rfind("Usage: dosfm [--help | --version]\n", 0), 0u) << help.Out;
+    for (const char* part : {"Keys:", "Esc", "DOSFM_DRIVE_A", "NO_COLOR", "man dosfm"}) {
+        EXPECT_NE(help.Out.find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(help.Err, "");
+
+    Captured version = RunWith({"--version"});
+    EXPECT_FALSE(version.Outcome.Run);
+    EXPECT_EQ(version.Outcome.ExitCode, 0);
+    EXPECT_EQ(version.Out, "dosfm " DOSFM_TEST_VERSION "\n");
+    EXPECT_EQ(version.Err, "");
+}
+
+TEST(CommandLine, AnyOtherArgumentIsAMisuseWithTheUsageOnStandardError) {
+    struct Case {
+        std::vector<const char*> Args;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {{"-h"}, "dosfm: unknown argument '-h'\n"},
+        {{"--HELP"}, "dosfm: unknown argument '--HELP'\n"},
+        {{"--help=1"}, "dosfm: unknown argument '--help=1'\n"},
+        {{"D:\\"}, "dosfm: unknown argument 'D:\\'\n"},
+        {{""}, "dosfm: unknown argument ''\n"},
+        {{"--"}, "dosfm: unknown argument '--'\n"},
+        // Control and non-ASCII bytes are shown, never sent to the terminal.
+        {{"\x1b]0;owned\a\xC3\xA9"}, "dosfm: unknown argument '\\x1B]0;owned\\x07\\xC3\\xA9'\n"},
+        {{"--help", "--version"}, "dosfm: too many arguments\n"},
+        {{"--version", "x"}, "dosfm: too many arguments\n"},
+    };
+    for (const Case& c : cases) {
+        Captured run = RunWith(c.Args);
+        SCOPED_TRACE(c.Message);
+        EXPECT_FALSE(run.Outcome.Run);
+        EXPECT_EQ(run.Outcome.ExitCode, 2);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err.rfind(c.Message, 0), 0u) << run.Err;
+        EXPECT_NE(run.Err.find("Usage: dosfm [--help | --version]"), std::string::npos);
+    }
+}
+
+TEST(CommandLine, AnAnswerThatCannotBeWrittenEndsWithOne) {
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    const char* args[] = {"dosfm", "--help"};
+    std::FILE* err = std::tmpfile();
+    CommandLineOutcome outcome = HandleCommandLine(2, args, full, err);
+    std::fclose(full);
+    EXPECT_FALSE(outcome.Run);
+    EXPECT_EQ(outcome.ExitCode, 1);
+    EXPECT_EQ(ReadBack(err), "dosfm: cannot write the answer to standard output\n");
+}
+
+}  // namespace
