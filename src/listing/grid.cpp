@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr std::uint8_t ListRows = 19;
 constexpr std::uint8_t LastColumn = 80;
 
 // Screen columns at which the three grid columns begin.

@@ -6,6 +6,8 @@
 #include "common/counted_string.h"
 
 constexpr int MaxEntries = 200;
+// Rows of the listing window, from row 1 of the screen.
+constexpr std::uint8_t ListRows = 19;
 
 struct ListEntry {
     CountedString<12> Name;     // the 8.3 name as the directory search gives it

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr std::uint8_t ListRows = 19;
-
 void Unmark() {
     DrawEntry(SelRow, SelIndex, NormalAttr);
 }

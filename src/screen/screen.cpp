@@ -31,27 +31,15 @@ void Wrote() {
 
 }  // namespace
 
-std::uint16_t ScrDetectSeg() {
-    return VideoModeByte() == 7 ? MonoSegment : ColorSegment;
-}
-
 void ScrSetOffset(std::uint16_t offset) {
     ScreenOfs = offset;
 }
 
-void ScrSetCols(std::uint8_t value) {
-    ScreenCols = value;
-}
-
-void ScrSetRows(std::uint8_t value) {
-    ScreenRows = value;
-}
-
 void ScrInit() {
-    ScreenSeg = ScrDetectSeg();
+    ScreenSeg = VideoSegment();
     ScrSetOffset(0);
-    ScrSetCols(80);
-    ScrSetRows(25);
+    ScreenCols = ScreenWidth;
+    ScreenRows = ScreenHeight;
 }
 
 void ScrPutCell(std::uint8_t x, std::uint8_t y, std::uint8_t ch, std::uint8_t attr) {

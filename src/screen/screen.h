@@ -16,10 +16,7 @@ extern std::uint8_t ScreenCols;
 extern std::uint8_t ScreenRows;
 
 void ScrInit();
-std::uint16_t ScrDetectSeg();
 void ScrSetOffset(std::uint16_t offset);
-void ScrSetCols(std::uint8_t value);
-void ScrSetRows(std::uint8_t value);
 
 void ScrPutCell(std::uint8_t x, std::uint8_t y, std::uint8_t ch, std::uint8_t attr);
 void ScrPutRun(std::uint16_t count, std::uint8_t x, std::uint8_t y, std::uint8_t ch, std::uint8_t attr);

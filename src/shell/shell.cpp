@@ -10,11 +10,14 @@
 #include "windows/prompt.h"
 #include "windows/windows.h"
 
-std::uint8_t LastKey = 0;
-std::uint8_t LastScan = 0;
 bool QuitRequested = false;
 
 namespace {
+
+// The key the command loop read last: its character, and for an extended key
+// (character 0) its scan code.
+std::uint8_t LastKey = 0;
+std::uint8_t LastScan = 0;
 
 constexpr const char* HelpLines[] = {
     "1 : new directory      2 : rename        3 : copy",
@@ -26,7 +29,7 @@ constexpr const char* HelpLines[] = {
 }  // namespace
 
 void LayOutFixedScreen() {
-    OpenWindow(ListWindow, 1, 1, 80, 19, NormalAttr, NormalAttr, CountedString<255>{}, CountedString<255>{});
+    OpenWindow(ListWindow, 1, 1, 80, ListRows, NormalAttr, NormalAttr, CountedString<255>{}, CountedString<255>{});
     OpenWindow(CommandWindow, 1, 20, 80, 25, NormalAttr, NormalAttr, CsMake<255>(" COMMANDS "),
                CsMake<255>("******"));
     ActivateWindow(ListWindow);

@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-extern std::uint8_t LastKey;
-extern std::uint8_t LastScan;
 extern bool QuitRequested;
 
 // Runs everything after the console is set up; returns the exit code.

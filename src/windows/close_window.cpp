@@ -1,3 +1,4 @@
+#include "common/types.h"
 #include "platform/memory/far_memory.h"
 #include "platform/memory/heap.h"
 #include "screen/screen.h"
@@ -5,8 +6,6 @@
 #include "windows/windows.h"
 
 namespace {
-
-constexpr std::uint16_t CompositionBytes = 4000;
 
 // Paints every saved window into the buffer, the root first and the top window
 // last, with the screen base pointed at the buffer: the screen itself is not
@@ -39,12 +38,11 @@ void CloseActiveWindow() {
     UnlinkWindow(top, top);
     SysFreeMem(top->SavedCells, top->SavedSize);
     SysFreeMem(top, sizeof(WindowRecord));
-    NoWindowsOpen = RootWindow->Next == RootWindow;
 
-    auto* composition = static_cast<std::uint8_t*>(SysGetMem(CompositionBytes));
+    auto* composition = static_cast<std::uint8_t*>(SysGetMem(ScreenBytes));
     ComposeInto(composition);
     ScrPutRect(composition, 1, 1, 80, 25, 1, 1);
-    SysFreeMem(composition, CompositionBytes);
+    SysFreeMem(composition, ScreenBytes);
 
     MakeWindowCurrent(*beneath);
 }

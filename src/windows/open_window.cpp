@@ -44,5 +44,4 @@ void OpenWindow(std::uint8_t id, std::uint8_t x1, std::uint8_t y1, std::uint8_t 
     SetTextAttr(areaAttr);
     ConClear();
     LinkWindow(rec, RootWindow);
-    NoWindowsOpen = false;
 }

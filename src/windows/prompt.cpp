@@ -13,18 +13,14 @@ void OpenPromptWindow() {
                CsMake<255>("++++++"));
 }
 
-void SetCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
-    ConSetCursorType(startLine, endLine);
-}
-
 void ShowCursor() {
     if (MonoDisplay) {
-        SetCursorShape(12, 13);
+        ConSetCursorType(12, 13);
     } else {
-        SetCursorShape(6, 7);
+        ConSetCursorType(6, 7);
     }
 }
 
 void HideCursor() {
-    SetCursorShape(0x20, 0);
+    ConSetCursorType(0x20, 0);
 }

@@ -8,6 +8,5 @@
 extern bool MonoDisplay;
 
 void OpenPromptWindow();
-void SetCursorShape(std::uint8_t startLine, std::uint8_t endLine);
 void ShowCursor();
 void HideCursor();

@@ -1,17 +1,11 @@
 #include <new>
 
+#include "common/types.h"
 #include "platform/console/console.h"
 #include "platform/memory/heap.h"
 #include "windows/windows.h"
 
 WindowRecord* RootWindow = nullptr;
-bool NoWindowsOpen = true;
-
-namespace {
-
-constexpr std::uint16_t WholeScreenBytes = 4000;
-
-}  // namespace
 
 void InitWindows() {
     RootWindow = new (SysGetMem(sizeof(WindowRecord))) WindowRecord{};
@@ -23,12 +17,11 @@ void InitWindows() {
     root.X2 = 80;
     GetCursorPos(root.CursorX, root.CursorY);
     root.Framed = 0;
-    root.SavedSize = WholeScreenBytes;
+    root.SavedSize = ScreenBytes;
     root.SavedCells = static_cast<std::uint8_t*>(SysGetMem(root.SavedSize));
     SaveRect(root.SavedCells, 1, 1, 80, 25);
     root.Next = RootWindow;
     root.Prev = RootWindow;
-    NoWindowsOpen = true;
 }
 
 // The search runs from the top down and never compares the root's own id.
@@ -66,5 +59,4 @@ void DiscardWindow(std::uint8_t id) {
     UnlinkWindow(rec, rec);
     SysFreeMem(rec->SavedCells, rec->SavedSize);
     SysFreeMem(rec, sizeof(WindowRecord));
-    NoWindowsOpen = RootWindow->Next == RootWindow;
 }

@@ -19,7 +19,6 @@ struct WindowRecord {
 };
 
 extern WindowRecord* RootWindow;
-extern bool NoWindowsOpen;
 
 void InitWindows();
 bool WindowExists(std::uint8_t id);

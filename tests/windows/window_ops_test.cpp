@@ -314,7 +314,7 @@ TEST_F(WindowOps, ClosingTheOnlyWindowShowsTheStartScreen) {
     OpenFramed(4, 1, 1, 80, 25, " RUN ");
     ConWrite("output of a child program");
     CloseActiveWindow();
-    EXPECT_TRUE(NoWindowsOpen);
+    EXPECT_TRUE((RootWindow->Next == RootWindow));
     ExpectScreenIs(startScreen);
     ExpectArea(1, 1, 80, 25);
     EXPECT_EQ(ConWhereX(), 7);
@@ -332,7 +332,7 @@ TEST_F(WindowOps, ClosingWithOnlyTheRootLeftDoesNothing) {
     EXPECT_EQ(ConWhereX(), before.CursorX);
     EXPECT_EQ(ConWhereY(), before.CursorY);
     EXPECT_EQ(ConTextAttr, 0x4F);
-    EXPECT_TRUE(NoWindowsOpen);
+    EXPECT_TRUE((RootWindow->Next == RootWindow));
     EXPECT_EQ(HeapBytesInUse(), startHeap);
 }
 

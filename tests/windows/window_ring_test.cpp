@@ -49,7 +49,7 @@ TEST_F(WindowRing, StartsWithTheRootHoldingTheWholeScreen) {
     const WindowRecord& root = *RootWindow;
     EXPECT_EQ(root.Next, RootWindow);
     EXPECT_EQ(root.Prev, RootWindow);
-    EXPECT_TRUE(NoWindowsOpen);
+    EXPECT_TRUE((RootWindow->Next == RootWindow));
     EXPECT_FALSE(WindowExists(0));
     EXPECT_EQ(root.Id, 0);
     EXPECT_EQ(root.Framed, 0);
@@ -142,7 +142,7 @@ TEST_F(WindowRing, DiscardLeavesTheScreenAndTheConsoleAlone) {
 
         EXPECT_EQ(Order(), c.orderAfter);
         EXPECT_FALSE(WindowExists(c.discard));
-        EXPECT_EQ(NoWindowsOpen, *c.orderAfter == 0);
+        EXPECT_EQ((RootWindow->Next == RootWindow), *c.orderAfter == 0);
         EXPECT_EQ(std::memcmp(screen, VideoMemory, sizeof screen), 0);
         EXPECT_EQ(ConWindowOrigin().X, origin.X);
         EXPECT_EQ(ConWindowOrigin().Y, origin.Y);
@@ -154,7 +154,7 @@ TEST_F(WindowRing, DiscardLeavesTheScreenAndTheConsoleAlone) {
         } else {
             EXPECT_LT(HeapBytesInUse(), heapOpen);
         }
-        while (!NoWindowsOpen) CloseActiveWindow();
+        while (!(RootWindow->Next == RootWindow)) CloseActiveWindow();
         EXPECT_EQ(HeapBytesInUse(), heapBefore);
         for (WindowRecord* r = RootWindow->Next; r != RootWindow; r = r->Next) {
             EXPECT_EQ(r->Next->Prev, r);

@@ -102,7 +102,7 @@ public:
         EXPECT_EQ(up, order_);
         EXPECT_EQ(RootWindow->Next->Prev, RootWindow);
         EXPECT_EQ(RootWindow->Prev->Next, RootWindow);
-        EXPECT_EQ(NoWindowsOpen, order_.empty());
+        EXPECT_EQ((RootWindow->Next == RootWindow), order_.empty());
         EXPECT_TRUE(SameRect(ConsoleArea(), area_));
         EXPECT_EQ(ScreenOfs, 0);
         EXPECT_EQ(ScreenSeg, ColorSegment);

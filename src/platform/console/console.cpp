@@ -15,7 +15,21 @@ constexpr std::uint8_t KeyEsc = 27;
 constexpr std::uint8_t KeyBackspace = 8;
 constexpr std::uint8_t CursorOffBit = 0x20;
 
-ConsoleBackend* backend = nullptr;
+// The device before one is given, or when none is: it shows nothing and has
+// no keyboard, so a key read from it ends the program instead of waiting for
+// ever. The console therefore always has a device and never tests for one.
+class NoDevice final : public ConsoleBackend {
+public:
+    bool KeyReady(bool) override { return true; }
+    PcKey TakeKey() override { SysTerminate(1); }
+    void Present(bool, const ConCursorState&) override {}
+    void Bell() override {}
+    void HandToChild() override {}
+    void TakeBackFromChild() override {}
+};
+
+NoDevice noDevice;
+ConsoleBackend* backend = &noDevice;
 
 // The active window and the cursor, both in absolute 1-based cells.
 int winX1 = 1, winY1 = 1, winX2 = ScreenWidth, winY2 = ScreenHeight;
@@ -31,7 +45,7 @@ std::uint8_t* Cell(int x, int y) {
 
 void NoteOutput() {
     ++VideoWriteCount;
-    if (backend != nullptr) backend->Present(false, ConCursor());
+    backend->Present(false, ConCursor());
 }
 
 void ScrollWindowUp() {
@@ -69,7 +83,7 @@ void PutByte(std::uint8_t ch) {
         if (curX > winX1) --curX;
         break;
     case 7:
-        if (backend != nullptr) backend->Bell();
+        backend->Bell();
         break;
     default: {
         std::uint8_t* cell = Cell(curX, curY);
@@ -95,7 +109,7 @@ void CheckBreak() {
     if (BreakRequested == 0) return;
     BreakRequested = 0;
     PutBytes("^C\r\n");
-    if (backend != nullptr) backend->Present(true, ConCursor());
+    backend->Present(true, ConCursor());
     SysTerminate(255);
 }
 
@@ -123,7 +137,7 @@ void EraseEchoed() {
 }  // namespace
 
 void ConInitWith(ConsoleBackend* device) {
-    backend = device;
+    backend = device != nullptr ? device : &noDevice;
     winX1 = 1, winY1 = 1, winX2 = ScreenWidth, winY2 = ScreenHeight;
     curX = 1, curY = 1;
     cursorStart = 6, cursorEnd = 7;
@@ -242,7 +256,7 @@ std::uint8_t ConReadChar() {
 }
 
 void ConFlush() {
-    if (backend != nullptr) backend->Present(true, ConCursor());
+    backend->Present(true, ConCursor());
 }
 
 bool ConKeyPressed() {

@@ -13,8 +13,11 @@
 extern std::uint8_t ConTextAttr;
 
 // Starts the console on a backend: the terminal (see ConInit of the
-// terminal) or a scripted one in tests.
+// terminal) or a scripted one in tests. Without one (nullptr, or before the
+// first call) the console only keeps the cells: nothing is shown, and a key
+// read ends the program, since no key can ever come.
 void ConInitWith(ConsoleBackend* backend);
+// The backend in use; never nullptr.
 ConsoleBackend* ConBackend();
 
 void ConSetWindow(int x1, int y1, int x2, int y2);

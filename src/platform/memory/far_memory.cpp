@@ -18,7 +18,7 @@ bool SysFarAddress(const void* p, std::uint16_t& seg, std::uint16_t& ofs) {
         return true;
     }
     if (b >= VideoMemory && b < VideoMemory + ScreenBytes) {
-        seg = VideoModeByte() == 7 ? MonoSegment : ColorSegment;
+        seg = VideoSegment();
         ofs = static_cast<std::uint16_t>(b - VideoMemory);
         return true;
     }

@@ -16,5 +16,10 @@ extern std::uint8_t VideoMemory[ScreenBytes];
 extern std::uint32_t VideoWriteCount;
 
 // The BIOS video mode byte: 7 for a monochrome display, 3 for colour.
-std::uint8_t VideoModeByte();
+constexpr std::uint8_t MonoVideoMode = 7;
+constexpr std::uint8_t ColourVideoMode = 3;
 void VideoSetMode(std::uint8_t mode);
+
+// The segment of the text buffer for the current mode: B000h in mode 7,
+// else B800h.
+std::uint16_t VideoSegment();

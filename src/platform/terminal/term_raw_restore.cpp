@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstddef>
 #include <initializer_list>
 
@@ -13,25 +14,28 @@ volatile std::sig_atomic_t TermRestored = 0;
 namespace {
 
 // Two slots, so that a restore can be made anew (once the user's cursor style
-// is known) while a signal may read the one in use.
+// is known) while a signal may read the one in use. The slot number is
+// published after its bytes (release) and read before them (acquire), so a
+// handler never sees a slot whose bytes are still being written.
 char rawRestore[2][160]{};
 std::size_t rawRestoreLen[2]{};
-volatile std::sig_atomic_t rawSlot = -1;  // -1: nothing to restore yet
+std::atomic<int> rawSlot{-1};  // -1: nothing to restore yet
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slot");
 
 }  // namespace
 
 void TermPrepareRawRestore(const char* cursorStyleReset) {
-    int slot = rawSlot == 0 ? 1 : 0;
+    int slot = rawSlot.load(std::memory_order_relaxed) == 0 ? 1 : 0;
     std::size_t length = 0;
     for (const char* part : {TermCapString("sgr0"), TermCapString("op"), TermCapString("cnorm"), cursorStyleReset}) {
         length += TermExpand(part, rawRestore[slot] + length, sizeof rawRestore[slot] - length);
     }
     rawRestoreLen[slot] = length;
-    rawSlot = slot;
+    rawSlot.store(slot, std::memory_order_release);
 }
 
 void TermSendRawRestore() {
-    int slot = rawSlot;
+    int slot = rawSlot.load(std::memory_order_acquire);
     if (slot < 0 || TermRestored != 0) return;
     TermRestored = 1;
     if (rawRestoreLen[slot] > 0 && write(STDOUT_FILENO, rawRestore[slot], rawRestoreLen[slot]) < 0) {

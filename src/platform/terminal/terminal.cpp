@@ -23,8 +23,6 @@ namespace {
 // reported none.
 constexpr int SteadyUnderline = 4;
 constexpr int DefaultCursorStyle = 0;
-constexpr std::uint8_t MonoMode = 7;
-constexpr std::uint8_t ColourMode = 3;
 
 void CopyCap(char* out, std::size_t size, const char* value) {
     out[0] = '\0';
@@ -64,7 +62,7 @@ ConsoleBackend* Terminal::Start() {
         // ends, instead of clearing it in those colours.
         use_default_colors();
     }
-    VideoSetMode(colourMode_ == TermColourMode::Mono ? MonoMode : ColourMode);
+    VideoSetMode(colourMode_ == TermColourMode::Mono ? MonoVideoMode : ColourVideoMode);
 
     const char* style = TermCapString("Ss");
     // The terminal is raw from here on: a signal while the cursor style is

@@ -223,3 +223,20 @@ TEST_F(Console, CursorShapeStartLineBit5HidesIt) {
     EXPECT_TRUE(ConCursor().Visible);
     EXPECT_EQ(ConCursor().StartLine, 6);
 }
+
+// Without a device the console still keeps its cells, and a key read ends the
+// program instead of waiting for a key that can never come.
+TEST_F(Console, WithoutADeviceOutputKeepsTheCellsAndAKeyReadEnds) {
+    ConInitWith(nullptr);
+    ConWrite("cells\a");
+    ConFlush();
+    EXPECT_EQ(RowText(1, 1, 5), "cells");
+    EXPECT_EQ(keys.Bells(), 0);
+    EXPECT_NE(ConBackend(), nullptr);
+    try {
+        ConReadKey();
+        ADD_FAILURE() << "no exit";
+    } catch (const ProgramExit& e) {
+        EXPECT_EQ(e.Code, 1);
+    }
+}
