@@ -196,3 +196,38 @@ TEST_F(Navigate, OverlongPathIsCutBeforeTheScan) {
     EXPECT_EQ(CsView(ListPath), dos + "ABCDEFGH.IJK");
     EXPECT_EQ(ListedNames(), (std::vector<std::string>{"ABCDEFGH.IJK"}));
 }
+
+// Components longer than 8.3 are cut where the path is read, so the listed
+// path names the directory on screen and every move from it starts there.
+TEST_F(Navigate, LongComponentsAreListedByTheirDosNames) {
+    const std::string deep = "d/longdire/longdire/longdire";
+    const std::string typed = "D:\\LONGDIRECTORYNAMEAA\\LONGDIRECTORYNAMEAA\\LONGDIRECTORYNAMEAA\\";
+    tree.File(deep + "/longdire/sub/right.txt");
+    tree.File(deep + "/longsub/wrong.txt");
+    tree.File(deep + "/abc/def/in.txt");
+
+    List((typed + "LONGDIRECTORYN\\").c_str());
+    EXPECT_EQ(CsView(ListPath), "D:\\LONGDIRE\\LONGDIRE\\LONGDIRE\\LONGDIRE\\*.*");
+    EnterDirectory(IndexOf("SUB"));
+    EXPECT_EQ(CsView(ListPath), "D:\\LONGDIRE\\LONGDIRE\\LONGDIRE\\LONGDIRE\\SUB\\*.*");
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{".", "..", "RIGHT.TXT"}));
+
+    List((typed + "ABC\\DEF\\").c_str());
+    EnterDirectory(IndexOf(".."));
+    EXPECT_EQ(CsView(ListPath), "D:\\LONGDIRE\\LONGDIRE\\LONGDIRE\\ABC\\*.*");
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{".", "..", "DEF"}));
+}
+
+// A relative answer is joined to a deep current directory and cut to 8.3
+// before the length limit applies, so its trailing backslash survives.
+TEST_F(Navigate, RelativeLongAnswerInADeepDirectoryKeepsItsBackslash) {
+    std::string host = "d", dos = "D:";
+    for (int i = 0; i < 6; ++i) host += "/longdire", dos += "\\LONGDIRE";
+    tree.File(host + "/longdire/inside.txt");
+    SysChDir(dos);
+    ASSERT_EQ(SysIOResult(), 0);
+
+    List("longdirectorynameabcdefghij\\");
+    EXPECT_EQ(CsView(ListPath), dos + "\\LONGDIRE\\*.*");
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{".", "..", "INSIDE.TXT"}));
+}

@@ -71,7 +71,9 @@ DosPath DosExpand(std::string_view text) {
                 path.Hosts.pop_back();
             }
         } else if (!part.empty() && part != ".") {
-            path.Parts.emplace_back(part);
+            // As DOS reads a path: each component is cut to 8.3 here, so
+            // the path text names the entry that is found.
+            path.Parts.push_back(DosCut83(part));
             path.Hosts.emplace_back();
         }
         at = end + 1;
@@ -95,7 +97,7 @@ std::string DosPathText(const DosPath& path) {
 std::size_t DosDirectoryTextLength(const DosPath& path, std::size_t count) {
     std::size_t length = 3;  // "D:\"
     for (std::size_t i = 0; i < count && i < path.Parts.size(); ++i) {
-        length += DosCut83(path.Parts[i]).size() + (i > 0 ? 1 : 0);
+        length += path.Parts[i].size() + (i > 0 ? 1 : 0);
     }
     return length;
 }
@@ -122,7 +124,7 @@ DosTarget DosResolve(const DosPath& path) {
     }
     for (std::size_t i = 0; i + 1 < path.Parts.size(); ++i) {
         std::string host = path.Hosts[i];
-        DosLookupOutcome found = host.empty() ? DosLookup(dir, DosCut83(path.Parts[i]), host) : DosLookupOutcome::Found;
+        DosLookupOutcome found = host.empty() ? DosLookup(dir, path.Parts[i], host) : DosLookupOutcome::Found;
         if (found != DosLookupOutcome::Found) {
             t.Error = found == DosLookupOutcome::Unreadable ? DosUnreadableError() : DosPathNotFound;
             return t;
@@ -135,7 +137,7 @@ DosTarget DosResolve(const DosPath& path) {
         t.ParentHosts.push_back(host);
     }
     t.ParentHost = dir;
-    t.Name = DosCut83(path.Parts.back());
+    t.Name = path.Parts.back();
     if (!path.Hosts.back().empty()) {
         t.Host = path.Hosts.back();
         struct stat st;

@@ -9,7 +9,7 @@
 
 struct DosPath {
     int Drive = 0;                   // 0 = A:
-    std::vector<std::string> Parts;  // upper-case components below the root, as typed
+    std::vector<std::string> Parts;  // components below the root, upper case and cut to 8.3
     std::vector<std::string> Hosts;  // the host name of each part where already known, else empty
     bool Trailing = false;           // the text ended in a backslash
 };
@@ -19,7 +19,7 @@ struct DosPath {
 // characters of a full path. Deeper host directories are out of reach.
 constexpr std::size_t DosMaxDirectoryText = 66;
 
-// Length of "D:\A\B" for the first count components of the path, each cut to 8.3.
+// Length of "D:\A\B" for the first count components of the path.
 std::size_t DosDirectoryTextLength(const DosPath& path, std::size_t count);
 
 // True when the text begins with a drive letter and a colon.
@@ -28,8 +28,9 @@ bool DosDriveGiven(std::string_view text);
 // The error of a directory that cannot be read: missing, or no descriptor left.
 std::uint16_t DosUnreadableError();
 
-// Drive and current directory supplied, "/" taken as "\", upper case, "." and
-// ".." resolved without climbing above the root. Not cut to any length.
+// Drive and current directory supplied, "/" taken as "\", upper case, each
+// component cut to 8.3 (DosCut83), "." and ".." resolved without climbing
+// above the root. The whole is not cut to any length.
 DosPath DosExpand(std::string_view text);
 
 // "D:\DOS\SUB", with a final backslash when the path had one ("D:\" for a root).
@@ -46,7 +47,7 @@ struct DosTarget {
     std::vector<std::string> ParentHosts;  // host names from the root to the parent directory
     std::string ParentHost;              // host path of the parent directory (the root for a root)
     bool IsRoot = false;                 // the path names the drive's root itself
-    std::string Name;                    // the last component cut to 8.3 (empty for a root)
+    std::string Name;                    // the last component (empty for a root)
     bool Exists = false;
     std::string Host;                    // host name of the last component when it exists
     std::string HostPath;                // host path of the entry (the root for a root)

@@ -56,11 +56,18 @@ TEST_F(DosPathTest, ExpandSuppliesDriveAndDirectory) {
         {"D:\\DOS\\\\SUB", "D:\\DOS\\SUB"},
         {"D:\\..\\..\\x", "D:\\X"},
         {"q:\\Any\\Text", "Q:\\ANY\\TEXT"},  // a drive without mapping is still expanded
+        // Every component is cut to 8.3 as it is read.
+        {"D:\\LongDirectoryName\\LongFileName.Text", "D:\\LONGDIRE\\LONGFILE.TEX"},
+        {"longdirectoryname\\", "D:\\DOS\\LONGDIRE\\"},
+        {"D:\\ABCDEFGHIJ\\..\\KLMNOPQRSTU.V\\", "D:\\KLMNOPQR.V\\"},
+        {"D:\\DOS.\\*.*", "D:\\DOS\\*.*"},
     };
     for (const Case& c : cases) EXPECT_EQ(Expanded(c.typed), c.full) << c.typed;
 
-    std::string longPath = "D:\\" + std::string(100, 'A');
-    EXPECT_EQ(Expanded(longPath), longPath.substr(0, 79));
+    // Nine components cut to 8.3 are still longer than a path may be.
+    std::string typed = "D:", cut = "D:";
+    for (int i = 0; i < 9; ++i) typed += "\\" + std::string(12, 'A'), cut += "\\" + std::string(8, 'A');
+    EXPECT_EQ(Expanded(typed), cut.substr(0, 79));
 }
 
 TEST_F(DosPathTest, CurrentDirectoryIsShownByItsDosNames) {
