@@ -1,5 +1,6 @@
 #include "shell/dispatch.h"
 
+#include "commands/commands.h"
 #include "listing/listing.h"
 #include "shell/shell.h"
 
@@ -33,16 +34,24 @@ void DispatchKey(KeyAction action) {
         MoveToLast();
         break;
     case KeyAction::Rename:
+        RenameCommand(SelIndex);
+        break;
     case KeyAction::Copy:
+        CopyCommand(SelIndex);
+        break;
+    case KeyAction::Type:
+        TypeCommand(SelIndex);
+        break;
+    case KeyAction::Delete:
+        DeleteCommand(SelIndex);
+        break;
     case KeyAction::Run:
     case KeyAction::Info:
     case KeyAction::ChangeDir:
     case KeyAction::MakeDir:
     case KeyAction::RemoveDir:
-    case KeyAction::Type:
-    case KeyAction::Delete:
-        // The file and directory commands are not part of this build yet: the
-        // key is read and nothing happens.
+        // The directory and program commands are not part of this build yet:
+        // the key is read and nothing happens.
         break;
     case KeyAction::None:
         break;

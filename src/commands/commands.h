@@ -1,0 +1,56 @@
+#pragma once
+// The file commands: the file-operations layer (existence test, copy, rename,
+// delete, type) and the commands that the command loop calls on the selected
+// entry or on the listed directory.
+//
+// The file operations take names of at most 79 characters, expand them to
+// full paths and answer with a FileOpResult: 0 for success, else a code whose
+// meaning depends on the operation (see FileOpCode). They write nothing but
+// the bytes of a typed file and ask nothing.
+
+#include <cstdint>
+
+#include "common/counted_string.h"
+#include "common/types.h"
+
+// Result codes of the file operations.
+namespace FileOpCode {
+constexpr FileOpResult Done = 0;
+// The first name (source, old name, the file) cannot be opened for reading and writing.
+constexpr FileOpResult FirstNotOpenable = 1;
+// Copy and rename: the second name opens, that is, it names a file that exists.
+constexpr FileOpResult SecondExists = 2;
+// The largest free heap block is 1024 bytes or less: 3 for copy, 2 for type.
+constexpr FileOpResult CopyNoMemory = 3;
+constexpr FileOpResult TypeNoMemory = 2;
+// Copy and rename: the platform refused the second name (a directory, a
+// read-only file, a missing directory, a bad name, another drive for a
+// rename); nothing was created or changed.
+constexpr FileOpResult SecondRefused = 4;
+// Copy: the target took fewer bytes than offered (full disk, file-size
+// limit); it keeps what was written, the source is untouched.
+constexpr FileOpResult ShortWrite = 5;
+}  // namespace FileOpCode
+
+using FileOpName = CountedString<79>;
+
+// True when the name opens for reading and writing: an existing regular file
+// that may be written. Creates, reads and changes nothing.
+bool FileOpExists(const FileOpName& name);
+
+FileOpResult FileOpCopy(const FileOpName& source, const FileOpName& target);
+FileOpResult FileOpRename(const FileOpName& oldName, const FileOpName& newName);
+FileOpResult FileOpDelete(const FileOpName& name);
+// Writes the file's bytes to the console one by one; a key pauses after the
+// character shown last, the next key goes on, Esc stops.
+FileOpResult FileOpType(const FileOpName& name);
+
+// The size of the transfer buffer of copy and type for a largest free heap
+// block of the given size; 0 when there is too little memory for one.
+std::uint16_t TransferBufferSize(std::int32_t largestFree);
+
+// The commands on the selected file, index 1..EntryCount of the listing.
+void RenameCommand(std::int16_t index);
+void CopyCommand(std::int16_t index);
+void DeleteCommand(std::int16_t index);
+void TypeCommand(std::int16_t index);

@@ -1,0 +1,50 @@
+#include "commands/entry_steps.h"
+
+#include "listing/listing.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
+#include "windows/prompt.h"
+#include "windows/windows.h"
+
+namespace {
+
+constexpr std::string_view AnswerLead = " to: ";
+constexpr std::string_view PressAnyKey = "Press any key to continue...";
+
+}  // namespace
+
+FileOpName OpenEntryPrompt(std::int16_t index) {
+    OpenPromptWindow();
+    SysSplitPath(CsView(ListPath), ListDir, ListName, ListExt);
+    FileOpName path;
+    CsAssign(path, ListDir);
+    CsAppend(path, Entries[index].Name);
+    return path;
+}
+
+FileOpName AskForName(std::string_view question, const FileOpName& path) {
+    ShowCursor();
+    ConWrite(question);
+    ConWrite(path);
+    ConWrite(AnswerLead);
+    FileOpName answer;
+    ConReadLn(answer);
+    HideCursor();
+    return answer;
+}
+
+void WriteErrorLine(FileOpResult code, std::string_view suffix) {
+    ConWrite("Error #");
+    ConWriteInt(code);
+    ConWrite(suffix);
+    ConWriteLn();
+}
+
+void HoldUntilKey() {
+    ConWriteLn();
+    ConWriteLn();
+    SetTextAttr(HighlightAttr);
+    ConWrite(PressAnyKey);
+    SetTextAttr(NormalAttr);
+    if (ConReadKey() == 0) ConReadKey();
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Steps that the commands on the selected file share: the prompt window with
+// the file's full path, the question with its typed answer, and the error line
+// held on screen until a key.
+
+#include <cstdint>
+#include <string_view>
+
+#include "commands/commands.h"
+
+// Opens the prompt window and gives the selected file's path: the listed
+// directory (ListPath split afresh) followed by the entry's name.
+FileOpName OpenEntryPrompt(std::int16_t index);
+
+// Writes the question and the path, reads the answer with the cursor shown.
+FileOpName AskForName(std::string_view question, const FileOpName& path);
+
+// "Error #", the code and the suffix (" in renaming"), then the line ends.
+void WriteErrorLine(FileOpResult code, std::string_view suffix);
+
+// Two line ends, "Press any key to continue..." highlighted, and a wait for a
+// key (an extended key read whole). The caller closes the window.
+void HoldUntilKey();

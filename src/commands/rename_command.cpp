@@ -1,0 +1,23 @@
+#include "commands/commands.h"
+#include "commands/entry_steps.h"
+#include "listing/listing.h"
+#include "platform/dos/dos.h"
+#include "windows/windows.h"
+
+// The typed name is taken relative to the listed directory, so ..\NEW.TXT
+// moves the file one directory up.
+void RenameCommand(std::int16_t index) {
+    FileOpName path = OpenEntryPrompt(index);
+    FileOpName answer = AskForName("Rename ", path);
+    FileOpName newName;
+    CsAssign(newName, ListDir);
+    CsAppend(newName, answer);
+    newName = SysExpandPath(CsView(newName));
+    FileOpResult result = FileOpRename(path, newName);
+    if (result != FileOpCode::Done) {
+        WriteErrorLine(result, " in renaming");
+        HoldUntilKey();
+    }
+    CloseActiveWindow();
+    if (result == FileOpCode::Done) ReloadListing(false);
+}

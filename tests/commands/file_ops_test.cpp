@@ -1,0 +1,243 @@
+// The file operations' result codes, the transfer buffer taken from the real
+// heap, byte-for-byte copies and the short write of a full target.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "commands/file_ops_fixture.h"
+#include "commands/transfer_buffer.h"
+#include "platform/memory/heap.h"
+#include "support/descriptors.h"
+
+namespace {
+
+enum class Op { Copy, Rename, Delete, Type };
+
+struct CodeCase {
+    const char* Label;
+    Op Operation;
+    const char* First;
+    const char* Second;
+    FileOpResult Expected;
+};
+
+const char* OpName(Op op) {
+    switch (op) {
+    case Op::Copy:
+        return "copy";
+    case Op::Rename:
+        return "rename";
+    case Op::Delete:
+        return "delete";
+    case Op::Type:
+        return "type";
+    }
+    return "?";
+}
+
+FileOpResult RunOp(Op op, const FileOpName& first, const FileOpName& second) {
+    switch (op) {
+    case Op::Copy:
+        return FileOpCopy(first, second);
+    case Op::Rename:
+        return FileOpRename(first, second);
+    case Op::Delete:
+        return FileOpDelete(first);
+    case Op::Type:
+        return FileOpType(first);
+    }
+    return 255;
+}
+
+// Leaves a largest free block of exactly the given size (a multiple of the
+// heap's 8-byte granule) by taking the rest of the heap.
+void ShapeHeap(std::uint32_t largestFree) {
+    HeapReset();
+    if (largestFree < HeapSize) SysGetMem(static_cast<std::uint16_t>(HeapSize - largestFree));
+    ASSERT_EQ(static_cast<std::uint32_t>(SysMaxAvail()), largestFree);
+}
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(gen() & 0xFF);
+    return bytes;
+}
+
+}  // namespace
+
+class FileOpCodes : public FileOpsOnDrive {
+protected:
+    void SetUp() override {
+        FileOpsOnDrive::SetUp();
+        tree.File("d/src.txt", "source bytes");
+        tree.File("d/exist.txt", "keep me");
+        tree.File("d/ro.txt", "read only", 0444);
+        tree.Dir("d/sub");
+        tree.File("d/sub/inner.txt", "inner");
+        tree.Dir("e");
+    }
+};
+
+// Every code that an operation gives for a name it cannot use. None of them
+// creates, changes or removes anything.
+TEST_F(FileOpCodes, RefusedNamesChangeNothing) {
+    const CodeCase cases[] = {
+        {"absent source", Op::Copy, "NOPE.TXT", "NEW.TXT", 1},
+        {"directory source", Op::Copy, "SUB", "NEW.TXT", 1},
+        {"read-only source", Op::Copy, "RO.TXT", "NEW.TXT", 1},
+        {"existing target", Op::Copy, "SRC.TXT", "EXIST.TXT", 2},
+        {"onto its own name", Op::Copy, "SRC.TXT", "d:\\src.txt", 2},
+        {"read-only target", Op::Copy, "SRC.TXT", "RO.TXT", 4},
+        {"directory target", Op::Copy, "SRC.TXT", "SUB", 4},
+        {"empty answer", Op::Copy, "SRC.TXT", "", 4},
+        {"missing directory", Op::Copy, "SRC.TXT", "NODIR\\NEW.TXT", 4},
+        {"characters DOS refuses", Op::Copy, "SRC.TXT", "A+B.TXT", 4},
+        {"invalid drive", Op::Copy, "SRC.TXT", "Q:\\NEW.TXT", 4},
+        {"absent old name", Op::Rename, "NOPE.TXT", "NEW.TXT", 1},
+        {"directory old name", Op::Rename, "SUB", "NEW.TXT", 1},
+        {"read-only old name", Op::Rename, "RO.TXT", "NEW.TXT", 1},
+        {"existing new name", Op::Rename, "SRC.TXT", "EXIST.TXT", 2},
+        {"its own name", Op::Rename, "SRC.TXT", "SRC.TXT", 2},
+        {"read-only new name", Op::Rename, "SRC.TXT", "RO.TXT", 4},
+        {"directory new name", Op::Rename, "SRC.TXT", "SUB", 4},
+        {"another drive", Op::Rename, "SRC.TXT", "E:\\NEW.TXT", 4},
+        {"bare directory of an empty answer", Op::Rename, "SRC.TXT", "D:\\", 4},
+        {"missing directory", Op::Rename, "SRC.TXT", "NODIR\\NEW.TXT", 4},
+        {"a full path after the directory", Op::Rename, "SRC.TXT", "D:\\D:\\X.TXT", 4},
+        {"characters DOS refuses", Op::Rename, "SRC.TXT", "A;B.TXT", 4},
+        {"absent", Op::Delete, "NOPE.TXT", "", 1},
+        {"directory", Op::Delete, "SUB", "", 1},
+        {"read-only", Op::Delete, "RO.TXT", "", 1},
+        {"absent", Op::Type, "NOPE.TXT", "", 1},
+        {"directory", Op::Type, "SUB", "", 1},
+        {"read-only", Op::Type, "RO.TXT", "", 1},
+    };
+    int descriptors = OpenDescriptorCount();
+    auto before = Snapshot();
+    for (const CodeCase& c : cases) {
+        SCOPED_TRACE(std::string(OpName(c.Operation)) + ": " + c.Label);
+        EXPECT_EQ(RunOp(c.Operation, Name(c.First), Name(c.Second)), c.Expected);
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(HeapBytesInUse(), 0u);
+        EXPECT_EQ(OpenDescriptorCount(), descriptors);
+    }
+}
+
+TEST_F(FileOpCodes, SuccessfulOperationsDoTheirWork) {
+    EXPECT_EQ(FileOpCopy(Name("SRC.TXT"), Name("E:\\COPY.TXT")), 0);
+    EXPECT_EQ(tree.Read("e/copy.txt"), "source bytes");
+    EXPECT_EQ(FileOpRename(Name("SRC.TXT"), Name("D:\\SUB\\MOVED.TXT")), 0);
+    EXPECT_FALSE(tree.Exists("d/src.txt"));
+    EXPECT_EQ(tree.Read("d/sub/moved.txt"), "source bytes");
+    EXPECT_EQ(FileOpRename(Name("SUB\\MOVED.TXT"), Name("SUB\\..\\BACK.TXT")), 0);
+    EXPECT_EQ(tree.Read("d/back.txt"), "source bytes");
+    EXPECT_EQ(FileOpDelete(Name("BACK.TXT")), 0);
+    EXPECT_FALSE(tree.Exists("d/back.txt"));
+    EXPECT_EQ(HeapBytesInUse(), 0u);
+}
+
+// The existence test is true only for a file that opens for writing, and it
+// never waits on a pipe or opens a device.
+TEST_F(FileOpCodes, ExistenceTestOpensOnlyWritableRegularFiles) {
+    ASSERT_EQ(mkfifo(tree.Path("d/pipe").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", tree.Path("d/zero").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", tree.Path("d/broken").c_str()), 0);
+    auto before = Snapshot();
+    EXPECT_TRUE(FileOpExists(Name("D:\\SRC.TXT")));
+    for (const char* name : {"D:\\PIPE", "D:\\ZERO", "D:\\BROKEN", "D:\\RO.TXT", "D:\\SUB", "D:\\", "D:\\NOPE.TXT"}) {
+        EXPECT_FALSE(FileOpExists(Name(name))) << name;
+    }
+    EXPECT_EQ(FileOpCopy(Name("PIPE"), Name("NEW.TXT")), 1);
+    EXPECT_EQ(FileOpType(Name("ZERO")), 1);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST(TransferBufferRule, SizeByLargestFreeBlock) {
+    const std::pair<std::int32_t, std::uint16_t> cases[] = {
+        {0, 0}, {1024, 0}, {1025, 1024}, {4096, 4095}, {32767, 32766}, {32768, 32768}, {36992, 32768},
+    };
+    for (auto [largest, size] : cases) EXPECT_EQ(TransferBufferSize(largest), size) << "largest free " << largest;
+}
+
+// The heap is shaped by taking real blocks; its 8-byte granules put the
+// nearest reachable sizes at 1032 and 32760 beside the exact 1024 and 32768.
+TEST_F(FileOpCodes, BufferComesFromTheLargestFreeBlockAndGoesBack) {
+    const std::pair<std::uint32_t, std::uint16_t> cases[] = {
+        {1032, 1031}, {32760, 32759}, {32768, 32768}, {HeapSize, 32768},
+    };
+    for (auto [largest, size] : cases) {
+        SCOPED_TRACE("largest free " + std::to_string(largest));
+        ShapeHeap(largest);
+        std::uint32_t inUse = HeapBytesInUse();
+        TransferBuffer buffer;
+        ASSERT_TRUE(TakeTransferBuffer(buffer));
+        EXPECT_EQ(buffer.Size, size);
+        FreeTransferBuffer(buffer);
+        EXPECT_EQ(HeapBytesInUse(), inUse);
+        EXPECT_EQ(FileOpCopy(Name("SRC.TXT"), Name("NEW.TXT")), 0);
+        EXPECT_EQ(tree.Read("d/new.txt"), "source bytes");
+        EXPECT_EQ(FileOpDelete(Name("NEW.TXT")), 0);
+        EXPECT_EQ(FileOpType(Name("SRC.TXT")), 0);
+        EXPECT_EQ(HeapBytesInUse(), inUse);
+    }
+}
+
+TEST_F(FileOpCodes, TooLittleMemoryOpensAndCreatesNothing) {
+    ShapeHeap(1024);
+    int descriptors = OpenDescriptorCount();
+    auto before = Snapshot();
+    EXPECT_EQ(FileOpCopy(Name("SRC.TXT"), Name("NEW.TXT")), 3);
+    EXPECT_EQ(FileOpType(Name("SRC.TXT")), 2);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+    // The name tests come first.
+    EXPECT_EQ(FileOpCopy(Name("NOPE.TXT"), Name("NEW.TXT")), 1);
+    EXPECT_EQ(FileOpCopy(Name("SRC.TXT"), Name("EXIST.TXT")), 2);
+    EXPECT_EQ(FileOpType(Name("NOPE.TXT")), 1);
+}
+
+TEST_F(FileOpsOnDrive, CopiesByteForByte) {
+    const std::size_t sizes[] = {0, 1, 32767, 32768, 32769, 3 * 32768 + 123};
+    for (std::size_t size : sizes) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        std::string bytes = RandomBytes(size, static_cast<unsigned>(size));
+        tree.File("d/src.bin", bytes);
+        ASSERT_EQ(FileOpCopy(Name("SRC.BIN"), Name("COPY.BIN")), 0);
+        EXPECT_EQ(tree.Read("d/copy.bin"), bytes);
+        EXPECT_EQ(tree.Read("d/src.bin"), bytes);
+        EXPECT_EQ(HeapBytesInUse(), 0u);
+        ASSERT_EQ(FileOpDelete(Name("COPY.BIN")), 0);
+    }
+}
+
+// A target that reaches the file-size limit takes fewer bytes than offered:
+// code 5, the target keeps what was written, the source is untouched. Run in
+// a child, whose limit ends with it.
+TEST_F(FileOpsOnDrive, ShortWriteUnderTheFileSizeLimitGivesCode5) {
+    constexpr rlim_t Limit = 40000;
+    std::string bytes = RandomBytes(100000, 7);
+    tree.File("d/big.bin", bytes);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{Limit, Limit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(100);
+        FileOpResult result = FileOpCopy(Name("BIG.BIN"), Name("PART.BIN"));
+        _exit(HeapBytesInUse() == 0 ? result : 101);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 5);
+    EXPECT_EQ(tree.Read("d/part.bin"), bytes.substr(0, Limit));
+    EXPECT_EQ(tree.Read("d/big.bin"), bytes);
+}
