@@ -1,5 +1,9 @@
 #pragma once
 // Shared constants of the program: screen geometry, attributes, window ids.
+//
+// The face of common, the vocabulary of the whole program: these constants,
+// CountedString (counted_string.h) and FillBytes (fill_bytes.h). Every layer
+// may use all three; common itself uses nothing of the program.
 
 #include <cstdint>
 

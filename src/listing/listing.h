@@ -1,5 +1,8 @@
 #pragma once
 // The directory listing: what is listed, the entries found, the selection.
+//
+// The face of the listing folder, its only header: for the commands and the
+// shell.
 
 #include <cstdint>
 

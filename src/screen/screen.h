@@ -4,6 +4,8 @@
 // on the screen; pointed at a heap block laid out like it, they draw there.
 // Coordinates are absolute (column 1-80, row 1-25); attributes are explicit;
 // nothing is clipped: a run past column 80 continues on the next row.
+//
+// The face of the screen folder, its only header.
 
 #include <cstdint>
 #include <string_view>

@@ -1,4 +1,6 @@
 #pragma once
+// Only the shell's own files use this.
+//
 // The command line: dosfm takes no arguments of its own but --help and
 // --version, which are answered before any terminal or drive is touched, so
 // they work in a pipe, a cron job or a package check.

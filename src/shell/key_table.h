@@ -1,4 +1,6 @@
 #pragma once
+// Only the shell's own files use this.
+//
 // The command keys: which operation a key calls, by whether the selected entry
 // is a directory entry.
 

@@ -1,5 +1,8 @@
 #pragma once
 // The program's main body: start-up, the command loop, the exit sequence.
+//
+// The face of the shell, the top of the program: what main runs and what
+// the tests drive. Its other headers are its own.
 
 #include <cstdint>
 

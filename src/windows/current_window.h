@@ -1,4 +1,6 @@
 #pragma once
+// Only the windows folder's own files use this.
+//
 // Shared by the window operations: where a window's text area lies and how a
 // window becomes the current one.
 

@@ -1,6 +1,10 @@
 #pragma once
 // The window stack: overlapping text windows in a ring of records under the
 // root (the whole screen), each holding a saved copy of its own cells.
+//
+// The face of the windows folder: the ring and the window operations (here)
+// and the prompt window with the cursor services (prompt.h), for the listing,
+// the commands and the shell. current_window.h is the folder's own.
 
 #include <cstdint>
 #include <string_view>

@@ -2,6 +2,10 @@
 // The console: an active text window on the 80 x 25 cells, a cursor, a current
 // attribute, output that wraps and scrolls, line input and key reads.
 // Coordinates are 1-based; cursor positions are relative to the active window.
+//
+// The face of the console folder: these services for the program, and the
+// device interface (console_backend.h) for what shows the cells and delivers
+// the keys, the terminal and the test doubles.
 
 #include <cstdint>
 #include <string_view>

@@ -5,6 +5,10 @@
 // Operations marked stop-on-error end the program with the run-time error
 // report when they fail; the unguarded ones leave their DOS error code for
 // SysIOResult.
+//
+// The face of the DOS view: the Sys services below are all that the listing,
+// the commands and the shell use. The other dos_*.h headers are the DOS view's
+// own (its tests use some of them).
 
 #include <cstdint>
 #include <source_location>

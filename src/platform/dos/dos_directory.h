@@ -1,4 +1,6 @@
 #pragma once
+// Only the DOS view's own files use this.
+//
 // One host directory seen through the DOS view: its entries with their DOS
 // names, and the lookups between a DOS name and its host entry.
 

@@ -1,4 +1,6 @@
 #pragma once
+// Only the DOS view's own files use this.
+//
 // The drive table: which host directory is the root of each drive letter, the
 // current directory of every drive (kept as host names below its root, so it
 // stays the same directory whatever aliases its neighbours get) and the

@@ -1,4 +1,6 @@
 #pragma once
+// Only the DOS view's own files use this.
+//
 // Running a program: how the parameter line becomes its arguments.
 
 #include <string>

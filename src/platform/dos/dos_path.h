@@ -1,4 +1,6 @@
 #pragma once
+// Only the DOS view's own files use this.
+//
 // DOS paths: expanding typed text to a full path on a drive, and finding the
 // host entry that a full path names.
 

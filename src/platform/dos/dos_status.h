@@ -1,4 +1,6 @@
 #pragma once
+// Only the DOS view's own files use this.
+//
 // The outcome of the DOS services: the code that SysIOResult reads, the
 // mapping from host errors to DOS error codes, and the stop-on-error rule.
 

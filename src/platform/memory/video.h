@@ -1,6 +1,10 @@
 #pragma once
 // The PC's text-mode video memory: 80 x 25 cells of character byte and
 // attribute byte, shown on the terminal by the console backend.
+//
+// The face of the memory folder: the video cells and the mode byte (here), the
+// heap (heap.h) and the segment:offset view of both (far_memory.h). Every
+// layer from the console up may use all three.
 
 #include <cstdint>
 

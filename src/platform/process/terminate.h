@@ -1,6 +1,10 @@
 #pragma once
 // How the process ends. Every way out (Esc, Ctrl-Break, the run-time error
 // report, signals) goes through here so that the terminal is put back first.
+//
+// The face of the process folder, the bottom of the platform: how the program
+// ends (here), the Ctrl-Break flag (break.h) and the run-time error report
+// (run_error.h). Every layer above may use all three.
 
 using ExitHook = void (*)();
 

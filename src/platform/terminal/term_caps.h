@@ -1,4 +1,6 @@
 #pragma once
+// Only the terminal's own files use this.
+//
 // Terminal capabilities that the terminal backend uses beyond curses' own
 // drawing, read from the terminal description once the screen is set up, and
 // a way to send them that keeps their order with what curses sends.

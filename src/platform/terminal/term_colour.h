@@ -1,4 +1,6 @@
 #pragma once
+// Only the terminal's own files use this.
+//
 // How a cell's attribute byte looks on the terminal: the CGA colours in the
 // terminal's colour order, or the monochrome display's reverse, bold and
 // underline.

@@ -1,4 +1,6 @@
 #pragma once
+// Only the terminal's own files use this.
+//
 // Code page 437 against Unicode: the glyph each screen byte shows, a plain
 // ASCII stand-in for terminals that cannot show it, and the byte a typed
 // Unicode character stands for.

@@ -1,4 +1,6 @@
 #pragma once
+// Only the terminal's own files use this.
+//
 // Reading back the cursor style the user had, so that the end can put it
 // back. At start the terminal is asked for its cursor style (DECRQSS " q"),
 // followed by a request for its device attributes (DA1), which every terminal

@@ -1,4 +1,6 @@
 #pragma once
+// Only the terminal's own files use this.
+//
 // The signals the terminal acts on. Handlers only set flags and write a byte
 // to a pipe that the key wait polls beside standard input, so a blocked wait
 // wakes at once:

@@ -1,6 +1,11 @@
 #pragma once
 // The real terminal behind the console: shows the video cells through
 // ncursesw and turns the terminal's input into PC keys.
+//
+// The face of the terminal folder: ConInit, which the program calls at
+// start-up (TerminalStart and TerminalRestore serve ConInit and the tests).
+// From then on the console reaches the terminal through its device interface
+// only; every other header here is the terminal's own (its tests use some).
 
 #include "platform/console/console_backend.h"
 
