@@ -48,7 +48,11 @@ std::uint16_t DosErrorOf(int hostErrno, std::uint16_t fallback) {
     }
 }
 
-void DosFail(std::uint16_t code, IoCheck check, const std::source_location& where) {
-    if (check == IoCheck::Stop) SysRunError(code, where);
+void DosFinish(std::uint16_t code, IoCheck check, const std::source_location& where) {
+    if (code != 0 && check == IoCheck::Stop) SysRunError(code, where);
     DosSetIoResult(code);
+}
+
+void DosFail(std::uint16_t code, IoCheck check, const std::source_location& where) {
+    DosFinish(code, check, where);
 }

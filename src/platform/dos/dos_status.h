@@ -14,6 +14,9 @@ void DosSetIoResult(std::uint16_t code);
 // The DOS error code for a host errno; fallback for errors with no closer code.
 std::uint16_t DosErrorOf(int hostErrno, std::uint16_t fallback);
 
-// A failed call: ends the program with the run-time error report when it is
-// stop-on-error, else leaves the code for SysIOResult.
+// The one way a service call ends. The services' own steps only return a DOS
+// code (0 for success); the public face hands it here, which leaves it for
+// SysIOResult and, for a stop-on-error call that failed, ends the program with
+// the run-time error report.
 void DosFail(std::uint16_t code, IoCheck check, const std::source_location& where);
+void DosFinish(std::uint16_t code, IoCheck check, const std::source_location& where);
