@@ -137,7 +137,7 @@ int ChangedCells(const std::uint8_t* before) {
     ConInit();
     ScrInit();
     LayOutScreen();
-    ConBackend()->Present(true);
+    ConFlush();
     WriteFull(answers, "r", 1);
     static std::uint8_t before[ScreenBytes];
     for (;;) {
@@ -160,7 +160,7 @@ int ChangedCells(const std::uint8_t* before) {
         default:
             std::exit(0);
         }
-        ConBackend()->Present(true);
+        ConFlush();
         WriteFull(answers, &changed, sizeof changed);
     }
 }
