@@ -12,7 +12,6 @@
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_status.h"
-#include "platform/process/run_error.h"
 
 namespace {
 
@@ -23,7 +22,6 @@ std::size_t RecordBytes(const SysFile& file) {
 void Opened(SysFile& file, int fd, std::uint16_t recSize) {
     file.Fd = fd;
     file.RecSize = recSize == 0 ? 1 : recSize;
-    DosSetIoResult(0);
 }
 
 // Only a regular file that the DOS rules let be written; opened without
@@ -43,45 +41,33 @@ std::uint16_t OpenExisting(const std::string& hostPath, int& fd) {
     return 0;
 }
 
-}  // namespace
-
-void SysOpenRead(SysFile& file, std::string_view name, std::uint16_t recSize, IoCheck check,
-                 const std::source_location& where) {
+std::uint16_t OpenRead(SysFile& file, std::string_view name, std::uint16_t recSize) {
     DosTarget t = DosResolve(DosExpand(name));
-    std::uint16_t error = t.Error;
-    if (error == 0 && (!t.Exists || t.IsRoot)) error = t.IsRoot ? DosAccessDenied : DosFileNotFound;
+    if (t.Error != 0) return t.Error;
+    if (t.IsRoot) return DosAccessDenied;
+    if (!t.Exists) return DosFileNotFound;
     int fd = -1;
-    if (error == 0) error = OpenExisting(t.HostPath, fd);
-    if (error != 0) {
-        DosFail(error, check, where);
-        return;
-    }
+    std::uint16_t error = OpenExisting(t.HostPath, fd);
+    if (error != 0) return error;
     Opened(file, fd, recSize);
+    return 0;
 }
 
-void SysCreate(SysFile& file, std::string_view name, std::uint16_t recSize, IoCheck check,
-               const std::source_location& where) {
+std::uint16_t Create(SysFile& file, std::string_view name, std::uint16_t recSize) {
     DosTarget t = DosResolve(DosExpand(name));
-    std::uint16_t error = t.Error;
-    if (error == 0 && (t.IsRoot || t.Exists)) error = DosAccessDenied;
-    if (error == 0 && !DosAcceptableNewName(t.Name)) error = DosPathNotFound;
-    int fd = -1;
-    if (error == 0) {
-        // The DOS name in lower case is the new host name; an existing host
-        // entry of that name is never replaced.
-        std::string host = DosJoinHost(t.ParentHost, DosLower(t.Name));
-        fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-        if (fd < 0) error = DosErrorOf(errno, DosAccessDenied);
-    }
-    if (error != 0) {
-        DosFail(error, check, where);
-        return;
-    }
+    if (t.Error != 0) return t.Error;
+    if (t.IsRoot || t.Exists) return DosAccessDenied;
+    if (!DosAcceptableNewName(t.Name)) return DosPathNotFound;
+    // The DOS name in lower case is the new host name; an existing host
+    // entry of that name is never replaced.
+    std::string host = DosJoinHost(t.ParentHost, DosLower(t.Name));
+    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return DosErrorOf(errno, DosAccessDenied);
     Opened(file, fd, recSize);
+    return 0;
 }
 
-void SysReadBlock(SysFile& file, void* buffer, std::uint16_t count, std::uint16_t& done,
-                  const std::source_location& where) {
+std::uint16_t ReadBlock(SysFile& file, void* buffer, std::uint16_t count, std::uint16_t& done) {
     done = 0;
     std::size_t wanted = static_cast<std::size_t>(count) * RecordBytes(file);
     std::size_t got = 0;
@@ -89,15 +75,15 @@ void SysReadBlock(SysFile& file, void* buffer, std::uint16_t count, std::uint16_
     while (got < wanted) {
         ssize_t n = read(file.Fd, bytes + got, wanted - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) SysRunError(errno == EBADF ? DosBadHandle : DosReadFault, where);
+        if (n < 0) return errno == EBADF ? DosBadHandle : DosReadFault;
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
     done = static_cast<std::uint16_t>(got / RecordBytes(file));
+    return 0;
 }
 
-void SysWriteBlock(SysFile& file, const void* buffer, std::uint16_t count, std::uint16_t& done,
-                   const std::source_location& where) {
+std::uint16_t WriteBlock(SysFile& file, const void* buffer, std::uint16_t count, std::uint16_t& done) {
     done = 0;
     std::size_t wanted = static_cast<std::size_t>(count) * RecordBytes(file);
     std::size_t put = 0;
@@ -108,19 +94,44 @@ void SysWriteBlock(SysFile& file, const void* buffer, std::uint16_t count, std::
         // A full disk or the file-size limit ends the write short, as a full
         // DOS disk does: fewer records done and no error.
         if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) break;
-        if (n < 0) SysRunError(errno == EBADF ? DosBadHandle : DosWriteFault, where);
+        if (n < 0) return errno == EBADF ? DosBadHandle : DosWriteFault;
         if (n == 0) break;
         put += static_cast<std::size_t>(n);
     }
     done = static_cast<std::uint16_t>(put / RecordBytes(file));
+    return 0;
+}
+
+std::uint16_t Close(SysFile& file) {
+    int fd = file.Fd;
+    file.Fd = -1;
+    if (fd < 0) return DosBadHandle;
+    if (close(fd) != 0) return errno == EBADF ? DosBadHandle : DosWriteFault;
+    return 0;
+}
+
+}  // namespace
+
+void SysOpenRead(SysFile& file, std::string_view name, std::uint16_t recSize, IoCheck check,
+                 const std::source_location& where) {
+    DosFinish(OpenRead(file, name, recSize), check, where);
+}
+
+void SysCreate(SysFile& file, std::string_view name, std::uint16_t recSize, IoCheck check,
+               const std::source_location& where) {
+    DosFinish(Create(file, name, recSize), check, where);
+}
+
+void SysReadBlock(SysFile& file, void* buffer, std::uint16_t count, std::uint16_t& done,
+                  const std::source_location& where) {
+    DosFinish(ReadBlock(file, buffer, count, done), IoCheck::Stop, where);
+}
+
+void SysWriteBlock(SysFile& file, const void* buffer, std::uint16_t count, std::uint16_t& done,
+                   const std::source_location& where) {
+    DosFinish(WriteBlock(file, buffer, count, done), IoCheck::Stop, where);
 }
 
 void SysClose(SysFile& file, IoCheck check, const std::source_location& where) {
-    int fd = file.Fd;
-    file.Fd = -1;
-    if (fd < 0 || close(fd) != 0) {
-        DosFail(fd < 0 || errno == EBADF ? DosBadHandle : DosWriteFault, check, where);
-        return;
-    }
-    DosSetIoResult(0);
+    DosFinish(Close(file), check, where);
 }
