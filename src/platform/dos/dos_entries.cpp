@@ -13,7 +13,6 @@
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_status.h"
-#include "platform/process/run_error.h"
 
 namespace {
 
@@ -70,12 +69,7 @@ std::uint16_t Erase(std::string_view name) {
 }  // namespace
 
 void SysRename(std::string_view name, std::string_view newName, IoCheck check, const std::source_location& where) {
-    std::uint16_t error = Rename(name, newName);
-    if (error != 0) {
-        DosFail(error, check, where);
-        return;
-    }
-    if (check == IoCheck::Unguarded) DosSetIoResult(0);
+    DosFinish(Rename(name, newName), check, where);
 }
 
 void SysRename(std::string_view name, std::string_view newName, const std::source_location& where) {
@@ -83,6 +77,5 @@ void SysRename(std::string_view name, std::string_view newName, const std::sourc
 }
 
 void SysErase(std::string_view name, const std::source_location& where) {
-    std::uint16_t error = Erase(name);
-    if (error != 0) SysRunError(error, where);
+    DosFinish(Erase(name), IoCheck::Stop, where);
 }
