@@ -84,13 +84,13 @@ std::uint16_t RemoveDirectory(std::string_view path) {
 }  // namespace
 
 void SysChDir(std::string_view path) {
-    DosSetIoResult(ChangeDirectory(path));
+    DosFinish(ChangeDirectory(path), IoCheck::Unguarded);
 }
 
 void SysMkDir(std::string_view path) {
-    DosSetIoResult(MakeDirectory(path));
+    DosFinish(MakeDirectory(path), IoCheck::Unguarded);
 }
 
 void SysRmDir(std::string_view path) {
-    DosSetIoResult(RemoveDirectory(path));
+    DosFinish(RemoveDirectory(path), IoCheck::Unguarded);
 }
