@@ -52,7 +52,3 @@ void DosFinish(std::uint16_t code, IoCheck check, const std::source_location& wh
     if (code != 0 && check == IoCheck::Stop) SysRunError(code, where);
     DosSetIoResult(code);
 }
-
-void DosFail(std::uint16_t code, IoCheck check, const std::source_location& where) {
-    DosFinish(code, check, where);
-}

@@ -18,6 +18,5 @@ std::uint16_t DosErrorOf(int hostErrno, std::uint16_t fallback);
 // code (0 for success); the public face hands it here, which leaves it for
 // SysIOResult and, for a stop-on-error call that failed, ends the program with
 // the run-time error report.
-void DosFail(std::uint16_t code, IoCheck check, const std::source_location& where);
 void DosFinish(std::uint16_t code, IoCheck check,
                const std::source_location& where = std::source_location::current());
