@@ -45,6 +45,8 @@ constexpr int MaxSearches = 16;
 Search searches[MaxSearches];
 int lastId = 0;
 
+constexpr std::size_t MaxMaskLength = 79;
+
 Search* SearchOf(int id) {
     if (id <= 0) return nullptr;
     for (Search& s : searches) {
@@ -171,7 +173,8 @@ void SysFindFirst(std::string_view mask, std::uint8_t attr, SysSearchRec& rec) {
     if (Search* old = SearchOf(rec.Search)) Release(*old);
     rec.Search = -1;
     Search& s = FreeSlot();
-    SysLastError = Collect(DosExpand(mask), attr, s);
+    // Like every name the DOS services take, the mask is cut to 79 characters.
+    SysLastError = Collect(DosExpand(mask.substr(0, MaxMaskLength)), attr, s);
     if (SysLastError == 0 && HandOut(s, rec)) {
         s.Id = ++lastId;
         rec.Search = s.Id;

@@ -144,6 +144,17 @@ TEST_F(DosSearchTest, ErrorCodes) {
     EXPECT_EQ(SysLastError, 18);
 }
 
+TEST_F(DosSearchTest, MaskIsCutTo79Characters) {
+    auto padded = [](int dots, const std::string& name) {
+        std::string mask = "D:\\SUB\\";
+        for (int i = 0; i < dots; ++i) mask += ".\\";
+        return mask + name;
+    };
+    ASSERT_EQ(padded(34, "B.TXT").size(), 80u);
+    EXPECT_EQ(DosFindAll(padded(33, "B.TXT"), 0x30), (Names{"B.TXT"}));
+    EXPECT_EQ(DosFindAll(padded(34, "B.TXT"), 0x30), Names{});  // searched as B.TX
+}
+
 TEST_F(DosSearchTest, MappingToAMissingDirectoryIsAnInvalidDrive) {
     DosInitFrom({{'D', tree.Path("d")}, {'F', tree.Path("missing")}}, tree.Path("d"));
     SysSearchRec rec;
