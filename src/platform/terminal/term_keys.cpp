@@ -7,53 +7,95 @@ namespace {
 constexpr std::uint8_t Esc = 0x1B;
 constexpr std::uint8_t CtrlC = 0x03;
 
-// PC scan codes of the extended keys.
-constexpr std::uint8_t ScanHome = 0x47, ScanUp = 0x48, ScanPgUp = 0x49, ScanLeft = 0x4B, ScanRight = 0x4D,
-                       ScanEnd = 0x4F, ScanDown = 0x50, ScanPgDn = 0x51, ScanIns = 0x52, ScanDel = 0x53,
-                       ScanF1 = 0x3B, ScanF11 = 0x85, ScanF12 = 0x86;
+// The codes a PC gives for one extended key, plain and with each shift key.
+struct PcScans {
+    std::uint8_t Plain, Shift, Ctrl, Alt;
+};
+
+constexpr PcScans Up{0x48, 0x48, 0x8D, 0x98}, Down{0x50, 0x50, 0x91, 0xA0}, Left{0x4B, 0x4B, 0x73, 0x9B},
+                  Right{0x4D, 0x4D, 0x74, 0x9D}, Home{0x47, 0x47, 0x77, 0x97}, End{0x4F, 0x4F, 0x75, 0x9F},
+                  PgUp{0x49, 0x49, 0x84, 0x99}, PgDn{0x51, 0x51, 0x76, 0xA1}, Ins{0x52, 0x52, 0x92, 0xA2},
+                  Del{0x53, 0x53, 0x93, 0xA3}, None{0, 0, 0, 0};
+
+// F1..F12 (n from 1).
+constexpr PcScans FunctionKey(int n) {
+    if (n <= 10) {
+        return PcScans{static_cast<std::uint8_t>(0x3A + n), static_cast<std::uint8_t>(0x53 + n),
+                       static_cast<std::uint8_t>(0x5D + n), static_cast<std::uint8_t>(0x67 + n)};
+    }
+    return PcScans{static_cast<std::uint8_t>(0x84 + n - 10), static_cast<std::uint8_t>(0x86 + n - 10),
+                   static_cast<std::uint8_t>(0x88 + n - 10), static_cast<std::uint8_t>(0x8A + n - 10)};
+}
+
+// Modifier bits as terminals number them: the parameter is 1 + these.
+constexpr int ModShift = 1, ModAlt = 2, ModCtrl = 4, ModMeta = 8;
+constexpr int ModLocks = 64 | 128;  // Caps Lock and Num Lock, reported by some terminals
 
 TermInput Char(std::uint8_t ch) {
     return TermInput{false, PcKey{ch, 0}};
 }
 
-TermInput Extended(std::uint8_t scan) {
-    return TermInput{false, PcKey{0, scan}};
-}
-
-// The final letter shared by the CSI and SS3 forms (ESC [ A, ESC O A, ESC [ 1 ; 5 A).
-int LetterKey(std::uint8_t final, TermInput* out) {
-    std::uint8_t scan = 0;
-    switch (final) {
-    case 'A': scan = ScanUp; break;
-    case 'B': scan = ScanDown; break;
-    case 'C': scan = ScanRight; break;
-    case 'D': scan = ScanLeft; break;
-    case 'H': scan = ScanHome; break;
-    case 'F': scan = ScanEnd; break;
-    case 'P': scan = ScanF1; break;
-    case 'Q': scan = ScanF1 + 1; break;
-    case 'R': scan = ScanF1 + 2; break;
-    case 'S': scan = ScanF1 + 3; break;
-    default: return 0;
-    }
-    out[0] = Extended(scan);
+// The key with its modifiers as a PC gives it: Alt before Ctrl before Shift,
+// as the PC keyboard reads them (Meta counts as Alt). Hyper and Super, which a
+// PC lacks, and keys the PC has no code for give nothing.
+int Extended(const PcScans& key, int mods, TermInput* out) {
+    mods &= ~ModLocks;
+    if ((mods & ~(ModShift | ModAlt | ModCtrl | ModMeta)) != 0) return 0;
+    std::uint8_t scan = (mods & (ModAlt | ModMeta)) != 0 ? key.Alt
+                        : (mods & ModCtrl) != 0          ? key.Ctrl
+                        : (mods & ModShift) != 0         ? key.Shift
+                                                         : key.Plain;
+    if (scan == 0) return 0;
+    out[0] = TermInput{false, PcKey{0, scan}};
     return 1;
 }
 
+// The modifier bits of a parameter (1 or absent: none).
+int ModsOf(int param) {
+    return param > 1 ? param - 1 : 0;
+}
+
+// The final letter shared by the CSI and SS3 forms (ESC [ A, ESC O A, ESC [ 1 ; 5 A).
+PcScans LetterKey(std::uint8_t final) {
+    switch (final) {
+    case 'A': return Up;
+    case 'B': return Down;
+    case 'C': return Right;
+    case 'D': return Left;
+    case 'H': return Home;
+    case 'F': return End;
+    case 'P': return FunctionKey(1);
+    case 'Q': return FunctionKey(2);
+    case 'R': return FunctionKey(3);
+    case 'S': return FunctionKey(4);
+    default: return None;
+    }
+}
+
+// rxvt's arrows with Shift (ESC [ a) and with Ctrl (ESC O a).
+PcScans RxvtArrow(std::uint8_t final) {
+    switch (final) {
+    case 'a': return Up;
+    case 'b': return Down;
+    case 'c': return Right;
+    case 'd': return Left;
+    default: return None;
+    }
+}
+
 // ESC [ n ~: the editing keypad and the function keys by number.
-std::uint8_t TildeKeyScan(int n) {
+PcScans TildeKey(int n) {
     switch (n) {
-    case 1: case 7: return ScanHome;
-    case 2: return ScanIns;
-    case 3: return ScanDel;
-    case 4: case 8: return ScanEnd;
-    case 5: return ScanPgUp;
-    case 6: return ScanPgDn;
-    case 11: case 12: case 13: case 14: case 15: return static_cast<std::uint8_t>(ScanF1 + n - 11);
-    case 17: case 18: case 19: case 20: case 21: return static_cast<std::uint8_t>(ScanF1 + 5 + n - 17);
-    case 23: return ScanF11;
-    case 24: return ScanF12;
-    default: return 0;
+    case 1: case 7: return Home;
+    case 2: return Ins;
+    case 3: return Del;
+    case 4: case 8: return End;
+    case 5: return PgUp;
+    case 6: return PgDn;
+    case 11: case 12: case 13: case 14: case 15: return FunctionKey(n - 10);
+    case 17: case 18: case 19: case 20: case 21: return FunctionKey(n - 11);
+    case 23: case 24: return FunctionKey(n - 12);
+    default: return None;
     }
 }
 
@@ -71,29 +113,53 @@ int TermKeyDecoder::Feed(std::uint8_t byte, long long nowMs, TermInput out[TermI
     return expired + Step(byte, out + expired);
 }
 
+void TermKeyDecoder::StartSequence(State state, bool alt) {
+    state_ = state;
+    params_[0] = params_[1] = 0;
+    paramAt_ = 0;
+    inSubParam_ = false;
+    odd_ = false;
+    alt_ = alt;
+}
+
+bool TermKeyDecoder::TakeParameterByte(std::uint8_t byte) {
+    if (byte >= '0' && byte <= '9') {
+        int& p = params_[paramAt_ < 2 ? paramAt_ : 1];
+        if (!inSubParam_ && paramAt_ < 2 && p < 1000) p = p * 10 + (byte - '0');
+        return true;
+    }
+    if (byte == ';') {
+        if (paramAt_ < 2) ++paramAt_;
+        inSubParam_ = false;
+        return true;
+    }
+    if (byte == ':') {  // a sub-parameter (an event type, say): not part of the key
+        inSubParam_ = true;
+        return true;
+    }
+    return false;
+}
+
 int TermKeyDecoder::Step(std::uint8_t byte, TermInput* out) {
     switch (state_) {
     case State::Ground:
         return Ground(byte, out);
     case State::Escape:
         if (byte == '[') {
-            state_ = State::Csi;
-            param_ = 0;
-            inFirstParam_ = true;
-            odd_ = false;
+            StartSequence(State::Csi, false);
             return 0;
         }
         if (byte == 'O') {
-            state_ = State::Ss3;
+            StartSequence(State::Ss3, false);
             return 0;
         }
         if (byte == 'P') {  // a terminal's status report, come too late to be taken at start
             state_ = State::Dcs;
             return 0;
         }
-        if (byte == Esc) {  // the first ESC was a key of its own
-            out[0] = Char(Esc);
-            return 1;
+        if (byte == Esc) {  // Esc, or Alt sent as ESC before a key's sequence
+            state_ = State::AltEscape;
+            return 0;
         }
         state_ = State::Ground;
         if (byte >= 0x20 && byte <= 0x7E) return 0;  // Alt with a plain key: nothing a PC key means
@@ -105,20 +171,27 @@ int TermKeyDecoder::Step(std::uint8_t byte, TermInput* out) {
         // both count.
         out[0] = Char(Esc);
         return 1 + Ground(byte, out + 1);
+    case State::AltEscape:
+        // ESC ESC [ and ESC ESC O begin a key with Alt; anything else makes
+        // the first ESC the Esc key and the second starts afresh.
+        if (byte == '[') {
+            StartSequence(State::Csi, true);
+            return 0;
+        }
+        if (byte == 'O') {
+            StartSequence(State::Ss3, true);
+            return 0;
+        }
+        out[0] = Char(Esc);
+        state_ = State::Escape;
+        return 1 + Step(byte, out + 1);
     case State::Csi:
-        if (byte >= '0' && byte <= '9') {
-            if (inFirstParam_ && param_ < 1000) param_ = param_ * 10 + (byte - '0');
-            return 0;
-        }
-        if (byte == ';' || byte == ':') {
-            inFirstParam_ = false;
-            return 0;
-        }
-        if (byte == '[' && param_ == 0 && inFirstParam_ && !odd_) {
+        if (byte == '[' && paramAt_ == 0 && params_[0] == 0 && !odd_) {
             state_ = State::CsiBracket;  // the Linux console's F1..F5: ESC [ [ A..E
             return 0;
         }
-        if (byte == '$' && param_ != 0 && !odd_) {  // rxvt ends Shift+key with '$'
+        if (TakeParameterByte(byte)) return 0;
+        if (byte == '$' && params_[0] != 0 && !odd_) {  // rxvt ends Shift+key with '$'
             state_ = State::Ground;
             return FinishCsi(byte, out);
         }
@@ -134,14 +207,11 @@ int TermKeyDecoder::Step(std::uint8_t byte, TermInput* out) {
         return Ground(byte, out);
     case State::CsiBracket:
         state_ = State::Ground;
-        if (byte >= 'A' && byte <= 'E') {
-            out[0] = Extended(static_cast<std::uint8_t>(ScanF1 + byte - 'A'));
-            return 1;
-        }
+        if (byte >= 'A' && byte <= 'E') return Extended(FunctionKey(byte - 'A' + 1), alt_ ? ModAlt : 0, out);
         if (byte >= 0x40 && byte <= 0x7E) return 0;
         return Ground(byte, out);
     case State::Ss3:
-        if ((byte >= '0' && byte <= '9') || byte == ';') return 0;  // modifiers
+        if (TakeParameterByte(byte)) return 0;
         state_ = State::Ground;
         if (byte >= 0x40 && byte <= 0x7E) return FinishSs3(byte, out);
         return Ground(byte, out);
@@ -170,11 +240,11 @@ int TermKeyDecoder::WaitLimitMs(long long nowMs) const {
 
 int TermKeyDecoder::Expire(long long nowMs, TermInput out[TermInputsPerByte]) {
     if (WaitLimitMs(nowMs) != 0) return 0;
-    bool loneEsc = state_ == State::Escape;
+    // A lone ESC is Esc; ESC ESC with nothing after it is Esc twice.
+    int escs = state_ == State::Escape ? 1 : state_ == State::AltEscape ? 2 : 0;
     state_ = State::Ground;
-    if (!loneEsc) return 0;
-    out[0] = Char(Esc);
-    return 1;
+    for (int i = 0; i < escs; ++i) out[i] = Char(Esc);
+    return escs;
 }
 
 int TermKeyDecoder::Ground(std::uint8_t byte, TermInput* out) {
@@ -237,33 +307,40 @@ int TermKeyDecoder::Utf8(std::uint8_t byte, TermInput* out) {
 }
 
 int TermKeyDecoder::FinishCsi(std::uint8_t final, TermInput* out) {
-    if (final == '~' || final == '^' || final == '$') {  // '^' and '$': the same keys with Ctrl or Shift
-        std::uint8_t scan = TildeKeyScan(param_);
-        if (scan == 0) return 0;
-        out[0] = Extended(scan);
-        return 1;
+    int alt = alt_ ? ModAlt : 0;
+    switch (final) {
+    case '~': return Extended(TildeKey(params_[0]), ModsOf(params_[1]) | alt, out);
+    // rxvt gives the modifiers by the final byte.
+    case '^': return Extended(TildeKey(params_[0]), ModCtrl | alt, out);
+    case '$': return Extended(TildeKey(params_[0]), ModShift | alt, out);
+    case '@': return Extended(TildeKey(params_[0]), ModCtrl | ModShift | alt, out);
+    case 'a': case 'b': case 'c': case 'd': return Extended(RxvtArrow(final), ModShift | alt, out);
+    default:
+        // ESC [ 1 ; 5 A, and the older ESC [ 5 A.
+        return Extended(LetterKey(final), ModsOf(params_[paramAt_ > 0 ? 1 : 0]) | alt, out);
     }
-    return LetterKey(final, out);
 }
 
 int TermKeyDecoder::FinishSs3(std::uint8_t final, TermInput* out) {
-    // The numeric keypad in application mode.
-    if (final == 'M') {
-        out[0] = Char('\r');
-        return 1;
-    }
-    if (final >= 'p' && final <= 'y') {
-        out[0] = Char(static_cast<std::uint8_t>('0' + final - 'p'));
-        return 1;
-    }
+    // ESC O 5 A and ESC O 1 ; 5 A: the modifier is the last parameter.
+    int mods = ModsOf(params_[paramAt_ > 0 ? 1 : 0]) | (alt_ ? ModAlt : 0);
+    if (final >= 'a' && final <= 'd') return Extended(RxvtArrow(final), ModCtrl | mods, out);  // rxvt's Ctrl
+    // The numeric keypad in application mode gives characters; with Ctrl or
+    // Alt it is no key a PC reads here.
+    std::uint8_t ch = 0;
     constexpr char KeypadSigns[] = "*+,-./";  // 'j'..'o'
-    if (final >= 'j' && final <= 'o') {
-        out[0] = Char(static_cast<std::uint8_t>(KeypadSigns[final - 'j']));
-        return 1;
+    if (final == 'M') {
+        ch = '\r';
+    } else if (final >= 'p' && final <= 'y') {
+        ch = static_cast<std::uint8_t>('0' + final - 'p');
+    } else if (final >= 'j' && final <= 'o') {
+        ch = static_cast<std::uint8_t>(KeypadSigns[final - 'j']);
+    } else if (final == 'X') {
+        ch = '=';
+    } else {
+        return Extended(LetterKey(final), mods, out);
     }
-    if (final == 'X') {
-        out[0] = Char('=');
-        return 1;
-    }
-    return LetterKey(final, out);
+    if ((mods & ~(ModShift | ModLocks)) != 0) return 0;
+    out[0] = Char(ch);
+    return 1;
 }

@@ -1,9 +1,16 @@
 #pragma once
 // Turns the bytes a terminal sends into PC keys: characters as themselves,
-// the cursor and function keys' escape sequences (CSI and SS3 forms, any
-// modifiers ignored) as extended keys with their PC scan codes, typed UTF-8 as
-// code page 437 bytes (not those below 20h nor 7Fh: a typed character never
-// stands for a control key). Ctrl-C (03h) is reported as a break, not as a key.
+// the cursor and function keys' escape sequences (CSI and SS3 forms, in the
+// xterm and rxvt dialects) as extended keys with the scan codes a PC gives
+// for them, typed UTF-8 as code page 437 bytes (not those below 20h nor 7Fh: a
+// typed character never stands for a control key). Ctrl-C (03h) is reported
+// as a break, not as a key.
+//
+// Modifiers give the PC's own codes (Ctrl-Left 73h, Alt-Del A3h, Shift-F1
+// 54h); Shift with a cursor or editing key gives its plain code, as on a PC. A
+// key with a modifier that a PC has no code for is dropped, never taken as
+// the plain key. ESC before a complete sequence is Alt with that key
+// (ESC ESC [ D is Alt-Left), as terminals send Alt.
 //
 // An ESC byte may start a sequence, so it stays pending until the next byte;
 // if none comes within TermEscWaitMs it is the Esc key. The decoder is told
@@ -29,8 +36,8 @@ struct TermInput {
     PcKey Key;
 };
 
-// At most this many inputs come out of one byte.
-constexpr int TermInputsPerByte = 2;
+// At most this many inputs come out of one byte (ESC ESC, then Ctrl-C).
+constexpr int TermInputsPerByte = 3;
 
 class TermKeyDecoder {
 public:
@@ -60,8 +67,11 @@ public:
     void Reset();
 
 private:
-    enum class State { Ground, Escape, Csi, CsiBracket, Ss3, Dcs, DcsEsc, Utf8 };
+    enum class State { Ground, Escape, AltEscape, Csi, CsiBracket, Ss3, Dcs, DcsEsc, Utf8 };
 
+    void StartSequence(State state, bool alt);
+    // Digits, ';' and ':' of a sequence's parameters; false for any other byte.
+    bool TakeParameterByte(std::uint8_t byte);
     int Step(std::uint8_t byte, TermInput* out);
     int Ground(std::uint8_t byte, TermInput* out);
     int FinishCsi(std::uint8_t final, TermInput* out);
@@ -71,11 +81,15 @@ private:
     bool utf8_;
     State state_ = State::Ground;
     long long lastByteMs_ = 0;
-    // CSI: the first numeric parameter (0 when absent), and whether the
-    // sequence has a private leader or intermediate bytes (never a key here).
-    int param_ = 0;
-    bool inFirstParam_ = true;
+    // CSI and SS3: the first two numeric parameters (0 when absent), the
+    // index of the one being read, whether a sub-parameter is being skipped,
+    // whether the sequence has a private leader or intermediate bytes (never
+    // a key here), and whether an ESC before it gave Alt.
+    int params_[2] = {0, 0};
+    int paramAt_ = 0;
+    bool inSubParam_ = false;
     bool odd_ = false;
+    bool alt_ = false;
     // UTF-8: the character so far, continuation bytes still due, and the
     // smallest value a sequence of this length may encode.
     char32_t codePoint_ = 0;

@@ -69,15 +69,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Ctrl-C is a break", "\x03", {"break"}},
         Case{"CSI arrows", "\x1b[A\x1b[B\x1b[D\x1b[C", {"x:48", "x:50", "x:4B", "x:4D"}},
         Case{"SS3 arrows", "\x1bOA\x1bOB\x1bOD\x1bOC", {"x:48", "x:50", "x:4B", "x:4D"}},
-        Case{"modifiers ignored", "\x1b[1;5A\x1b[1;2D\x1b[5;3~", {"x:48", "x:4B", "x:49"}},
         Case{"home and end, every form", "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
              {"x:47", "x:4F", "x:47", "x:4F", "x:47", "x:4F", "x:47", "x:4F"}},
         Case{"editing keypad", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {"x:52", "x:53", "x:49", "x:51"}},
-        Case{"F1-F4 as SS3, CSI letters and numbers", "\x1bOP\x1bOS\x1b[1;2Q\x1b[11~\x1b[14~",
-             {"x:3B", "x:3E", "x:3C", "x:3B", "x:3E"}},
+        Case{"F1-F4 as SS3 and numbers", "\x1bOP\x1bOS\x1b[11~\x1b[14~", {"x:3B", "x:3E", "x:3B", "x:3E"}},
         Case{"F5-F12", "\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~", {"x:3F", "x:40", "x:44", "x:85", "x:86"}},
         Case{"Linux console F1 and F5", "\x1b[[A\x1b[[E", {"x:3B", "x:3F"}},
-        Case{"rxvt Ctrl and Shift forms", "\x1b[5^\x1b[3$", {"x:49", "x:53"}},
         Case{"keypad application mode", "\x1bOM\x1bOp\x1bOy\x1bOk", {"c:0D", "c:30", "c:39", "c:2B"}},
         Case{"unknown sequences are swallowed whole",
              "\x1b[99~a\x1b[Zb\x1b[?1;2cc\x1b[<0;3;4Md\x1bO5Ee", {"c:61", "c:62", "c:63", "c:64", "c:65"}},
@@ -87,7 +84,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Alt with Enter, Tab or Backspace is swallowed", "\x1b\r\x1b\x7f\x1b\x08\x1b\tq", {"c:71"}},
         Case{"lone Esc after the wait", "\x1b", {"c:1B"}},
         Case{"Esc Esc", "\x1b\x1b", {"c:1B", "c:1B"}},
-        Case{"Esc then a sequence", "\x1b\x1b[A", {"c:1B", "x:48"}},
         Case{"a sequence broken by a control byte", "\x1b[1\r", {"c:0D"}},
         Case{"a cut-off sequence is dropped", "\x1b[1;5", {}},
         Case{"UTF-8 that CP437 holds", "\xC3\xA9\xC2\xAB\xE2\x95\x94\xE2\x96\x88\xC3\x9F\xCE\xB2\xC2\xA0",
@@ -110,6 +106,70 @@ INSTANTIATE_TEST_SUITE_P(
         for (const char* p = info.param.Name; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
+
+// Ctrl, Alt and Shift with the cursor, editing and function keys: the codes a
+// PC gives, never the plain key's.
+INSTANTIATE_TEST_SUITE_P(
+    ModifiedKeys, TermKeysTable,
+    ::testing::Values(
+        Case{"xterm Ctrl", "\x1b[1;5D\x1b[1;5C\x1b[1;5A\x1b[1;5B\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~\x1b[3;5~\x1b[2;5~",
+             {"x:73", "x:74", "x:8D", "x:91", "x:77", "x:75", "x:84", "x:76", "x:93", "x:92"}},
+        Case{"xterm Alt", "\x1b[1;3D\x1b[1;3C\x1b[1;3A\x1b[1;3B\x1b[1;3H\x1b[1;3F\x1b[5;3~\x1b[6;3~\x1b[3;3~\x1b[2;3~",
+             {"x:9B", "x:9D", "x:98", "x:A0", "x:97", "x:9F", "x:99", "x:A1", "x:A3", "x:A2"}},
+        Case{"Shift keeps the plain code", "\x1b[1;2A\x1b[1;2D\x1b[5;2~\x1b[3;2~", {"x:48", "x:4B", "x:49", "x:53"}},
+        Case{"Alt goes before Ctrl, Meta is Alt", "\x1b[1;7D\x1b[3;8~\x1b[1;9D\x1b[6;13~",
+             {"x:9B", "x:A3", "x:9B", "x:A1"}},
+        Case{"lock states are not modifiers", "\x1b[1;65D\x1b[3;133~", {"x:4B", "x:93"}},
+        Case{"a modifier a PC lacks drops the key", "\x1b[1;17D\x1b[3;33~x", {"c:78"}},
+        Case{"function keys with Shift, Ctrl and Alt", "\x1b[1;2P\x1b[1;5S\x1b[15;5~\x1b[21;3~\x1b[23;2~\x1b[24;3~",
+             {"x:54", "x:61", "x:62", "x:71", "x:87", "x:8C"}},
+        Case{"the older forms, modifier first", "\x1b[5D\x1bO5D\x1bO3A\x1bO2C\x1bO1;5B\x1bO5P",
+             {"x:73", "x:73", "x:98", "x:4D", "x:91", "x:5E"}},
+        Case{"rxvt", "\x1b[d\x1bOd\x1bOc\x1bOa\x1b[5^\x1b[3^\x1b[6$\x1b[7^\x1b[8^\x1b[3@",
+             {"x:4B", "x:73", "x:74", "x:8D", "x:84", "x:93", "x:51", "x:77", "x:75", "x:93"}},
+        Case{"Alt sent as ESC before the key", "\x1b\x1b[D\x1b\x1b[6~\x1b\x1b[3~\x1b\x1bOA\x1b\x1b[3^\x1b\x1b[1;5D",
+             {"x:9B", "x:A1", "x:A3", "x:98", "x:A3", "x:9B"}},
+        Case{"Alt as ESC with function keys", "\x1b\x1b[11~\x1b\x1bOP\x1b\x1b[[A\x1b\x1b[1;2Q", {"x:68", "x:68", "x:68", "x:69"}},
+        Case{"keypad characters: Shift kept, Ctrl and Alt dropped", "\x1bO5M\x1bO2p\x1bO3k\x1b\x1bOM", {"c:30"}},
+        Case{"Esc Esc and nothing more", "\x1b\x1b", {"c:1B", "c:1B"}},
+        Case{"Esc before Alt with a letter", "\x1b\x1bx", {"c:1B"}},
+        Case{"Esc Esc then Ctrl-C", "\x1b\x1b\x03", {"c:1B", "c:1B", "break"}},
+        Case{"Esc before an Alt key", "\x1b\x1b\x1b[A", {"c:1B", "x:98"}},
+        Case{"Alt with an unknown sequence is dropped whole", "\x1b\x1b[99~\x1b\x1b[1;17Dx", {"c:78"}}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+        std::string name;
+        for (const char* p = info.param.Name; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+// Reads that end inside a key: the bytes join within the wait, never after it.
+TEST(TermKeys, AModifiedKeySplitOverTwoReads) {
+    struct Timed {
+        const char* name;
+        std::vector<std::pair<std::string, long long>> reads;
+        Keys expected;
+    } cases[] = {
+        {"Alt-Left after its first ESC", {{"\x1b", 0}, {"\x1b[D", 10}}, {"x:9B"}},
+        {"Alt-PgDn after its second ESC", {{"\x1b\x1b", 0}, {"[6~", 20}}, {"x:A1"}},
+        {"Ctrl-Del inside its parameters", {{"\x1b[3", 0}, {";5~", 20}}, {"x:93"}},
+        {"Esc, then Up after the wait", {{"\x1b", 0}, {"\x1b[A", 30}}, {"c:1B", "x:48"}},
+        {"Esc Esc, then Up after the wait", {{"\x1b\x1b", 0}, {"\x1b[A", 30}}, {"c:1B", "c:1B", "x:48"}},
+    };
+    for (const Timed& c : cases) {
+        TermKeyDecoder decoder;
+        TermInput inputs[TermInputsPerByte];
+        Keys out;
+        for (const auto& [bytes, at] : c.reads) {
+            for (char byte : bytes) {
+                int n = decoder.Feed(static_cast<std::uint8_t>(byte), at, inputs);
+                for (int i = 0; i < n; ++i) out.push_back(Show(inputs[i]));
+            }
+        }
+        int n = decoder.Expire(1000, inputs);
+        for (int i = 0; i < n; ++i) out.push_back(Show(inputs[i]));
+        EXPECT_EQ(out, c.expected) << c.name;
+    }
+}
 
 TEST(TermKeys, EscWaitsForTheNextByte) {
     TermKeyDecoder decoder;
