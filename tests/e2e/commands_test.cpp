@@ -1,0 +1,270 @@
+// The commands on a file in a real terminal: rename, copy and delete with
+// their questions and the reloaded listing, the error screen held until a
+// key, and type with its pause (which waits without using the CPU), its stop
+// key, Ctrl-C, and a file of escape sequences that never reach the terminal.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "e2e/support/drive_dir.h"
+#include "e2e/support/pty_session.h"
+
+namespace {
+
+constexpr const char* PathQuestion = "Please enter directory or path:";
+constexpr const char* PressAnyKey = "Press any key to continue...";
+
+// Nanoseconds the process has run on a CPU, or -1 when it cannot be read.
+long long CpuNanoseconds(pid_t pid) {
+    std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/schedstat").c_str(), "r");
+    if (file == nullptr) return -1;
+    long long ns = -1;
+    if (std::fscanf(file, "%lld", &ns) != 1) ns = -1;
+    std::fclose(file);
+    return ns;
+}
+
+// The text of row y between the prompt window's frame, trailing blanks cut.
+std::string PromptRow(PtySession& pty, int y) {
+    std::string row;
+    for (int x = 2; x <= 79; ++x) row += pty.Cell(x, y).Glyph;
+    return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+bool Highlighted(const PtyCell& cell) {
+    return cell.Reverse || (cell.Fg == 0 && cell.Bg == 7);
+}
+
+class CommandsE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(drive.Made());
+        drive.File("a.txt", "alpha\n");
+        drive.File("b.txt", "beta\n");
+    }
+
+    std::string Read(const std::string& rel) const {
+        std::ifstream in(drive.Path() + "/" + rel, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    bool Exists(const std::string& rel) const { return std::filesystem::exists(drive.Path() + "/" + rel); }
+
+    // Lists D:\ and waits until A.TXT, the first entry, is highlighted.
+    static bool ListRoot(PtySession& pty) {
+        if (!pty.WaitForText(PathQuestion)) return false;
+        pty.Send("D:\\\r");
+        return WaitForListing(pty, "A.TXT");
+    }
+
+    // Until the listing shows the first entry highlighted and the cursor hidden.
+    static bool WaitForListing(PtySession& pty, const std::string& first) {
+        return pty.WaitFor([&](PtySession& s) {
+            return s.RowText(1).rfind(first, 0) == 0 && Highlighted(s.Cell(1, 1)) && !s.Cursor().Visible &&
+                   !s.Contains("+++");
+        }) && pty.WaitStable();
+    }
+
+    // Until the prompt window's first row reads the text, with the cursor after it.
+    static bool WaitForQuestion(PtySession& pty, const std::string& question) {
+        return pty.WaitFor([&](PtySession& s) {
+            return PromptRow(s, 5) == question.substr(0, question.find_last_not_of(' ') + 1) && s.Cursor().Visible &&
+                   s.Cursor().X == 2 + static_cast<int>(question.size()) && s.Cursor().Y == 5;
+        });
+    }
+
+    static bool End(PtySession& pty) {
+        pty.Send(PtyKeys::Esc);
+        PtyExit end = pty.WaitExit();
+        return end.Exited && end.Code == 0;
+    }
+
+    DriveDir drive{"cmds"};
+};
+
+TEST_F(CommandsE2E, RenameAsksAndReloads) {
+    PtySession pty(drive.Options());
+    ASSERT_TRUE(ListRoot(pty)) << pty.Describe();
+    pty.Send("2");
+    ASSERT_TRUE(WaitForQuestion(pty, "Rename D:\\A.TXT to: ")) << pty.Describe();
+    pty.Send("c.txt\r");
+    ASSERT_TRUE(WaitForListing(pty, "B.TXT")) << pty.Describe();
+    EXPECT_NE(pty.RowText(1).find("C.TXT"), std::string::npos) << pty.Describe();
+    EXPECT_EQ(Read("c.txt"), "alpha\n");
+    EXPECT_FALSE(Exists("a.txt"));
+    EXPECT_TRUE(End(pty));
+}
+
+TEST_F(CommandsE2E, CopyAsksAndReloads) {
+    PtySession pty(drive.Options());
+    ASSERT_TRUE(ListRoot(pty)) << pty.Describe();
+    pty.Send(PtyKeys::Right);
+    pty.Send("3");
+    ASSERT_TRUE(WaitForQuestion(pty, "Copy file D:\\B.TXT to: ")) << pty.Describe();
+    pty.Send("copy.txt\r");
+    ASSERT_TRUE(WaitForListing(pty, "A.TXT")) << pty.Describe();
+    EXPECT_NE(pty.RowText(1).find("COPY.TXT"), std::string::npos) << pty.Describe();
+    EXPECT_EQ(Read("copy.txt"), "beta\n");
+    EXPECT_EQ(Read("b.txt"), "beta\n");
+    EXPECT_TRUE(End(pty));
+}
+
+TEST_F(CommandsE2E, DeleteAsksAndReloads) {
+    PtySession pty(drive.Options());
+    ASSERT_TRUE(ListRoot(pty)) << pty.Describe();
+    pty.Send(PtyKeys::Delete);
+    ASSERT_TRUE(WaitForQuestion(pty, "Are you sure you want to delete D:\\A.TXT? (Y/N)")) << pty.Describe();
+    pty.Send("n\r");
+    ASSERT_TRUE(WaitForListing(pty, "A.TXT")) << pty.Describe();
+    EXPECT_TRUE(Exists("a.txt"));
+    pty.Send(PtyKeys::Delete);
+    ASSERT_TRUE(WaitForQuestion(pty, "Are you sure you want to delete D:\\A.TXT? (Y/N)")) << pty.Describe();
+    pty.Send("y\r");
+    ASSERT_TRUE(WaitForListing(pty, "B.TXT")) << pty.Describe();
+    EXPECT_FALSE(Exists("a.txt"));
+    EXPECT_TRUE(End(pty));
+}
+
+// The error line stays, with the highlighted request for a key, until a key
+// comes; the listing is then back as it was, selection included.
+TEST_F(CommandsE2E, ErrorScreenIsHeldUntilAKey) {
+    PtySession pty(drive.Options());
+    ASSERT_TRUE(ListRoot(pty)) << pty.Describe();
+    pty.Send(PtyKeys::Right);
+    pty.Send("2");
+    ASSERT_TRUE(WaitForQuestion(pty, "Rename D:\\B.TXT to: ")) << pty.Describe();
+    pty.Send("a.txt\r");
+    ASSERT_TRUE(pty.WaitForText(PressAnyKey)) << pty.Describe();
+    pty.Pump(300);
+    EXPECT_EQ(PromptRow(pty, 5), "Rename D:\\B.TXT to: a.txt");
+    EXPECT_EQ(PromptRow(pty, 6), "Error #2 in renaming");
+    EXPECT_EQ(PromptRow(pty, 9), PressAnyKey);
+    EXPECT_TRUE(Highlighted(pty.Cell(2, 9)));
+    EXPECT_FALSE(Highlighted(pty.Cell(2, 6)));
+    EXPECT_FALSE(pty.Cursor().Visible);
+    pty.Send(PtyKeys::Up);  // an extended key, read whole
+    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return !s.Contains(PressAnyKey) && !s.Contains("+++"); }))
+        << pty.Describe();
+    pty.WaitStable();
+    EXPECT_FALSE(Highlighted(pty.Cell(1, 1))) << pty.Describe();  // B.TXT is still the one selected
+    EXPECT_EQ(Read("a.txt"), "alpha\n");
+    EXPECT_EQ(Read("b.txt"), "beta\n");
+    EXPECT_TRUE(End(pty));
+}
+
+// A key typed with Enter pauses after the first character; the paused
+// program sends nothing and uses no CPU; Esc then stops the typing.
+TEST_F(CommandsE2E, TypePausesWithoutUsingTheCpuAndEscStops) {
+    std::string lines;
+    for (int i = 1; i <= 200; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    drive.File("a.txt", lines);
+    PtySession pty(drive.Options());
+    ASSERT_TRUE(ListRoot(pty)) << pty.Describe();
+    pty.Send("\rp");
+    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return PromptRow(s, 5) == "l"; })) << pty.Describe();
+    ASSERT_TRUE(pty.WaitStable());
+
+    long long cpuBefore = CpuNanoseconds(pty.Pid());
+    std::size_t bytesBefore = pty.BytesWritten();
+    pty.Pump(1000);
+    long long cpu = CpuNanoseconds(pty.Pid()) - cpuBefore;
+    ASSERT_GE(cpuBefore, 0);
+    EXPECT_LT(cpu, 50'000'000) << "the pause used " << cpu / 1000000 << " ms of CPU in a second";
+    EXPECT_EQ(pty.BytesWritten(), bytesBefore);
+    EXPECT_EQ(PromptRow(pty, 5), "l");
+
+    pty.Send(PtyKeys::Esc);
+    ASSERT_TRUE(pty.WaitForText(PressAnyKey)) << pty.Describe();
+    EXPECT_EQ(PromptRow(pty, 5), "l");
+    EXPECT_EQ(PromptRow(pty, 7), PressAnyKey);
+
+    // The wait for the closing key uses no CPU either.
+    ASSERT_TRUE(pty.WaitStable());
+    cpuBefore = CpuNanoseconds(pty.Pid());
+    pty.Pump(1000);
+    cpu = CpuNanoseconds(pty.Pid()) - cpuBefore;
+    EXPECT_LT(cpu, 50'000'000) << "the key wait used " << cpu / 1000000 << " ms of CPU in a second";
+
+    pty.Send("k");
+    ASSERT_TRUE(WaitForListing(pty, "A.TXT")) << pty.Describe();
+    EXPECT_TRUE(End(pty));
+}
+
+TEST_F(CommandsE2E, TypeResumesAfterThePauseAndShowsTheEnd) {
+    std::string lines;
+    for (int i = 1; i <= 40; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    drive.File("a.txt", lines);
+    PtySession pty(drive.Options());
+    ASSERT_TRUE(ListRoot(pty)) << pty.Describe();
+    pty.Send("\rp");
+    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return PromptRow(s, 5) == "l"; })) << pty.Describe();
+    pty.Send("r");
+    ASSERT_TRUE(pty.WaitForText(PressAnyKey)) << pty.Describe();
+    // The window's 16 rows scrolled: the last line and its line end, two more
+    // line ends, the request.
+    EXPECT_EQ(PromptRow(pty, 16), "line 39");
+    EXPECT_EQ(PromptRow(pty, 17), "line 40");
+    EXPECT_EQ(PromptRow(pty, 18), "");
+    EXPECT_EQ(PromptRow(pty, 19), "");
+    EXPECT_EQ(PromptRow(pty, 20), PressAnyKey);
+    pty.Send("k");
+    ASSERT_TRUE(WaitForListing(pty, "A.TXT")) << pty.Describe();
+    EXPECT_TRUE(End(pty));
+}
+
+// Escape sequences, an OSC title and a switch to the alternate screen are
+// shown as their glyphs; the terminal's state and the frame stay as they were.
+TEST_F(CommandsE2E, AFileOfEscapeSequencesNeverReachesTheTerminal) {
+    drive.File("a.txt", "\x1b[2J\x1b[H\x1b]0;owned\x07\x1b[?1049h\x1b[31mRED\x1b" "c\x9b" "5n");
+    PtySession pty(drive.Options());
+    ASSERT_TRUE(ListRoot(pty)) << pty.Describe();
+    pty.Send("\r");
+    ASSERT_TRUE(pty.WaitForText(PressAnyKey)) << pty.Describe();
+    pty.WaitStable();
+    EXPECT_EQ(PromptRow(pty, 5), "\xE2\x86\x90[2J\xE2\x86\x90[H\xE2\x86\x90]0;owned\xE2\x86\x90[?1049h"
+                                 "\xE2\x86\x90[31mRED\xE2\x86\x90" "c\xC2\xA2" "5n");
+    EXPECT_FALSE(pty.AltScreen());
+    EXPECT_EQ(pty.Cell(2, 5).Fg, 7);
+    EXPECT_EQ(pty.Cell(1, 4).Glyph, "+");
+    EXPECT_NE(pty.RowText(25).find("*****"), std::string::npos) << pty.Describe();
+    EXPECT_EQ(pty.Bells(), 1);
+    pty.Send("k");
+    ASSERT_TRUE(WaitForListing(pty, "A.TXT")) << pty.Describe();
+    EXPECT_TRUE(End(pty));
+}
+
+// Ctrl-C ends the program in the middle of the stream of characters, and
+// during the pause.
+TEST_F(CommandsE2E, CtrlCWhileTypingEndsWith255) {
+    drive.File("a.txt", std::string(32 << 20, 'x'));
+    for (bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "typing");
+        PtySession pty(drive.Options());
+        ASSERT_TRUE(ListRoot(pty)) << pty.Describe();
+        pty.Send(paused ? "\rp" : "\r");
+        ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return PromptRow(s, 5).rfind("x", 0) == 0; })) << pty.Describe();
+        if (paused) {
+            ASSERT_TRUE(pty.WaitStable());
+        }
+        pty.Send(PtyKeys::CtrlC);
+        PtyExit end = pty.WaitExit();
+        ASSERT_TRUE(end.Exited) << pty.Describe();
+        EXPECT_EQ(end.Code, 255);
+        EXPECT_TRUE(pty.Contains("x^C")) << pty.Describe();
+        EXPECT_FALSE(pty.Contains(PressAnyKey)) << pty.Describe();
+        if (paused) {
+            EXPECT_EQ(PromptRow(pty, 5), "x^C");
+        }
+        EXPECT_TRUE(SameTermModes(pty.TermiosNow(), pty.TermiosAtStart()));
+    }
+}
+
+}  // namespace
