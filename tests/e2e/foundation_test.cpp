@@ -292,12 +292,39 @@ TEST_F(TerminalE2E, KeysTypedWhileTheCursorStyleIsAskedAreKept) {
     ExpectTerminalPutBack(pty, 3, false);
 }
 
-TEST_F(TerminalE2E, ATooSmallTerminalShowsANoticeUntilItIsEnlarged) {
+// The notice's rows, blanks at their ends taken off, joined by one blank.
+std::string NoticeText(PtySession& pty) {
+    std::string text;
+    for (int y = 1; y <= pty.Rows(); ++y) {
+        std::string row = pty.RowText(y);
+        row.erase(row.find_last_not_of(' ') + 1);
+        if (row.empty()) continue;
+        if (!text.empty()) text += ' ';
+        text += row;
+    }
+    return text;
+}
+
+TEST_F(TerminalE2E, ATooSmallTerminalShowsANoticeInWholeWordsUntilItIsEnlarged) {
     PtySession pty(Options());
     ASSERT_TRUE(ReachCommandLoop(pty)) << pty.Describe();
-    pty.Resize(60, 20);
-    ASSERT_TRUE(pty.WaitForText("dosfm needs a terminal of at least 80x25; this one is 60x20.")) << pty.Describe();
-    EXPECT_FALSE(pty.Contains(HelpText));
+    struct Case {
+        int cols, rows;
+        const char* firstRow;  // the first row ends between two words
+    } cases[] = {
+        {60, 20, "dosfm needs a terminal of at least 80x24 (80x25 shows the"},
+        {79, 30, "dosfm needs a terminal of at least 80x24 (80x25 shows the whole screen); this"},
+        {17, 12, "dosfm needs a"},
+    };
+    for (const Case& c : cases) {
+        pty.Resize(c.cols, c.rows);
+        std::string notice = "dosfm needs a terminal of at least 80x24 (80x25 shows the whole screen); this one is " +
+                             std::to_string(c.cols) + "x" + std::to_string(c.rows) + ".";
+        ASSERT_TRUE(pty.WaitFor([&](PtySession& s) { return NoticeText(s) == notice; })) << pty.Describe();
+        EXPECT_EQ(pty.RowText(1).substr(0, std::string(c.firstRow).size() + 1), std::string(c.firstRow) + " ")
+            << pty.Describe();
+        EXPECT_FALSE(pty.Contains(HelpText));
+    }
     pty.Resize(100, 30);
     ASSERT_TRUE(pty.WaitForText(HelpText)) << pty.Describe();
     ASSERT_TRUE(pty.WaitStable());

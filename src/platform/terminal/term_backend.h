@@ -23,6 +23,11 @@
 // Input and output are taken in or sent at most this often unless forced.
 constexpr long long TermPresentIntervalMs = 20;
 
+// The least terminal that dosfm runs on: the PC's row 25 holds only the
+// command window's lower frame (and the child's last row while a program
+// runs), so a terminal of 24 rows shows rows 1 to 24 and leaves it out.
+constexpr int TermLeastRows = ScreenHeight - 1;
+
 long long TermNowMs();
 
 class Terminal final : public ConsoleBackend {
@@ -74,6 +79,7 @@ private:
     int cursorVisible_ = -1;  // -1: not known, send it
     ConCursorState cursor_{1, 1, false, 0x20, 0};  // as the console last gave it
     bool tooSmall_ = false;
+    int shownRows_ = ScreenHeight;  // PC rows the terminal has room for
     long long lastSendMs_ = -TermPresentIntervalMs;
     long long lastPumpMs_ = -TermPresentIntervalMs;
 

@@ -3,13 +3,13 @@
 #include <time.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "platform/memory/video.h"
 #include "platform/terminal/term_backend.h"
 #include "platform/terminal/term_caps.h"
 #include "platform/terminal/term_cp437.h"
 #include "platform/terminal/term_signals.h"
+#include "platform/terminal/term_wrap.h"
 
 long long TermNowMs() {
     timespec ts{};
@@ -20,7 +20,8 @@ long long TermNowMs() {
 // After curses has ended: its last move went to the bottom row. The user's
 // cursor style comes last, after the normal cursor's own blink setting.
 void Terminal::PutCursorWhereConsoleHasIt() {
-    if (const char* move = TermCapString("cup")) TermSend(tparm(move, cursor_.Y - 1, cursor_.X - 1));
+    int row = cursor_.Y < LINES ? cursor_.Y : LINES;
+    if (const char* move = TermCapString("cup")) TermSend(tparm(move, row - 1, cursor_.X - 1));
     TermSend(TermCapString("cnorm"));
     TermSend(styleReset_);
 }
@@ -33,7 +34,8 @@ void Terminal::Resize(bool redraw) {
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
         resizeterm(size.ws_row, size.ws_col);
     }
-    tooSmall_ = LINES < ScreenHeight || COLS < ScreenWidth;
+    tooSmall_ = LINES < TermLeastRows || COLS < ScreenWidth;
+    shownRows_ = LINES < ScreenHeight ? LINES : ScreenHeight;
     werase(stdscr);
     clearok(curscr, TRUE);  // the whole terminal is cleared and drawn again
     shownValid_ = false;
@@ -45,12 +47,20 @@ void Terminal::Resize(bool redraw) {
     }
 }
 
+// The notice breaks between words, so each row holds whole words even on a
+// very narrow terminal; what does not fit in its rows is left out.
 void Terminal::ShowSizeNotice() {
     char text[128];
-    std::snprintf(text, sizeof text, "dosfm needs a terminal of at least %dx%d; this one is %dx%d.", ScreenWidth,
-                  ScreenHeight, COLS, LINES);
-    int len = static_cast<int>(std::strlen(text));
-    for (int row = 0, at = 0; at < len && row < LINES; ++row, at += COLS) mvaddnstr(row, 0, text + at, COLS);
+    int length = std::snprintf(text, sizeof text,
+                               "dosfm needs a terminal of at least %dx%d (%dx%d shows the whole screen); this one is "
+                               "%dx%d.",
+                               ScreenWidth, TermLeastRows, ScreenWidth, ScreenHeight, COLS, LINES);
+    if (length < 0) return;
+    if (length >= static_cast<int>(sizeof text)) length = sizeof text - 1;
+    constexpr int MaxLines = sizeof text;  // one character a line at the narrowest
+    TermTextLine lines[MaxLines];
+    int count = TermWrapText(text, length, COLS, lines, LINES < MaxLines ? LINES : MaxLines);
+    for (int row = 0; row < count; ++row) mvaddnstr(row, 0, text + lines[row].Start, lines[row].Length);
     ShowCursor(false);
     wnoutrefresh(stdscr);
     doupdate();
@@ -85,12 +95,14 @@ void Terminal::ShowCursor(bool visible) {
 }
 
 // Sends the cells that differ from what the terminal shows, and the cursor.
+// Only the rows the terminal has room for are sent; a cursor on a row left
+// out is hidden rather than shown on another row.
 void Terminal::Draw(bool force) {
     if (!Active() || tooSmall_) return;
     long long now = TermNowMs();
     if (!force && now - lastSendMs_ < TermPresentIntervalMs) return;
     bool changed = false;
-    for (int i = 0; i < ScreenWidth * ScreenHeight; ++i) {
+    for (int i = 0; i < ScreenWidth * shownRows_; ++i) {
         if (shownValid_ && shown_[i * 2] == VideoMemory[i * 2] && shown_[i * 2 + 1] == VideoMemory[i * 2 + 1]) {
             continue;
         }
@@ -99,16 +111,18 @@ void Terminal::Draw(bool force) {
     }
     shownValid_ = true;
     const ConCursorState& cursor = cursor_;
+    bool onShownRow = cursor.Y <= shownRows_;
+    bool visible = cursor.Visible && onShownRow;
     bool moved = cursor.X != cursorX_ || cursor.Y != cursorY_;
-    bool visibilityChanged = cursorVisible_ != (cursor.Visible ? 1 : 0);
+    bool visibilityChanged = cursorVisible_ != (visible ? 1 : 0);
     if (!changed && !moved && !visibilityChanged) return;
-    if (!cursor.Visible) ShowCursor(false);  // hidden before the drawing, shown after it
-    wmove(stdscr, cursor.Y - 1, cursor.X - 1);
+    if (!visible) ShowCursor(false);  // hidden before the drawing, shown after it
+    if (onShownRow) wmove(stdscr, cursor.Y - 1, cursor.X - 1);
     cursorX_ = cursor.X;
     cursorY_ = cursor.Y;
     wnoutrefresh(stdscr);
     doupdate();
-    if (cursor.Visible) ShowCursor(true);
+    if (visible) ShowCursor(true);
     lastSendMs_ = now;
 }
 
