@@ -30,6 +30,11 @@ extern std::int16_t SelLine;
 extern std::uint8_t SelRow;
 
 CountedString<255> SizeToText(std::int64_t size);
+// The size as a file's entry shows it, in at most EntrySizeWidth characters:
+// its decimal digits when they fit, else the largest whole count of K, M, G
+// or T (1024-based, rounded down) that fits with its letter.
+constexpr int EntrySizeWidth = 10;
+CountedString<255> EntrySizeText(std::int64_t size);
 void LoadEntries(const CountedString<255>& path);
 void SortEntries(std::int16_t lo, std::int16_t hi);
 void NormalizePath(CountedString<255>& path);

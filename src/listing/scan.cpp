@@ -17,7 +17,7 @@ void FillEntry(ListEntry& entry, const SysSearchRec& found) {
     if (found.Attr == AttrArchive) {
         CsAssign(entry.Display, found.Name);
         CsSetLength(entry.Display, NameField);
-        CsAppend(entry.Display, SizeToText(found.Size));
+        CsAppend(entry.Display, EntrySizeText(found.Size));
     } else {
         // Anything that is not a plain archived file carries the directory
         // marks, and with them the directory meaning of the keys.

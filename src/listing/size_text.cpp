@@ -16,3 +16,17 @@ CountedString<255> SizeToText(std::int64_t size) {
     while (count > 0) CsAppendChar(text, static_cast<std::uint8_t>(digits[--count]));
     return text;
 }
+
+CountedString<255> EntrySizeText(std::int64_t size) {
+    // Ten digits hold every 32-bit size; beyond them a size would run into
+    // the next column of the grid.
+    CountedString<255> text = SizeToText(size);
+    std::int64_t scaled = size;
+    for (char unit : {'K', 'M', 'G', 'T'}) {
+        if (text.Len <= EntrySizeWidth) break;
+        scaled /= 1024;
+        text = SizeToText(scaled);
+        CsAppendChar(text, static_cast<std::uint8_t>(unit));
+    }
+    return text;
+}

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "drive_fixture.h"
@@ -230,4 +232,19 @@ TEST_F(Navigate, RelativeLongAnswerInADeepDirectoryKeepsItsBackslash) {
     List("longdirectorynameabcdefghij\\");
     EXPECT_EQ(CsView(ListPath), dos + "\\LONGDIRE\\*.*");
     EXPECT_EQ(ListedNames(), (std::vector<std::string>{".", "..", "INSIDE.TXT"}));
+}
+
+// A file too large for ten digits still ends before the next column, also
+// while the selection moves over it.
+TEST_F(Navigate, AHugeFileStaysInItsColumn) {
+    for (const char* name : {"a.txt", "b.txt", "huge.img", "z.txt"}) tree.File(std::string("d/big/") + name);
+    ASSERT_EQ(truncate(tree.Path("d/big/huge.img").c_str(), 12'345'678'901LL), 0);
+    List("d:\\big\\");  // . .. A.TXT, then B.TXT HUGE.IMG Z.TXT
+    MoveDown();
+    MoveRight();
+    MoveRight();
+    EXPECT_EQ(RowText(2, 28, 80), "HUGE.IMG       12056327K Z.TXT          0" +
+                                      std::string(12, ' '));
+    EXPECT_EQ(AttrAt(53, 2), HighlightAttr);
+    EXPECT_EQ(AttrAt(52, 2), NormalAttr);
 }

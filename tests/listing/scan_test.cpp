@@ -20,17 +20,22 @@ TEST_F(Scan, FilesShowTheirSizeAndEverythingElseTheDirectoryMarks) {
     int fd = open(tree.Path("d/sub/big.img").c_str(), O_CREAT | O_WRONLY, 0644);
     ASSERT_EQ(ftruncate(fd, 5'000'000'000LL), 0);  // sparse
     close(fd);
+    fd = open(tree.Path("d/sub/huge.img").c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_EQ(ftruncate(fd, 12'345'678'901LL), 0);
+    close(fd);
 
     LoadEntries(CsMake<255>("D:\\SUB\\*.*"));
 
     // In the platform's order; the hidden file is not found.
-    ASSERT_EQ(ListedNames(), (Names{".", "..", "BIG.IMG", "DIR1", "EMPTY.DAT", "LONGNAME.TXT", "README.TXT", "RO.TXT"}));
+    ASSERT_EQ(ListedNames(), (Names{".", "..", "BIG.IMG", "DIR1", "EMPTY.DAT", "HUGE.IMG", "LONGNAME.TXT", "README.TXT",
+                                   "RO.TXT"}));
     const std::string displays[] = {
         Dir("."),
         Dir(".."),
         "BIG.IMG        5000000000",
         Dir("DIR1"),
         "EMPTY.DAT      0",
+        "HUGE.IMG       12056327K",  // eleven digits would reach the next column
         "LONGNAME.TXT   2",
         "README.TXT     1234",
         Dir("RO.TXT"),  // read-only (21h): not a plain archived file
