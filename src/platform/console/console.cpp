@@ -1,5 +1,6 @@
 #include "platform/console/console.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/process/break.h"
@@ -213,9 +214,11 @@ void ConWriteInt(std::int64_t value) {
 }
 
 void ConWriteReal(double value) {
-    char text[64];
+    // Room for the largest double in fixed notation: 309 digits, sign, point, two decimals.
+    char text[320];
     int len = std::snprintf(text, sizeof text, "%5.2f", value);
-    ConWrite(std::string_view(text, static_cast<std::size_t>(len)));
+    if (len < 0) return;
+    ConWrite(std::string_view(text, std::min(static_cast<std::size_t>(len), sizeof text - 1)));
 }
 
 void ConWriteLn() {

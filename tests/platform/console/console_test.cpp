@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/process/break.h"
 #include "support/headless_fixture.h"
 
@@ -88,6 +90,28 @@ TEST_F(Console, NumbersAreDecimalAndRealsTwoDecimalsInFiveColumns) {
     ConWriteChar(' ');
     ConWriteInt(4294967296LL);
     EXPECT_EQ(RowText(1, 1, 13), "-1 4294967296");
+}
+
+TEST_F(Console, ARealOfAnySizeIsWrittenWhole) {
+    struct Case {
+        double value;
+        int length;        // characters written
+        const char* tail;  // the last of them
+    } reals[] = {
+        {1e300, 304, ".00"},
+        {-1e308, 313, ".00"},
+        {std::numeric_limits<double>::infinity(), 5, "  inf"},
+        {-std::numeric_limits<double>::quiet_NaN(), 5, " -nan"},
+    };
+    for (const Case& c : reals) {
+        ConClear();
+        ConWriteReal(c.value);
+        int cells = (ConWhereY() - 1) * 80 + ConWhereX() - 1;
+        EXPECT_EQ(cells, c.length) << c.value;
+        int tailLength = static_cast<int>(std::string(c.tail).size());
+        int x = ConWhereX() - tailLength;
+        EXPECT_EQ(RowText(ConWhereY(), x, ConWhereX() - 1), c.tail) << c.value;
+    }
 }
 
 TEST_F(Console, LineInputEditsEchoesAndKeepsTheCapacity) {
