@@ -1,6 +1,7 @@
 #include "platform/console/console.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/process/break.h"
@@ -214,6 +215,8 @@ void ConWriteInt(std::int64_t value) {
 }
 
 void ConWriteReal(double value) {
+    // Infinity and NaN have no digits to show: they are written as zero.
+    if (!std::isfinite(value)) value = 0.0;
     // Room for the largest double in fixed notation: 309 digits, sign, point, two decimals.
     char text[320];
     int len = std::snprintf(text, sizeof text, "%5.2f", value);

@@ -100,8 +100,10 @@ TEST_F(Console, ARealOfAnySizeIsWrittenWhole) {
     } reals[] = {
         {1e300, 304, ".00"},
         {-1e308, 313, ".00"},
-        {std::numeric_limits<double>::infinity(), 5, "  inf"},
-        {-std::numeric_limits<double>::quiet_NaN(), 5, " -nan"},
+        // No digits to show: zero.
+        {std::numeric_limits<double>::infinity(), 5, " 0.00"},
+        {-std::numeric_limits<double>::infinity(), 5, " 0.00"},
+        {-std::numeric_limits<double>::quiet_NaN(), 5, " 0.00"},
     };
     for (const Case& c : reals) {
         ConClear();
