@@ -32,8 +32,9 @@ bool ReadOnly(int dirFd, const char* name, const struct stat& st, bool immutable
     if ((st.st_mode & S_IWUSR) == 0 || immutable) return true;
     // For root and for the owner, whose write bit is set, the host refuses a
     // write only on a read-only file system.
-    uid_t user = geteuid();
-    if (hint != nullptr && hint->Dev == st.st_dev && (user == 0 || user == st.st_uid)) return hint->ReadOnly;
+    if (hint != nullptr && hint->Dev == st.st_dev && (hint->User == 0 || hint->User == st.st_uid)) {
+        return hint->ReadOnly;
+    }
     return faccessat(dirFd, name, W_OK, AT_EACCESS) != 0;
 }
 
@@ -45,6 +46,7 @@ bool DosFsHintOf(int dirFd, DosFsHint& hint) {
     if (fstat(dirFd, &st) != 0 || fstatvfs(dirFd, &vfs) != 0) return false;
     hint.Dev = st.st_dev;
     hint.ReadOnly = (vfs.f_flag & ST_RDONLY) != 0;
+    hint.User = geteuid();
     return true;
 }
 

@@ -16,6 +16,7 @@
 struct DosFsHint {
     dev_t Dev = 0;
     bool ReadOnly = false;
+    uid_t User = 0;  // the effective user, asked once for the whole search
 };
 
 // Reads the hint for the directory dirFd; false when it cannot be had.
