@@ -32,6 +32,7 @@ constexpr std::uint16_t DosPathNotFound = 3;
 constexpr std::uint16_t DosTooManyOpenFiles = 4;
 constexpr std::uint16_t DosAccessDenied = 5;
 constexpr std::uint16_t DosBadHandle = 6;
+constexpr std::uint16_t DosOutOfMemory = 8;
 constexpr std::uint16_t DosInvalidDrive = 15;
 constexpr std::uint16_t DosCurrentDirectory = 16;
 constexpr std::uint16_t DosNotSameDevice = 17;

@@ -1,12 +1,13 @@
 #include "platform/dos/dos_directory.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
-#include <utility>
 
 #include "platform/dos/dos_names.h"
 
@@ -18,6 +19,8 @@ struct DirCloser {
         if (dir != nullptr) closedir(dir);
     }
 };
+
+constexpr std::size_t ReadBufferBytes = 64 * 1024;
 
 bool Dots(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -50,32 +53,82 @@ std::string DosJoinHost(const std::string& hostDir, const std::string& name) {
     return hostDir + "/" + name;
 }
 
-bool DosReadDirectory(const std::string& hostDir, std::vector<DosDirEntry>& entries) {
-    entries.clear();
-    std::vector<DosDirEntry> read;
-    bool ok = EachHostEntry(hostDir, [&read](const char* name, unsigned char type) {
-        read.push_back(DosDirEntry{name, std::string(), type});
-    });
-    if (!ok) return false;
-    // Sorting light (name, index) pairs moves far less than sorting the entries.
-    std::vector<std::pair<std::string_view, std::uint32_t>> order;
-    order.reserve(read.size());
-    for (std::size_t i = 0; i < read.size(); ++i) order.emplace_back(read[i].Host, static_cast<std::uint32_t>(i));
-    std::sort(order.begin(), order.end());
-    std::vector<std::string_view> hostNames;
-    hostNames.reserve(order.size());
-    for (const auto& [name, index] : order) hostNames.push_back(name);
-    std::vector<std::string> dosNames = DosNamesOf(hostNames);
-    entries.reserve(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        // An entry left without a name (every alias number of its stem taken)
-        // is not part of the DOS view.
-        if (dosNames[i].empty()) continue;
-        DosDirEntry& e = read[order[i].second];
-        entries.push_back(DosDirEntry{std::move(e.Host), std::move(dosNames[i]), e.Type});
+void DosEntry::SetAlias(unsigned number) {
+    p_[4] = static_cast<unsigned char>(number);
+    p_[5] = static_cast<unsigned char>(number >> 8);
+    p_[6] = static_cast<unsigned char>(number >> 16);
+}
+
+DosNameKey DosEntry::DosName() const {
+    if (Naming() == DosNaming::Alias) return DosAliasName(DosAliasStem(Host()), AliasNumber());
+    DosNameKey own;
+    DosOwnName(Host(), own);
+    return own;
+}
+
+bool DosAddEntry(DosDirectory& dir, std::string_view host, unsigned char type) {
+    std::size_t at = 0;
+    std::size_t bytes = DosEntry::RecordBytes(host.size());
+    // Entries are found by 32-bit offsets.
+    if (host.empty() || host.size() > 255 || dir.Records.Size() + bytes > UINT32_MAX) return false;
+    if (!dir.Records.Grow(bytes, at)) return false;
+    unsigned char* p = dir.Records.Data() + at;
+    p[0] = static_cast<unsigned char>(host.size());
+    p[1] = type;
+    std::memset(p + 2, 0, DosEntry::HeadBytes - 2);
+    std::memcpy(p + DosEntry::HeadBytes, host.data(), host.size());
+    p[DosEntry::HeadBytes + host.size()] = 0;
+    ++dir.Count;
+    return true;
+}
+
+bool DosReadDirectory(int dirFd, DosDirectory& dir) {
+    dir.Records.Clear();
+    dir.Count = 0;
+    // The buffer of the directory reads, taken from the system and given
+    // back, so that it leaves nothing resident behind.
+    DosArena buffer;
+    std::size_t start = 0;
+    if (!buffer.Grow(ReadBufferBytes, start)) {
+        errno = ENOMEM;
+        return false;
+    }
+    for (;;) {
+        ssize_t n = getdents64(dirFd, buffer.Data(), ReadBufferBytes);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer.Data() + at);
+            at += entry->d_reclen;
+            if (Dots(entry->d_name)) continue;
+            if (!DosAddEntry(dir, entry->d_name, entry->d_type)) {
+                errno = ENOMEM;
+                return false;
+            }
+        }
+    }
+    if (!DosNameEntries(dir)) {
+        errno = ENOMEM;
+        return false;
     }
     return true;
 }
+
+namespace {
+
+// Reads the directory of the host path; false with errno set when it cannot.
+bool ReadDirectoryAt(const std::string& hostDir, DosDirectory& dir) {
+    int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = DosReadDirectory(fd, dir);
+    int error = errno;
+    close(fd);
+    errno = error;
+    return ok;
+}
+
+}  // namespace
 
 DosLookupOutcome DosLookup(const std::string& hostDir, const std::string& dosName, std::string& hostName) {
     hostName.clear();
@@ -94,15 +147,17 @@ DosLookupOutcome DosLookup(const std::string& hostDir, const std::string& dosNam
         if (!ok) return DosLookupOutcome::Unreadable;
         return found ? DosLookupOutcome::Found : DosLookupOutcome::Absent;
     }
-    std::vector<DosDirEntry> entries;
-    if (!DosReadDirectory(hostDir, entries)) return DosLookupOutcome::Unreadable;
-    for (DosDirEntry& e : entries) {
-        if (e.Dos == dosName) {
-            hostName = std::move(e.Host);
-            return DosLookupOutcome::Found;
+    DosDirectory dir;
+    if (!ReadDirectoryAt(hostDir, dir)) return DosLookupOutcome::Unreadable;
+    DosNameKey wanted = DosKeyOf(dosName);
+    bool found = false;
+    DosEachEntry(dir, [&](DosEntry e, std::size_t) {
+        if (!found && (e.Naming() == DosNaming::Own || e.Naming() == DosNaming::Alias) && e.DosName() == wanted) {
+            hostName = e.Host();
+            found = true;
         }
-    }
-    return DosLookupOutcome::Absent;
+    });
+    return found ? DosLookupOutcome::Found : DosLookupOutcome::Absent;
 }
 
 bool DosNameOfHost(const std::string& hostDir, const std::string& hostName, std::string& dosName) {
@@ -113,13 +168,16 @@ bool DosNameOfHost(const std::string& hostDir, const std::string& hostName, std:
         dosName = upper;
         return true;
     }
-    std::vector<DosDirEntry> entries;
-    if (!DosReadDirectory(hostDir, entries)) return false;
-    for (DosDirEntry& e : entries) {
-        if (e.Host == hostName) {
-            dosName = std::move(e.Dos);
-            return true;
+    DosDirectory dir;
+    if (!ReadDirectoryAt(hostDir, dir)) return false;
+    bool found = false;
+    DosEachEntry(dir, [&](DosEntry e, std::size_t) {
+        if (found || e.Host() != hostName) return;
+        if (e.Naming() == DosNaming::Own || e.Naming() == DosNaming::Alias) {
+            char text[12];
+            dosName.assign(text, DosKeyText(e.DosName(), text));
+            found = true;
         }
-    }
-    return false;
+    });
+    return found;
 }

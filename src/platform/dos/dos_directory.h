@@ -1,21 +1,80 @@
 #pragma once
 // Only the DOS view's own files use this.
 //
-// One host directory seen through the DOS view: its entries with their DOS
-// names, and the lookups between a DOS name and its host entry.
+// One host directory seen through the DOS view: its entries, read once, with
+// their DOS names, and the lookups between a DOS name and its host entry.
+//
+// The entries lie one after another in one arena, each a small head, the host
+// name and a NUL, so a directory of any size costs a few bytes beyond its
+// names and no allocation per entry. A DOS name is not stored: an entry
+// either keeps its own name upper-cased or has an alias number, from which
+// the name is made when it is asked for.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
-#include <vector>
+#include <string_view>
 
-struct DosDirEntry {
-    std::string Host;    // the host name
-    std::string Dos;     // its 8.3 name in this directory
-    unsigned char Type;  // the host's d_type (DT_UNKNOWN when it did not say)
+#include "platform/dos/dos_arena.h"
+#include "platform/dos/dos_names.h"
+
+enum class DosNaming : std::uint8_t { Pending, Own, Alias, Nameless };
+
+struct DosDirectory {
+    DosArena Records;
+    std::size_t Count = 0;
 };
 
-// Reads the directory once and names every entry ("." and ".." left out), in
-// host-name byte order. False, with errno set, when it cannot be read.
-bool DosReadDirectory(const std::string& hostDir, std::vector<DosDirEntry>& entries);
+// One entry of a DosDirectory, by the offset of its record.
+class DosEntry {
+public:
+    DosEntry(DosDirectory& dir, std::size_t at) : p_(dir.Records.Data() + at) {}
+    DosEntry(const DosDirectory& dir, std::size_t at)
+        : p_(const_cast<unsigned char*>(dir.Records.Data()) + at) {}
+
+    std::string_view Host() const { return std::string_view(HostText(), p_[0]); }
+    const char* HostText() const { return reinterpret_cast<const char*>(p_ + HeadBytes); }
+    unsigned char Type() const { return p_[1]; }  // the host's d_type (DT_UNKNOWN when it did not say)
+    void SetType(unsigned char type) { p_[1] = type; }
+    DosNaming Naming() const { return static_cast<DosNaming>(p_[2]); }
+    void SetNaming(DosNaming naming) { p_[2] = static_cast<unsigned char>(naming); }
+    // A byte left to the user of the directory, 0 when read.
+    unsigned char Mark() const { return p_[3]; }
+    void SetMark(unsigned char mark) { p_[3] = mark; }
+    unsigned AliasNumber() const { return p_[4] | p_[5] << 8 | p_[6] << 16; }
+    void SetAlias(unsigned number);
+
+    // The DOS name; only for a named entry (Own or Alias).
+    DosNameKey DosName() const;
+
+    static constexpr std::size_t HeadBytes = 7;
+    static std::size_t RecordBytes(std::size_t hostLength) { return HeadBytes + hostLength + 1; }
+    std::size_t RecordBytes() const { return RecordBytes(p_[0]); }
+
+private:
+    unsigned char* p_;
+};
+
+// Calls visit(DosEntry, offset) for every entry in the order read.
+template <typename Visit>
+void DosEachEntry(DosDirectory& dir, Visit visit) {
+    for (std::size_t at = 0; at < dir.Records.Size();) {
+        DosEntry e(dir, at);
+        visit(e, at);
+        at += e.RecordBytes();
+    }
+}
+
+// Adds an entry with no name yet; false when no memory is left.
+bool DosAddEntry(DosDirectory& dir, std::string_view host, unsigned char type);
+
+// Reads the directory open on dirFd once ("." and ".." left out) and names
+// every entry. False, with errno set, when it cannot be read or no memory is
+// left (ENOMEM).
+bool DosReadDirectory(int dirFd, DosDirectory& dir);
+
+// Gives every entry of the directory its DOS name (or none, see DosNamesOf).
+bool DosNameEntries(DosDirectory& dir);
 
 enum class DosLookupOutcome { Found, Absent, Unreadable };
 

@@ -43,129 +43,33 @@ bool ValidUpper83(std::string_view name) {
 
 // The characters of a host name that an alias can use: letters upper-cased,
 // blanks and dots dropped, one "_" for each other character (a multi-byte
-// UTF-8 character counts as one), at most limit of them.
-std::string UsableChars(std::string_view part, std::size_t limit) {
-    std::string out;
-    for (std::size_t i = 0; i < part.size() && out.size() < limit; ++i) {
+// UTF-8 character counts as one), at most limit of them; returns how many.
+std::size_t UsableChars(std::string_view part, std::size_t limit, char* out) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < part.size() && n < limit; ++i) {
         unsigned char c = static_cast<unsigned char>(part[i]);
         if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
         if (c == ' ' || c == '.' || (c >= 0x80 && c < 0xC0)) continue;
-        out.push_back(DosNameChar(c) ? static_cast<char>(c) : '_');
+        out[n++] = DosNameChar(c) ? static_cast<char>(c) : '_';
     }
-    return out;
+    return n;
 }
 
-struct AliasStem {
-    std::string base;  // at most 6 characters, never empty
-    std::string ext;   // at most 3 characters, may be empty
-};
-
-AliasStem StemOf(std::string_view host) {
-    std::size_t first = host.find_first_not_of('.');
-    std::string_view rest = first == std::string_view::npos ? std::string_view() : host.substr(first);
-    std::size_t dot = rest.rfind('.');
-    AliasStem stem;
-    if (dot == std::string_view::npos) {
-        stem.base = UsableChars(rest, 6);
+void PutByte(DosNameKey& key, std::size_t at, unsigned char c) {
+    if (at < 8) {
+        key.Hi |= static_cast<std::uint64_t>(c) << (56 - 8 * at);
     } else {
-        stem.base = UsableChars(rest.substr(0, dot), 6);
-        stem.ext = UsableChars(rest.substr(dot + 1), 3);
+        key.Lo |= static_cast<std::uint32_t>(c) << (24 - 8 * (at - 8));
     }
-    if (stem.base.empty()) stem.base.push_back('_');
-    return stem;
 }
 
-std::string AliasWithNumber(const AliasStem& stem, unsigned number) {
-    std::string digits = std::to_string(number);
-    std::size_t keep = 8 - 1 - digits.size();
-    std::string alias = stem.base.substr(0, keep < stem.base.size() ? keep : stem.base.size());
-    alias += '~';
-    alias += digits;
-    if (!stem.ext.empty()) {
-        alias += '.';
-        alias += stem.ext;
-    }
-    return alias;
+unsigned char ByteAt(const DosNameKey& key, std::size_t at) {
+    if (at < 8) return static_cast<unsigned char>(key.Hi >> (56 - 8 * at));
+    return static_cast<unsigned char>(key.Lo >> (24 - 8 * (at - 8)));
 }
 
-constexpr unsigned HighestAliasNumber = 9999999;  // "~" and seven digits fill the name part
-
-// Open-addressing table keyed by texts of at most 15 bytes (8.3 names and
-// alias stems), so that naming a large directory allocates no node per name.
-class ShortNameTable {
-public:
-    explicit ShortNameTable(std::size_t expected) {
-        std::size_t capacity = 16;
-        while (capacity < expected * 2 + 2) capacity *= 2;
-        slots_.resize(capacity);
-    }
-
-    // True when the key was not there yet.
-    bool Insert(std::string_view text, unsigned value) {
-        Slot& slot = Find(KeyOf(text));
-        if (slot.key.used()) return false;
-        Place(slot, KeyOf(text), value);
-        return true;
-    }
-
-    // The value of the key, made with the initial value when it was not there.
-    unsigned& Value(std::string_view text, unsigned initial) {
-        Key key = KeyOf(text);
-        Slot* slot = &Find(key);
-        if (!slot->key.used()) slot = &Place(*slot, key, initial);
-        return slot->value;
-    }
-
-private:
-    struct Key {
-        std::uint64_t lo = 0;
-        std::uint64_t hi = 0;  // the top byte holds the length, never 0 for a used key
-        bool used() const { return hi != 0; }
-        bool operator==(const Key&) const = default;
-    };
-    struct Slot {
-        Key key;
-        unsigned value = 0;
-    };
-
-    static Key KeyOf(std::string_view text) {
-        unsigned char bytes[16] = {};
-        std::memcpy(bytes, text.data(), text.size() < 15 ? text.size() : 15);
-        bytes[15] = static_cast<unsigned char>(text.size() + 1);
-        Key key;
-        std::memcpy(&key.lo, bytes, 8);
-        std::memcpy(&key.hi, bytes + 8, 8);
-        return key;
-    }
-
-    Slot& Find(const Key& key) {
-        std::size_t mask = slots_.size() - 1;
-        // Names of one directory often differ in their last characters only:
-        // mix every byte into the low bits that pick the slot.
-        std::uint64_t hash = key.lo * 0x9E3779B97F4A7C15ull + key.hi;
-        hash ^= hash >> 32;
-        hash *= 0xC2B2AE3D27D4EB4Full;
-        hash ^= hash >> 29;
-        std::size_t at = static_cast<std::size_t>(hash) & mask;
-        while (slots_[at].key.used() && !(slots_[at].key == key)) at = (at + 1) & mask;
-        return slots_[at];
-    }
-
-    Slot& Place(Slot& slot, const Key& key, unsigned value) {
-        slot.key = key;
-        slot.value = value;
-        if (++count_ * 2 <= slots_.size()) return slot;
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.size() * 2, Slot());
-        for (const Slot& s : old) {
-            if (s.key.used()) Find(s.key) = s;
-        }
-        return Find(key);
-    }
-
-    std::vector<Slot> slots_;
-    std::size_t count_ = 0;
-};
+constexpr std::size_t StemBase = 6;
+constexpr std::size_t StemExt = 3;
 
 }  // namespace
 
@@ -186,44 +90,74 @@ bool DosAcceptableNewName(std::string_view cut) {
     return ValidUpper83(cut);
 }
 
-std::vector<std::string> DosNamesOf(const std::vector<std::string_view>& sortedHostNames) {
-    std::vector<std::string> names(sortedHostNames.size());
-    ShortNameTable taken(sortedHostNames.size());
-    std::vector<std::size_t> needAlias;
+DosNameKey DosKeyOf(std::string_view name) {
+    DosNameKey key;
+    for (std::size_t i = 0; i < name.size() && i < 12; ++i) PutByte(key, i, static_cast<unsigned char>(name[i]));
+    return key;
+}
+
+std::size_t DosKeyText(const DosNameKey& key, char (&text)[12]) {
+    std::size_t n = 0;
+    while (n < 12 && ByteAt(key, n) != 0) {
+        text[n] = static_cast<char>(ByteAt(key, n));
+        ++n;
+    }
+    return n;
+}
+
+bool DosKeyHasTilde(const DosNameKey& key) {
+    for (std::size_t i = 0; i < 12; ++i) {
+        if (ByteAt(key, i) == '~') return true;
+    }
+    return false;
+}
+
+bool DosOwnName(std::string_view host, DosNameKey& name) {
+    // Longer than "NAMENAME.EXT": never a valid 8.3 name.
+    if (host.size() > 12) return false;
     char upper[12];
-    for (std::size_t i = 0; i < sortedHostNames.size(); ++i) {
-        std::string_view host = sortedHostNames[i];
-        // Longer than "NAMENAME.EXT": never a valid 8.3 name.
-        bool candidate = host.size() <= sizeof upper;
-        if (candidate) {
-            for (std::size_t j = 0; j < host.size(); ++j) {
-                char c = host[j];
-                upper[j] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-            }
-        }
-        std::string_view name(upper, candidate ? host.size() : 0);
-        if (candidate && ValidUpper83(name) && taken.Insert(name, 0)) {
-            names[i] = name;
-        } else {
-            needAlias.push_back(i);
+    for (std::size_t j = 0; j < host.size(); ++j) {
+        char c = host[j];
+        upper[j] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    std::string_view text(upper, host.size());
+    if (!ValidUpper83(text)) return false;
+    name = DosKeyOf(text);
+    return true;
+}
+
+DosNameKey DosAliasStem(std::string_view host) {
+    std::size_t first = host.find_first_not_of('.');
+    std::string_view rest = first == std::string_view::npos ? std::string_view() : host.substr(first);
+    std::size_t dot = rest.rfind('.');
+    char base[StemBase];
+    char ext[StemExt];
+    std::size_t baseLength = UsableChars(rest.substr(0, dot), StemBase, base);
+    std::size_t extLength = dot == std::string_view::npos ? 0 : UsableChars(rest.substr(dot + 1), StemExt, ext);
+    if (baseLength == 0) base[baseLength++] = '_';
+    DosNameKey stem;
+    for (std::size_t i = 0; i < baseLength; ++i) PutByte(stem, i, static_cast<unsigned char>(base[i]));
+    for (std::size_t i = 0; i < extLength; ++i) PutByte(stem, StemBase + i, static_cast<unsigned char>(ext[i]));
+    return stem;
+}
+
+DosNameKey DosAliasName(const DosNameKey& stem, unsigned number) {
+    char digits[8];
+    std::size_t digitCount = 0;
+    for (unsigned n = number; n > 0 || digitCount == 0; n /= 10) digits[digitCount++] = static_cast<char>('0' + n % 10);
+    DosNameKey alias;
+    std::size_t at = 0;
+    std::size_t keep = 8 - 1 - digitCount;
+    for (std::size_t i = 0; i < StemBase && i < keep && ByteAt(stem, i) != 0; ++i) PutByte(alias, at++, ByteAt(stem, i));
+    PutByte(alias, at++, '~');
+    while (digitCount > 0) PutByte(alias, at++, static_cast<unsigned char>(digits[--digitCount]));
+    if (ByteAt(stem, StemBase) != 0) {
+        PutByte(alias, at++, '.');
+        for (std::size_t i = StemBase; i < StemBase + StemExt && ByteAt(stem, i) != 0; ++i) {
+            PutByte(alias, at++, ByteAt(stem, i));
         }
     }
-    // The next number worth trying for each base and extension: every lower
-    // number was taken when it was tried, and taken names stay taken.
-    ShortNameTable nextNumber(needAlias.size());
-    for (std::size_t i : needAlias) {
-        AliasStem stem = StemOf(sortedHostNames[i]);
-        std::string stemKey = stem.base + "." + stem.ext;
-        unsigned& next = nextNumber.Value(stemKey, 1);
-        while (next <= HighestAliasNumber) {
-            std::string alias = AliasWithNumber(stem, next++);
-            if (taken.Insert(alias, 0)) {
-                names[i] = std::move(alias);
-                break;
-            }
-        }
-    }
-    return names;
+    return alias;
 }
 
 FcbName DosFcbForm(std::string_view name) {

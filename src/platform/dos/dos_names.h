@@ -6,6 +6,9 @@
 // FCB-style mask match of the directory search.
 
 #include <array>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,14 +36,42 @@ std::string DosCut83(std::string_view typed);
 // 8.3 name with no wildcard.
 bool DosAcceptableNewName(std::string_view cut);
 
-// The DOS names of one directory's host entries. The host names must come in
-// byte order and be unique; the result gives each its DOS name, in the same
-// order. First every name that is already valid 8.3 takes its upper-cased
-// self (where several differ only by case, the first in byte order wins);
-// then every other name, in byte order, gets an alias: up to six usable
-// characters of its base, "~" and the lowest number that is still free, and up
-// to three characters of its last extension.
+// The DOS names of one directory's host entries. The host names must be
+// unique; the result gives each its DOS name, in the same order, or an empty
+// text for one left without a name (every alias number of its stem taken).
+// First every name that is already valid 8.3 takes its upper-cased self
+// (where several differ only by case, the first in byte order wins); then
+// every other name, in byte order, gets an alias: up to six usable characters
+// of its base, "~" and the lowest number that is still free, and up to three
+// characters of its last extension.
 std::vector<std::string> DosNamesOf(const std::vector<std::string_view>& sortedHostNames);
+
+// A DOS name of at most 12 bytes as one value: its bytes from the first, zero
+// padded, so that keys compare as the names do byte by byte (a name that is
+// the start of another comes first). An alias stem is kept the same way: up to
+// six characters of base in bytes 0 to 5, up to three of extension in 6 to 8.
+struct DosNameKey {
+    std::uint64_t Hi = 0;  // bytes 0 to 7, the first the most significant
+    std::uint32_t Lo = 0;  // bytes 8 to 11
+    auto operator<=>(const DosNameKey&) const = default;
+};
+DosNameKey DosKeyOf(std::string_view name);
+// The name's text; returns its length.
+std::size_t DosKeyText(const DosNameKey& key, char (&text)[12]);
+bool DosKeyHasTilde(const DosNameKey& key);
+
+// The upper-cased host name when that is a valid 8.3 name.
+bool DosOwnName(std::string_view host, DosNameKey& name);
+
+constexpr unsigned DosHighestAliasNumber = 9999999;  // "~" and seven digits fill the name part
+
+// The stem of a host name's aliases, and the alias of a stem with a number.
+DosNameKey DosAliasStem(std::string_view host);
+DosNameKey DosAliasName(const DosNameKey& stem, unsigned number);
+// The extension part of a stem: stems that differ in it never share an alias.
+inline std::uint32_t DosStemExtension(const DosNameKey& stem) {
+    return static_cast<std::uint32_t>(stem.Hi & 0xFFFF) << 8 | stem.Lo >> 24;
+}
 
 // The 11-character FCB form of a name or a mask: name part padded with blanks
 // to 8, extension to 3; in a mask "*" fills the rest of its part with "?".

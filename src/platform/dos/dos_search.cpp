@@ -1,10 +1,15 @@
-// The directory search: SysFindFirst reads the directory once, names every
-// entry, keeps those that the mask and the attribute set let through and sorts
-// them by DOS name; SysFindNext hands them out one by one, looking each up on
-// the host only when it is handed out.
+// The directory search. SysFindFirst reads the directory once, from the
+// descriptor it opens, and names every entry; the matches are handed out in
+// DOS-name order a block at a time. The first block is the smallest names
+// found in one pass with a bounded heap, without sorting the directory, which
+// is all that a listing of the first screenfuls asks for; only a search that
+// goes on past it sorts the rest. An entry is looked up on the host only when
+// it is handed out, or when the directory did not say whether it is a file or
+// a directory.
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,10 +17,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_arena.h"
 #include "platform/dos/dos_attributes.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_names.h"
@@ -25,18 +29,38 @@ std::uint16_t SysLastError = 0;
 
 namespace {
 
-struct Match {
-    std::string Host;  // "." and ".." stand for themselves
-    std::string Dos;
+constexpr std::size_t MaxMaskLength = 79;
+
+// Names in the first block: the entries a listing shows.
+constexpr std::size_t FirstBlock = 200;
+
+struct Pick {
+    std::uint64_t Hi;  // the DOS name, as a DosNameKey
+    std::uint32_t Lo;
+    std::uint32_t At;  // the entry's record in the directory
+    bool operator<(const Pick& other) const { return Hi != other.Hi ? Hi < other.Hi : Lo < other.Lo; }
 };
+
+// What the search knows of an entry, kept in its record's mark.
+enum Listing : unsigned char { NotSeen = 0, Listed = 1, Skipped = 2 };
 
 struct Search {
     int Id = 0;  // 0: the slot is free
     int DirFd = -1;
     DosFsHint Hint;
     bool HasHint = false;
-    std::vector<Match> Matches;
+    DosDirectory Dir;
+    FcbName Mask{};
+    bool AnyName = false;  // the mask lets every name through
+    std::uint8_t Attr = 0;
+    const char* Dots[2] = {};  // "." and ".." when they are to be handed out first
+    int DotCount = 0;
+    int DotNext = 0;
+    DosArray<Pick> Block;  // in name order
     std::size_t Next = 0;
+    bool BlockIsLast = false;
+    bool Started = false;  // a name has been handed out: Last holds it
+    Pick Last{};
 };
 
 // Searches abandoned before their end are not told apart from live ones: the
@@ -44,8 +68,6 @@ struct Search {
 constexpr int MaxSearches = 16;
 Search searches[MaxSearches];
 int lastId = 0;
-
-constexpr std::size_t MaxMaskLength = 79;
 
 Search* SearchOf(int id) {
     if (id <= 0) return nullptr;
@@ -72,8 +94,8 @@ Search& FreeSlot() {
 
 enum class Kind { Directory, File, System };
 
-Kind KindOf(int dirFd, const DosDirEntry& e) {
-    switch (e.Type) {
+Kind KindOf(int dirFd, const DosEntry& e) {
+    switch (e.Type()) {
         case DT_DIR:
             return Kind::Directory;
         case DT_REG:
@@ -81,7 +103,7 @@ Kind KindOf(int dirFd, const DosDirEntry& e) {
         case DT_LNK:
         case DT_UNKNOWN: {
             struct stat st;
-            if (fstatat(dirFd, e.Host.c_str(), &st, 0) != 0) return Kind::System;
+            if (fstatat(dirFd, e.HostText(), &st, 0) != 0) return Kind::System;
             if (S_ISDIR(st.st_mode)) return Kind::Directory;
             return S_ISREG(st.st_mode) ? Kind::File : Kind::System;
         }
@@ -98,31 +120,93 @@ bool Wanted(Kind kind, bool hidden, std::uint8_t attr) {
     return !hidden || (attr & AttrHidden) != 0;
 }
 
-bool Dots(const std::string& host) {
-    return host == "." || host == "..";
+bool IsListed(Search& s, DosEntry e, const DosNameKey& name) {
+    if (e.Mark() == NotSeen) {
+        bool listed = true;
+        if (!s.AnyName) {
+            char text[12];
+            listed = DosMaskMatches(s.Mask, DosFcbForm(std::string_view(text, DosKeyText(name, text))));
+        }
+        listed = listed && Wanted(KindOf(s.DirFd, e), e.Host()[0] == '.', s.Attr);
+        e.SetMark(listed ? Listed : Skipped);
+    }
+    return e.Mark() == Listed;
+}
+
+// The next block of matches after the last name handed out: the smallest
+// FirstBlock of them at the start, every one that is left after that. False
+// when no memory is left.
+bool FillBlock(Search& s) {
+    s.Block.Clear();
+    s.Next = 0;
+    bool bounded = !s.Started;
+    bool ok = true;
+    DosEachEntry(s.Dir, [&](DosEntry e, std::size_t at) {
+        if (!ok || (e.Naming() != DosNaming::Own && e.Naming() != DosNaming::Alias)) return;
+        DosNameKey name = e.DosName();
+        Pick p{name.Hi, name.Lo, static_cast<std::uint32_t>(at)};
+        if (s.Started && !(s.Last < p)) return;
+        if (bounded && s.Block.size() == FirstBlock && !(p < s.Block[0])) return;
+        if (!IsListed(s, e, name)) return;
+        if (!bounded) {
+            ok = s.Block.Push(p);
+        } else if (s.Block.size() < FirstBlock) {
+            ok = s.Block.Push(p);
+            std::push_heap(s.Block.begin(), s.Block.end());
+        } else {
+            std::pop_heap(s.Block.begin(), s.Block.end());
+            s.Block[FirstBlock - 1] = p;
+            std::push_heap(s.Block.begin(), s.Block.end());
+        }
+    });
+    if (bounded) {
+        std::sort_heap(s.Block.begin(), s.Block.end());
+        s.BlockIsLast = s.Block.size() < FirstBlock;
+    } else {
+        std::sort(s.Block.begin(), s.Block.end());
+        s.BlockIsLast = true;
+    }
+    return ok;
+}
+
+// Fills the record from the host entry; false when it is gone since the
+// directory was read.
+bool Describe(Search& s, const char* host, std::string_view dosName, SysSearchRec& rec) {
+    struct stat st;
+    std::uint8_t attr = DosAttributesOf(s.DirFd, host, st, s.HasHint ? &s.Hint : nullptr);
+    if ((attr & AttrSystem) != 0 && fstatat(s.DirFd, host, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (host[0] == '.' && (host[1] == '\0' || (host[1] == '.' && host[2] == '\0'))) attr = AttrDirectory;
+    rec.Attr = attr;
+    rec.Size = (attr & (AttrDirectory | AttrSystem)) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+    rec.Time = DosPackedTime(st.st_mtime);
+    CsAssign(rec.Name, dosName);
+    return true;
 }
 
 // Fills the record from the next match; false when none is left.
 bool HandOut(Search& s, SysSearchRec& rec) {
-    while (s.Next < s.Matches.size()) {
-        const Match& m = s.Matches[s.Next++];
-        struct stat st;
-        std::uint8_t attr = DosAttributesOf(s.DirFd, m.Host.c_str(), st, s.HasHint ? &s.Hint : nullptr);
-        if ((attr & AttrSystem) != 0 && fstatat(s.DirFd, m.Host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            continue;  // gone since the directory was read
-        }
-        if (Dots(m.Host)) attr = AttrDirectory;
-        rec.Attr = attr;
-        rec.Size = (attr & (AttrDirectory | AttrSystem)) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
-        rec.Time = DosPackedTime(st.st_mtime);
-        CsAssign(rec.Name, m.Dos);
-        return true;
+    while (s.DotNext < s.DotCount) {
+        const char* dot = s.Dots[s.DotNext++];
+        if (Describe(s, dot, dot, rec)) return true;
     }
-    return false;
+    for (;;) {
+        if (s.Next == s.Block.size()) {
+            if (s.Started && s.BlockIsLast) return false;
+            if (!FillBlock(s) || s.Block.empty()) return false;
+        }
+        const Pick& p = s.Block[s.Next++];
+        s.Last = p;
+        s.Started = true;
+        DosEntry e(s.Dir, p.At);
+        char text[12];
+        std::size_t length = DosKeyText(DosNameKey{p.Hi, p.Lo}, text);
+        if (Describe(s, e.HostText(), std::string_view(text, length), rec)) return true;
+    }
 }
 
-// 0 and the directory's matches sorted by DOS name, or the DOS error code.
-std::uint16_t Collect(const DosPath& path, std::uint8_t attr, Search& s) {
+// 0 when the directory is read and ready to hand out its matches, or the DOS
+// error code.
+std::uint16_t Start(const DosPath& path, std::uint8_t attr, Search& s) {
     if (path.Parts.empty() || path.Trailing) {
         // No name to match: the directory itself may still be missing.
         std::string host;
@@ -138,33 +222,20 @@ std::uint16_t Collect(const DosPath& path, std::uint8_t attr, Search& s) {
     std::vector<std::string> hostNames;
     std::uint16_t error = DosResolveDirectory(dir, hostDir, hostNames);
     if (error != 0) return error;
-    std::vector<DosDirEntry> entries;
     s.DirFd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (s.DirFd < 0 || !DosReadDirectory(hostDir, entries)) {
-        return DosUnreadableError();
-    }
+    if (s.DirFd < 0) return DosUnreadableError();
+    if (!DosReadDirectory(s.DirFd, s.Dir)) return errno == ENOMEM ? DosOutOfMemory : DosUnreadableError();
 
     s.HasHint = DosFsHintOf(s.DirFd, s.Hint);
-    FcbName mask = DosFcbForm(path.Parts.back());
+    s.Attr = attr;
+    s.Mask = DosFcbForm(path.Parts.back());
+    s.AnyName = std::all_of(s.Mask.begin(), s.Mask.end(), [](char c) { return c == '?'; });
     if (!dir.Parts.empty() && (attr & AttrDirectory) != 0) {
         for (const char* dots : {".", ".."}) {
-            if (DosMaskMatches(mask, DosFcbForm(dots))) s.Matches.push_back(Match{dots, dots});
+            if (DosMaskMatches(s.Mask, DosFcbForm(dots))) s.Dots[s.DotCount++] = dots;
         }
     }
-    std::vector<std::pair<std::string_view, std::uint32_t>> order;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const DosDirEntry& e = entries[i];
-        if (!DosMaskMatches(mask, DosFcbForm(e.Dos))) continue;
-        if (!Wanted(KindOf(s.DirFd, e), DosHiddenName(e.Host), attr)) continue;
-        order.emplace_back(e.Dos, static_cast<std::uint32_t>(i));
-    }
-    std::sort(order.begin(), order.end());
-    s.Matches.reserve(s.Matches.size() + order.size());
-    for (const auto& [dos, index] : order) {
-        DosDirEntry& e = entries[index];
-        s.Matches.push_back(Match{std::move(e.Host), std::move(e.Dos)});
-    }
-    return s.Matches.empty() ? DosNoMoreFiles : 0;
+    return 0;
 }
 
 }  // namespace
@@ -174,7 +245,7 @@ void SysFindFirst(std::string_view mask, std::uint8_t attr, SysSearchRec& rec) {
     rec.Search = -1;
     Search& s = FreeSlot();
     // Like every name the DOS services take, the mask is cut to 79 characters.
-    SysLastError = Collect(DosExpand(mask.substr(0, MaxMaskLength)), attr, s);
+    SysLastError = Start(DosExpand(mask.substr(0, MaxMaskLength)), attr, s);
     if (SysLastError == 0 && HandOut(s, rec)) {
         s.Id = ++lastId;
         rec.Search = s.Id;
