@@ -54,9 +54,9 @@ std::string DosJoinHost(const std::string& hostDir, const std::string& name) {
 }
 
 void DosEntry::SetAlias(unsigned number) {
-    p_[4] = static_cast<unsigned char>(number);
-    p_[5] = static_cast<unsigned char>(number >> 8);
-    p_[6] = static_cast<unsigned char>(number >> 16);
+    p_[5] = static_cast<unsigned char>(number);
+    p_[6] = static_cast<unsigned char>(number >> 8);
+    p_[7] = static_cast<unsigned char>(number >> 16);
 }
 
 DosNameKey DosEntry::DosName() const {
@@ -70,12 +70,13 @@ bool DosAddEntry(DosDirectory& dir, std::string_view host, unsigned char type) {
     std::size_t at = 0;
     std::size_t bytes = DosEntry::RecordBytes(host.size());
     // Entries are found by 32-bit offsets.
-    if (host.empty() || host.size() > 255 || dir.Records.Size() + bytes > UINT32_MAX) return false;
+    if (host.empty() || host.size() > DosEntry::MaxHostLength || dir.Records.Size() + bytes > UINT32_MAX) return false;
     if (!dir.Records.Grow(bytes, at)) return false;
     unsigned char* p = dir.Records.Data() + at;
     p[0] = static_cast<unsigned char>(host.size());
-    p[1] = type;
-    std::memset(p + 2, 0, DosEntry::HeadBytes - 2);
+    p[1] = static_cast<unsigned char>(host.size() >> 8);
+    p[2] = type;
+    std::memset(p + 3, 0, DosEntry::HeadBytes - 3);
     std::memcpy(p + DosEntry::HeadBytes, host.data(), host.size());
     p[DosEntry::HeadBytes + host.size()] = 0;
     ++dir.Count;

@@ -32,24 +32,28 @@ public:
     DosEntry(const DosDirectory& dir, std::size_t at)
         : p_(const_cast<unsigned char*>(dir.Records.Data()) + at) {}
 
-    std::string_view Host() const { return std::string_view(HostText(), p_[0]); }
+    std::string_view Host() const { return std::string_view(HostText(), HostLength()); }
     const char* HostText() const { return reinterpret_cast<const char*>(p_ + HeadBytes); }
-    unsigned char Type() const { return p_[1]; }  // the host's d_type (DT_UNKNOWN when it did not say)
-    void SetType(unsigned char type) { p_[1] = type; }
-    DosNaming Naming() const { return static_cast<DosNaming>(p_[2]); }
-    void SetNaming(DosNaming naming) { p_[2] = static_cast<unsigned char>(naming); }
+    unsigned char Type() const { return p_[2]; }  // the host's d_type (DT_UNKNOWN when it did not say)
+    void SetType(unsigned char type) { p_[2] = type; }
+    DosNaming Naming() const { return static_cast<DosNaming>(p_[3]); }
+    void SetNaming(DosNaming naming) { p_[3] = static_cast<unsigned char>(naming); }
     // A byte left to the user of the directory, 0 when read.
-    unsigned char Mark() const { return p_[3]; }
-    void SetMark(unsigned char mark) { p_[3] = mark; }
-    unsigned AliasNumber() const { return p_[4] | p_[5] << 8 | p_[6] << 16; }
+    unsigned char Mark() const { return p_[4]; }
+    void SetMark(unsigned char mark) { p_[4] = mark; }
+    unsigned AliasNumber() const { return p_[5] | p_[6] << 8 | p_[7] << 16; }
     void SetAlias(unsigned number);
 
     // The DOS name; only for a named entry (Own or Alias).
     DosNameKey DosName() const;
 
-    static constexpr std::size_t HeadBytes = 7;
+    static constexpr std::size_t HeadBytes = 8;
     static std::size_t RecordBytes(std::size_t hostLength) { return HeadBytes + hostLength + 1; }
-    std::size_t RecordBytes() const { return RecordBytes(p_[0]); }
+    std::size_t RecordBytes() const { return RecordBytes(HostLength()); }
+    // Host names are at most 255 bytes on Linux; the record takes names of
+    // up to 65,535 for what other callers may hand in.
+    std::size_t HostLength() const { return p_[0] | p_[1] << 8; }
+    static constexpr std::size_t MaxHostLength = 0xFFFF;
 
 private:
     unsigned char* p_;

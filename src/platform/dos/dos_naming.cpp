@@ -185,10 +185,11 @@ bool DosNameEntries(DosDirectory& dir) {
 
 std::vector<std::string> DosNamesOf(const std::vector<std::string_view>& sortedHostNames) {
     DosDirectory dir;
-    for (std::string_view host : sortedHostNames) DosAddEntry(dir, host, 0);
+    bool ok = true;
+    for (std::string_view host : sortedHostNames) ok = ok && DosAddEntry(dir, host, 0);
+    if (!ok || !DosNameEntries(dir)) return std::vector<std::string>(sortedHostNames.size());
     std::vector<std::string> names;
     names.reserve(sortedHostNames.size());
-    if (!DosNameEntries(dir)) return std::vector<std::string>(sortedHostNames.size());
     DosEachEntry(dir, [&names](DosEntry e, std::size_t) {
         char text[12];
         bool named = e.Naming() == DosNaming::Own || e.Naming() == DosNaming::Alias;

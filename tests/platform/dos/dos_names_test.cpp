@@ -29,6 +29,7 @@ const std::vector<std::pair<std::string, std::string>> AliasTable = {
     {"x y", "XY~1"},                     // blanks dropped
     {"r\xc3\xa9sum\xc3\xa9.doc", "R_SUM_~1.DOC"},  // one "_" per UTF-8 character
     {"...", "_~1"},                      // nothing usable left
+    {std::string(300, 'z') + ".log", "ZZZZZZ~1.LOG"},  // longer than a host name may be: still named
 };
 
 std::vector<std::string> NamesOf(std::vector<std::pair<std::string, std::string>> table) {
