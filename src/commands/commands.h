@@ -54,3 +54,17 @@ void RenameCommand(std::int16_t index);
 void CopyCommand(std::int16_t index);
 void DeleteCommand(std::int16_t index);
 void TypeCommand(std::int16_t index);
+
+// The directory and program commands. They call the platform directly and
+// write no error message: a failure ends them silently.
+
+// Runs the selected file with a typed parameter line on a cleared screen.
+void RunCommand(std::int16_t index);
+// Shows the current directory, the number of entries and the listed drive's space.
+void InfoCommand();
+// Changes the current default directory (the host's working directory follows).
+void ChangeDirCommand();
+// Makes a directory in the listed one.
+void MakeDirCommand();
+// Removes the selected directory, with no question asked.
+void RemoveDirCommand(std::int16_t index);

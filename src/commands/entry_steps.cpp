@@ -1,8 +1,8 @@
 #include "commands/entry_steps.h"
 
+#include "commands/list_dir_path.h"
 #include "listing/listing.h"
 #include "platform/console/console.h"
-#include "platform/dos/dos.h"
 #include "windows/prompt.h"
 #include "windows/windows.h"
 
@@ -15,11 +15,7 @@ constexpr std::string_view PressAnyKey = "Press any key to continue...";
 
 FileOpName OpenEntryPrompt(std::int16_t index) {
     OpenPromptWindow();
-    SysSplitPath(CsView(ListPath), ListDir, ListName, ListExt);
-    FileOpName path;
-    CsAssign(path, ListDir);
-    CsAppend(path, Entries[index].Name);
-    return path;
+    return InListDir(CsView(Entries[index].Name));
 }
 
 FileOpName AskForName(std::string_view question, const FileOpName& path) {

@@ -46,12 +46,19 @@ void DispatchKey(KeyAction action) {
         DeleteCommand(SelIndex);
         break;
     case KeyAction::Run:
+        RunCommand(SelIndex);
+        break;
     case KeyAction::Info:
+        InfoCommand();
+        break;
     case KeyAction::ChangeDir:
+        ChangeDirCommand();
+        break;
     case KeyAction::MakeDir:
+        MakeDirCommand();
+        break;
     case KeyAction::RemoveDir:
-        // The directory and program commands are not part of this build yet:
-        // the key is read and nothing happens.
+        RemoveDirCommand(SelIndex);
         break;
     case KeyAction::None:
         break;

@@ -2,6 +2,7 @@
 
 #include "common/types.h"
 #include "listing/listing.h"
+#include "platform/dos/dos.h"
 #include "shell/shell.h"
 #include "support/dos_tree.h"
 #include "support/headless_fixture.h"
@@ -74,4 +75,37 @@ TEST_F(CommandLoopTest, KeysMoveEnterAndAskByTheSelectedEntry) {
     EXPECT_EQ(SelIndex, 1);
     EXPECT_EQ(AttrAt(1, 1), HighlightAttr);
     EXPECT_EQ(AttrAt(53, 1), NormalAttr);
+}
+
+TEST_F(CommandLoopTest, DirectoryAndProgramKeysReachTheirCommands) {
+    tree.File("d/sub/run.sh", "#!/bin/sh\ntouch ran.txt\n", 0755);
+    keys.Type("d:\\sub\\\r");
+    StartUp();
+    ASSERT_EQ(EntryCount, 6);  // ., .., A.TXT, B.TXT, INNER, RUN.SH
+
+    // 7 makes a directory; 8 removes it, and Del removes another.
+    keys.Type("7gone\r7also\r");
+    Run();
+    ASSERT_TRUE(tree.Exists("d/sub/gone"));
+    ASSERT_TRUE(tree.Exists("d/sub/also"));
+    keys.Extended(Right).Extended(Right).Extended(Right).Type("8");  // ALSO, after ., .. and A.TXT
+    keys.Extended(Right).Extended(Right).Extended(Right).Extended(Right).Extended(0x53);  // GONE, after B.TXT
+    Run();
+    EXPECT_FALSE(tree.Exists("d/sub/also"));
+    EXPECT_FALSE(tree.Exists("d/sub/gone"));
+
+    // 8 on a file does nothing; 6 changes the default directory; 5 shows it and
+    // waits for a key.
+    keys.Extended(Right).Extended(Right).Type("8").Type("6sub\\inner\r");
+    Run();
+    EXPECT_TRUE(tree.Exists("d/sub/a.txt"));
+    EXPECT_EQ(CsView(SysGetDir(0)), "D:\\SUB\\INNER");
+    keys.Type("5x");
+    Run();
+    EXPECT_EQ(Listed(), "D:\\SUB\\*.*");
+
+    // 4 on a file runs it, in the default directory.
+    keys.Extended(PgDn).Type("4\r");
+    Run();
+    EXPECT_TRUE(tree.Exists("d/sub/inner/ran.txt"));
 }

@@ -1,0 +1,207 @@
+// Changing the default directory, making and removing directories: what the
+// platform is asked, the hint under the question, the reload after a success
+// and the silence after a failure.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "command_fixture.h"
+#include "commands/commands.h"
+#include "platform/dos/dos.h"
+#include "screen/screen.h"
+
+namespace {
+
+std::string HostCwd() {
+    char buffer[4096];
+    return getcwd(buffer, sizeof buffer) != nullptr ? std::filesystem::canonical(buffer).string() : "";
+}
+
+struct Asking {
+    std::string Row5, Row6;
+    std::uint8_t Attrs[81];  // row 6, columns 1..80
+    ConCursorState Cursor;
+};
+
+}  // namespace
+
+class DirCommands : public CommandTest {
+protected:
+    void SetUp() override {
+        CommandTest::SetUp();
+        tree.File("d/other.txt", "x");
+        tree.File("d/sub/a.txt", "abc");
+        tree.Dir("d/sub/inner");
+        tree.Dir("d/sub/empty");
+        tree.File("d/sub/full/f.txt");
+        tree.Dir("d/sub/cur");
+        tree.File("d/sub/ro.txt", "", 0444);
+        tree.Dir("e/data");
+    }
+
+    // Fresh drives (D: current at its root) and the listing of path.
+    void Start(const std::string& path) {
+        tree.Map({{'D', "d"}, {'E', "e"}}, "d");
+        List(path);
+    }
+
+    std::string Host(const std::string& rel) const { return std::filesystem::canonical(tree.Path(rel)).string(); }
+
+    // Types the answer at the question and notes the screen as it was asked.
+    void AnswerNoting(const std::string& answer, Asking& asked) {
+        keys.OnOutOfKeys = [this, answer, &asked] {
+            asked.Row5 = RowText(5);
+            asked.Row6 = RowText(6);
+            for (int x = 1; x <= 80; ++x) asked.Attrs[x] = AttrAt(x, 6);
+            asked.Cursor = ConCursor();
+            keys.Type(answer + "\r");
+            keys.OnOutOfKeys = [] { throw ScriptExhausted{}; };  // last: this lambda ends here
+        };
+    }
+
+    // The question on the first text row of the prompt window, the hint in
+    // the highlight on the row below from the text area's left edge.
+    static void ExpectQuestionAndHint(const Asking& asked, const std::string& question, const std::string& hint) {
+        EXPECT_EQ(asked.Row5, "+" + question + std::string(78 - question.size(), ' ') + "+");
+        EXPECT_EQ(asked.Row6, "+" + hint + std::string(78 - hint.size(), ' ') + "+");
+        for (int x = 1; x <= 80; ++x) {
+            bool inHint = x >= 2 && x < 2 + static_cast<int>(hint.size());
+            EXPECT_EQ(asked.Attrs[x], inHint ? HighlightAttr : NormalAttr) << "column " << x;
+        }
+        // The console did not see the hint: the cursor waits after the question.
+        EXPECT_TRUE(asked.Cursor.Visible);
+        EXPECT_EQ(asked.Cursor.X, 2 + static_cast<int>(question.size()));
+        EXPECT_EQ(asked.Cursor.Y, 5);
+    }
+};
+
+TEST_F(DirCommands, ChangeDirAsksWithTheHintAndMovesTheDefaultDirectoryOnly) {
+    struct Case {
+        const char* typed;
+        bool changes;         // the platform reports success: the listing is reloaded
+        const char* current;  // SysGetDir(0) afterwards
+        const char* host;     // the host working directory afterwards
+    } cases[] = {
+        {"", true, "D:\\", "d"},  // nothing to change, and that is a success
+        {"sub", true, "D:\\SUB", "d/sub"},
+        {"d:\\sub\\inner", true, "D:\\SUB\\INNER", "d/sub/inner"},
+        {"e:\\data", true, "E:\\DATA", "e/data"},  // the other drive becomes current too
+        {"e:", true, "E:\\", "e"},
+        {"nope", false, "D:\\", "d"},
+        {"other.txt", false, "D:\\", "d"},
+        {"q:\\", false, "D:\\", "d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+        Start("d:\\");
+        SelectSecond();
+        auto before = Screen();
+        Asking asked;
+        AnswerNoting(c.typed, asked);
+
+        ChangeDirCommand();
+
+        ExpectQuestionAndHint(asked, "Enter new default directory: ", "The directory MUST be entered exactly right");
+        EXPECT_EQ(CsView(SysGetDir(0)), c.current);
+        EXPECT_EQ(HostCwd(), Host(c.host));
+        // The listing still shows the listed directory, from its first entry after a change.
+        EXPECT_EQ(CsView(ListPath), "D:\\*.*");
+        EXPECT_EQ(ListedNames(), (std::vector<std::string>{"OTHER.TXT", "SUB"}));
+        EXPECT_EQ(SelIndex, c.changes ? 1 : 2);
+        if (!c.changes) {
+            EXPECT_EQ(Screen(), before);
+        }
+        ExpectBetweenKeys();
+    }
+}
+
+TEST_F(DirCommands, MakeDirCreatesInTheListedDirectory) {
+    struct Case {
+        const char* typed;
+        const char* made;  // host directory created, or nullptr when it fails
+    } cases[] = {
+        {"new", "d/sub/new"},
+        {"inner\\new", "d/sub/inner/new"},  // a path, although the hint asks for a name
+        {"", nullptr},                      // the listed directory itself
+        {"nope\\new", nullptr},
+        {"inner", nullptr},
+        {"a.txt", nullptr},
+        {"bad+name", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+        std::filesystem::remove_all(tree.Path("d/sub/new"));
+        std::filesystem::remove_all(tree.Path("d/sub/inner/new"));
+        Start("d:\\sub\\");
+        SelectSecond();
+        auto listed = ListedNames();
+        auto before = Screen();
+        Asking asked;
+        AnswerNoting(c.typed, asked);
+
+        MakeDirCommand();
+
+        ExpectQuestionAndHint(asked, "Enter directory to create: ", "Enter JUST the name, NOT the path");
+        EXPECT_EQ(CsView(ListPath), "D:\\SUB\\*.*");
+        if (c.made != nullptr) {
+            EXPECT_TRUE(std::filesystem::is_directory(tree.Path(c.made)));
+            EXPECT_EQ(SelIndex, 1);
+        } else {
+            EXPECT_EQ(tree.List("d/sub"), (std::vector<std::string>{"a.txt", "cur", "empty", "full", "inner",
+                                                                    "ro.txt"}));
+            EXPECT_EQ(ListedNames(), listed);
+            EXPECT_EQ(SelIndex, 2);
+            EXPECT_EQ(Screen(), before);
+        }
+        ExpectBetweenKeys();
+    }
+}
+
+TEST_F(DirCommands, MadeDirectoryIsListedAfterTheReload) {
+    Start("d:\\sub\\");
+    keys.Type("zeta\r");
+    MakeDirCommand();
+    EXPECT_EQ(ListedNames().back(), "ZETA");
+    EXPECT_EQ(RowText(3, 53, 58), Dir("ZETA"));  // the ninth entry: third row, third column
+}
+
+TEST_F(DirCommands, RemoveDirRemovesOnlyAnEmptyDirectoryAndOpensNoWindow) {
+    struct Case {
+        const char* entry;
+        bool removed;
+    } cases[] = {
+        {"EMPTY", true}, {"FULL", false}, {".", false}, {"..", false},
+        {"CUR", false},    // the current directory
+        {"RO.TXT", false}, // a read-only file, shown as a directory
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        tree.Dir("d/sub/empty");
+        Start("d:\\sub\\");
+        SysChDir("D:\\SUB\\CUR");
+        ASSERT_EQ(SysIOResult(), 0);
+        std::int16_t index = IndexOf(c.entry);
+        ASSERT_TRUE(IsDirectoryEntry(index));
+        SelectSecond();
+        auto before = Screen();
+        auto hostBefore = tree.List("d/sub");
+        keys.OnOutOfKeys = [] { throw ScriptExhausted{}; };  // no question may be asked
+
+        RemoveDirCommand(index);
+
+        if (c.removed) {
+            EXPECT_FALSE(tree.Exists("d/sub/empty"));
+            EXPECT_EQ(ListedNames(), (std::vector<std::string>{".", "..", "A.TXT", "CUR", "FULL", "INNER", "RO.TXT"}));
+            EXPECT_EQ(SelIndex, 1);
+        } else {
+            EXPECT_EQ(tree.List("d/sub"), hostBefore);
+            EXPECT_EQ(SelIndex, 2);
+            EXPECT_EQ(Screen(), before);
+        }
+        EXPECT_EQ(SysIOResult(), 0);  // the command read the outcome itself
+        ExpectBetweenKeys();
+    }
+}
