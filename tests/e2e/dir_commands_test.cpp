@@ -64,6 +64,15 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
+// The command name of the first child of a process, "" when it has none.
+std::string ChildCommand(pid_t pid) {
+    std::string id = std::to_string(pid);
+    std::string children = ReadFile("/proc/" + id + "/task/" + id + "/children");
+    if (children.empty()) return "";
+    std::string comm = ReadFile("/proc/" + children.substr(0, children.find(' ')) + "/comm");
+    return comm.substr(0, comm.find('\n'));
+}
+
 class DirCommandsE2E : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -86,8 +95,8 @@ protected:
 };
 
 // The program notes its arguments and waits for a line; then it messes up
-// the terminal (another screen, colours, a scrolling region) and sleeps
-// until it is interrupted. What it would do after the sleep must never happen.
+// the terminal (another screen, colours, line-drawing characters, a scrolling
+// region) and sleeps until it is interrupted.
 constexpr const char* ChildScript =
     "#!/bin/sh\n"
     ": > \"$OUT/args\"\n"
@@ -96,8 +105,7 @@ constexpr const char* ChildScript =
     "read line\n"
     "printf '%s\\n' \"$line\" > \"$OUT/line\"\n"
     "printf '\\033[?1049h\\033[41;33mready \\033(0lqqk\\033[3;9r'\n"
-    "sleep 30\n"
-    ": > \"$OUT/after\"\n";
+    "exec sleep 30\n";
 
 TEST_F(DirCommandsE2E, RunGivesTheTerminalToTheProgramAndCtrlCEndsOnlyIt) {
     drive.File("A.SH", ChildScript);
@@ -109,7 +117,7 @@ TEST_F(DirCommandsE2E, RunGivesTheTerminalToTheProgramAndCtrlCEndsOnlyIt) {
     options.TerminalSetup = "\x1b[6 q";  // the user's own cursor: a steady bar
     PtySession pty(options);
     ASSERT_TRUE(ListRoot(pty)) << pty.Describe();
-    ASSERT_EQ(Glyphs(pty, 1, 1, 16), "A.SH           " + std::to_string(std::string(ChildScript).size()).substr(0, 1));
+    ASSERT_EQ(Glyphs(pty, 1, 1, 4), "A.SH");  // selected
     std::vector<PtyCell> before = AllCells(pty);
 
     pty.Send("4");
@@ -135,12 +143,15 @@ TEST_F(DirCommandsE2E, RunGivesTheTerminalToTheProgramAndCtrlCEndsOnlyIt) {
     EXPECT_EQ(ReadFile(outside.Path() + "/args"), "[one]\n[two words]\n[]\n");
     EXPECT_EQ(ReadFile(outside.Path() + "/line"), "typed line\n");
 
+    // Ctrl-C once the program sleeps: typed earlier, its shell could still be
+    // between two commands.
+    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return ChildCommand(s.Pid()) == "sleep"; })) << pty.Describe();
     pty.Send(PtyKeys::CtrlC);
     ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return s.Contains(HelpText) && !s.Contains("ready"); }))
         << pty.Describe();
     ASSERT_TRUE(pty.WaitStable(300));
     EXPECT_TRUE(pty.Running()) << "Ctrl-C ended dosfm too";
-    EXPECT_FALSE(std::filesystem::exists(outside.Path() + "/after")) << "the program went on after Ctrl-C";
+    EXPECT_EQ(ChildCommand(pty.Pid()), "") << "the program is still there";
     EXPECT_FALSE(pty.AltScreen());
     EXPECT_EQ(FirstDifference(before, AllCells(pty)), "") << pty.Describe();
     EXPECT_FALSE(pty.Cursor().Visible);

@@ -47,16 +47,34 @@ void TermSend(const char* cap) {
     }
 }
 
-void TermKeepNormalScreen() {
-    char back[64] = "";
-    if (const char* leave = TermCapString("rmcup"); leave != nullptr && std::strlen(leave) < sizeof back) {
-        std::strcpy(back, leave);
+namespace {
+
+// The switches to the alternate screen and back, kept before curses loses them.
+char enterAlternate[64] = "";
+char leaveAlternate[64] = "";
+
+void KeepCap(const char* name, char (&out)[64]) {
+    out[0] = '\0';
+    if (const char* value = TermCapString(name); value != nullptr && std::strlen(value) < sizeof out) {
+        std::strcpy(out, value);
     }
+}
+
+}  // namespace
+
+void TermKeepNormalScreen() {
+    KeepCap("smcup", enterAlternate);
+    KeepCap("rmcup", leaveAlternate);
     // curses reads the same strings that tigetstr hands out.
     for (const char* name : {"smcup", "rmcup"}) {
         char* value = tigetstr(name);
         if (value != nullptr && value != reinterpret_cast<char*>(-1)) value[0] = '\0';
     }
     curs_set(0);  // sends what curses has queued, the switch included
-    TermSend(back);
+    TermSend(leaveAlternate);
+}
+
+void TermBackToNormalScreen() {
+    TermSend(enterAlternate);
+    TermSend(leaveAlternate);
 }

@@ -25,3 +25,9 @@ void TermSend(const char* cap);
 // with the switch back, and blanks both strings so that curses never switches
 // again, neither when it ends nor when it resumes. Hides the cursor.
 void TermKeepNormalScreen();
+
+// After a child program, which may have switched to the alternate screen and
+// not back (killed, say): switches there and back, so the normal screen is
+// shown whichever was, and what the two switches save and restore (the
+// cursor, on some terminals the title) stays balanced.
+void TermBackToNormalScreen();

@@ -121,6 +121,7 @@ void Terminal::TakeBackFromChild() {
     suspended_ = false;
     sigaction(SIGTSTP, &cursesStop_, nullptr);
     reset_prog_mode();
+    TermBackToNormalScreen();
     TermSend(styleSet_);
     BreakRequested = 0;  // a Ctrl-C meant for the child
     TermDrainWake();
