@@ -32,7 +32,7 @@ std::uint8_t EntryColumnX(std::int16_t index) {
 // screen layer would carry the rest into the next row, which belongs to
 // another grid line or, below row 19, to the command window.
 void WriteWithinRow(std::uint8_t x, std::uint8_t row, std::uint8_t attr, std::string_view text) {
-    std::size_t room = static_cast<std::size_t>(LastColumn - x + 1);
+    std::size_t room = std::size_t{LastColumn} - x + 1;
     if (text.size() > room) text = text.substr(0, room);
     if (!text.empty()) ScrWriteText(x, row, attr, text);
 }

@@ -24,6 +24,9 @@ void OpenWindow(std::uint8_t id, std::uint8_t x1, std::uint8_t y1, std::uint8_t 
     if (WindowExists(id)) return;
     SaveTopWindow();
 
+    // cppcheck takes this placement new for an allocation of its own and misses
+    // that LinkWindow below keeps the record in the ring.
+    // cppcheck-suppress unusedAllocatedMemory
     WindowRecord* rec = new (SysGetMem(sizeof(WindowRecord))) WindowRecord{};
     rec->Id = id;
     rec->X1 = x1;

@@ -20,7 +20,7 @@ extern std::uint8_t ConTextAttr;
 // terminal) or a scripted one in tests. Without one (nullptr, or before the
 // first call) the console only keeps the cells: nothing is shown, and a key
 // read ends the program, since no key can ever come.
-void ConInitWith(ConsoleBackend* backend);
+void ConInitWith(ConsoleBackend* device);
 // The backend in use; never nullptr.
 ConsoleBackend* ConBackend();
 

@@ -7,13 +7,14 @@
 #include <cstring>
 #include <initializer_list>
 
-const char* TermCapString(const char* name) {
-    char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<char*>(-1) || value[0] == '\0') return nullptr;
-    return value;
-}
-
 namespace {
+
+// tigetstr answers nullptr for a capability the terminal lacks and (char*)-1
+// for a name that is no string capability.
+bool IsCapString(const char* value) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the marker is only compared, never followed
+    return value != nullptr && value != reinterpret_cast<const char*>(-1);
+}
 
 char* expandTo = nullptr;
 std::size_t expandLeft = 0;
@@ -25,6 +26,11 @@ int CollectByte(int ch) {
 }
 
 }  // namespace
+
+const char* TermCapString(const char* name) {
+    const char* value = tigetstr(name);
+    return IsCapString(value) && value[0] != '\0' ? value : nullptr;
+}
 
 std::size_t TermExpand(const char* cap, char* out, std::size_t size) {
     if (cap == nullptr || size == 0) return 0;
@@ -68,7 +74,7 @@ void TermKeepNormalScreen() {
     // curses reads the same strings that tigetstr hands out.
     for (const char* name : {"smcup", "rmcup"}) {
         char* value = tigetstr(name);
-        if (value != nullptr && value != reinterpret_cast<char*>(-1)) value[0] = '\0';
+        if (IsCapString(value)) value[0] = '\0';
     }
     curs_set(0);  // sends what curses has queued, the switch included
     TermSend(leaveAlternate);

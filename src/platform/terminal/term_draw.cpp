@@ -20,8 +20,10 @@ long long TermNowMs() {
 // After curses has ended: its last move went to the bottom row. The user's
 // cursor style comes last, after the normal cursor's own blink setting.
 void Terminal::PutCursorWhereConsoleHasIt() {
-    int row = cursor_.Y < LINES ? cursor_.Y : LINES;
-    if (const char* move = TermCapString("cup")) TermSend(tparm(move, row - 1, cursor_.X - 1));
+    if (const char* move = TermCapString("cup")) {
+        int row = cursor_.Y < LINES ? cursor_.Y : LINES;
+        TermSend(tparm(move, row - 1, cursor_.X - 1));
+    }
     TermSend(TermCapString("cnorm"));
     TermSend(styleReset_);
 }

@@ -40,7 +40,8 @@ bool Terminal::TakeInput(const TermInput* inputs, int count) {
 void Terminal::FeedDecoder(const std::uint8_t* bytes, int count, long long now) {
     for (int i = 0; i < count; ++i) {
         TermInput inputs[TermInputsPerByte];
-        TakeInput(inputs, decoder_.Feed(bytes[i], now, inputs));
+        int decoded = decoder_.Feed(bytes[i], now, inputs);
+        TakeInput(inputs, decoded);
     }
 }
 
@@ -70,7 +71,8 @@ bool Terminal::WaitForInput(bool block) {
     int timeout = decoder_.WaitLimitMs(now);
     if (timeout == 0) {
         TermInput inputs[TermInputsPerByte];
-        return TakeInput(inputs, decoder_.Expire(now, inputs));
+        int decoded = decoder_.Expire(now, inputs);
+        return TakeInput(inputs, decoded);
     }
     if (!block || BreakRequested != 0) return false;
     PollInput(timeout);
