@@ -47,7 +47,7 @@ void InfoCommand() {
     ConWrite(" bytes free.");
     ConWriteLn();
     ConWrite("Disk ");
-    ConWrite(DiskPercentText(free, size));
+    ConWriteReal(DiskPercentFull(free, size));
     ConWrite("% full.");
     ConWriteLn();
     ConWrite("Press any key to continue...");

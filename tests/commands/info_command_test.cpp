@@ -76,7 +76,9 @@ TEST_F(Info, FourLinesAboutTheListingAndItsDriveThenAnyKey) {
     EXPECT_EQ(size, static_cast<long long>(st.f_blocks) * static_cast<long long>(st.f_frsize));
     EXPECT_GE(free, 0);
     EXPECT_LE(free, size);
-    EXPECT_EQ(shown.Lines[3], "Disk " + std::string(CsView(DiskPercentText(free, size))) + "% full.");
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%5.2f", DiskPercentFull(free, size));
+    EXPECT_EQ(shown.Lines[3], "Disk " + std::string(percent) + "% full.");
     EXPECT_EQ(shown.Lines[4], "Press any key to continue...");
     EXPECT_FALSE(shown.Cursor.Visible);
     EXPECT_EQ(shown.Cursor.X, 2 + 28);

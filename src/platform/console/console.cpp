@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <clocale>
 #include <cstdio>
 
 #include "platform/process/break.h"
@@ -215,13 +216,25 @@ void ConWriteInt(std::int64_t value) {
 }
 
 void ConWriteReal(double value) {
-    // Infinity and NaN have no digits to show: they are written as zero.
-    if (!std::isfinite(value)) value = 0.0;
+    // Infinity and NaN have no digits to show: they are written as zero, and
+    // so is a value that rounds to zero, never as "-0.00".
+    if (!std::isfinite(value) || std::fabs(value) < 0.005) value = 0.0;
     // Room for the largest double in fixed notation: 309 digits, sign, point, two decimals.
     char text[320];
-    int len = std::snprintf(text, sizeof text, "%5.2f", value);
+    int len = std::snprintf(text, sizeof text, "%.2f", value);
     if (len < 0) return;
-    ConWrite(std::string_view(text, std::min(static_cast<std::size_t>(len), sizeof text - 1)));
+    std::string_view written(text, std::min(static_cast<std::size_t>(len), sizeof text - 1));
+    // printf writes the decimal separator of the numeric locale, which may be
+    // a comma or more than one byte; the console's is always a point.
+    std::string_view separator = std::localeconv()->decimal_point;
+    std::size_t at = separator.empty() ? std::string_view::npos : written.rfind(separator);
+    std::string_view whole = written.substr(0, at);
+    std::string_view decimals = at == std::string_view::npos ? "" : written.substr(at + separator.size());
+    constexpr std::size_t Width = 5;  // right-aligned in at least five columns
+    for (std::size_t n = whole.size() + 1 + decimals.size(); n < Width; ++n) ConWrite(" ");
+    ConWrite(whole);
+    ConWrite(".");
+    ConWrite(decimals);
 }
 
 void ConWriteLn() {

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
 #include <limits>
+#include <string>
 
 #include "platform/process/break.h"
 #include "support/headless_fixture.h"
@@ -113,6 +119,38 @@ TEST_F(Console, ARealOfAnySizeIsWrittenWhole) {
         int tailLength = static_cast<int>(std::string(c.tail).size());
         int x = ConWhereX() - tailLength;
         EXPECT_EQ(RowText(ConWhereY(), x, ConWhereX() - 1), c.tail) << c.value;
+    }
+}
+
+// Locales whose decimal separator is not a point, built for the test where
+// the system has the locale sources: a comma, and a separator of two bytes.
+TEST_F(Console, ARealHasADecimalPointUnderEveryLocale) {
+    struct Case {
+        const char* locale;
+        const char* probe;  // what printf writes for 1.5 under it
+    } cases[] = {{"de_DE", "1,50"}, {"ps_AF", "1\xD9\xAB" "50"}};
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "dosfm-locale-test";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        std::filesystem::create_directories(dir);
+        std::string name = std::string(c.locale) + ".UTF-8";
+        std::string command =
+            std::string("localedef -i ") + c.locale + " -f UTF-8 " + (dir / name).string() + " >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build " << name;
+        setenv("LOCPATH", dir.c_str(), 1);
+        ASSERT_NE(std::setlocale(LC_NUMERIC, name.c_str()), nullptr);
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.2f", 1.5);
+        EXPECT_STREQ(probe, c.probe);  // the locale is in force
+
+        ConClear();
+        ConWriteReal(5.5);
+        ConWriteReal(100.0);
+
+        std::setlocale(LC_NUMERIC, "C");
+        unsetenv("LOCPATH");
+        std::filesystem::remove_all(dir);
+        EXPECT_EQ(RowText(1, 1, 12), " 5.50100.00 ");
     }
 }
 
