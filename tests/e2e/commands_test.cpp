@@ -13,22 +13,13 @@
 #include <string>
 
 #include "e2e/support/drive_dir.h"
+#include "e2e/support/process_probe.h"
 #include "e2e/support/pty_session.h"
 
 namespace {
 
 constexpr const char* PathQuestion = "Please enter directory or path:";
 constexpr const char* PressAnyKey = "Press any key to continue...";
-
-// Nanoseconds the process has run on a CPU, or -1 when it cannot be read.
-long long CpuNanoseconds(pid_t pid) {
-    std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/schedstat").c_str(), "r");
-    if (file == nullptr) return -1;
-    long long ns = -1;
-    if (std::fscanf(file, "%lld", &ns) != 1) ns = -1;
-    std::fclose(file);
-    return ns;
-}
 
 // The text of row y between the prompt window's frame, trailing blanks cut.
 std::string PromptRow(PtySession& pty, int y) {

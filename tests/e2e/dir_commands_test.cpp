@@ -1,10 +1,13 @@
 // The directory and program commands in a real terminal: a program of the
 // test's own run with quoted parameters in the user's terminal mode and cursor
-// style, Ctrl-C ending only it, the screen coming back cell for cell; the
-// information lines; the hints under the questions of change and make.
+// style, Ctrl-C and Ctrl-\ ending only it, Ctrl-Z stopping it and dosfm as one
+// job, the screen coming back cell for cell after every outcome; the
+// information lines and their key wait; the hints under the questions of
+// change and make.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <termios.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "e2e/support/drive_dir.h"
+#include "e2e/support/process_probe.h"
 #include "e2e/support/pty_session.h"
 
 namespace {
@@ -28,6 +32,16 @@ std::string Glyphs(PtySession& pty, int y, int x1 = 1, int x2 = 80) {
 
 bool Highlighted(const PtyCell& cell) {
     return cell.Reverse || (cell.Fg == 0 && cell.Bg == 7);
+}
+
+// Attributes 112 (black on light grey) and 7 (light grey on black) as a
+// colour terminal shows them.
+bool InAttribute112(const PtyCell& cell) {
+    return cell.Fg == 0 && cell.Bg == 7 && !cell.Bold && !cell.Reverse;
+}
+
+bool InAttribute7(const PtyCell& cell) {
+    return cell.Fg == 7 && cell.Bg == 0 && !cell.Bold && !cell.Reverse;
 }
 
 bool SameCell(const PtyCell& a, const PtyCell& b) {
@@ -62,15 +76,6 @@ std::string ReadFile(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// The command name of the first child of a process, "" when it has none.
-std::string ChildCommand(pid_t pid) {
-    std::string id = std::to_string(pid);
-    std::string children = ReadFile("/proc/" + id + "/task/" + id + "/children");
-    if (children.empty()) return "";
-    std::string comm = ReadFile("/proc/" + children.substr(0, children.find(' ')) + "/comm");
-    return comm.substr(0, comm.find('\n'));
 }
 
 class DirCommandsE2E : public ::testing::Test {
@@ -165,6 +170,111 @@ TEST_F(DirCommandsE2E, RunGivesTheTerminalToTheProgramAndCtrlCEndsOnlyIt) {
     EXPECT_EQ(pty.Cursor().Shape, 3);
 }
 
+// Whatever becomes of the program, dosfm goes on with its screen back cell
+// for cell and its terminal raw again: a file that is not executable (never
+// started), a failing program, one killed by a signal of its own, one ended
+// by Ctrl-\ (which dosfm ignores meanwhile).
+TEST_F(DirCommandsE2E, EveryOutcomeOfARunLeavesDosfmAsItWas) {
+    struct Case {
+        const char* entry;
+        int moves;                  // Right presses from entry 1
+        const char* keyAfterStart;  // sent once the program sleeps, or nullptr
+        bool starts;                // the program ran
+    } cases[] = {
+        {"EXITS3.SH", 0, nullptr, true},
+        {"KILLED.SH", 1, nullptr, true},
+        {"NOEXEC.SH", 2, nullptr, false},
+        {"QUITKEY.SH", 3, "\x1c", true},
+    };
+    const std::string ran = "touch \"$OUT/ran\"\n";
+    drive.File("EXITS3.SH", "#!/bin/sh\n" + ran + "printf 'failing'\nexit 3\n");
+    drive.File("KILLED.SH", "#!/bin/sh\n" + ran + "printf '\\033[2J\\033[7mkilled'\nkill -KILL $$\n");
+    drive.File("NOEXEC.SH", "#!/bin/sh\n" + ran);
+    drive.File("QUITKEY.SH", "#!/bin/sh\n" + ran + "printf 'waiting'\nexec sleep 30\n");
+    for (const char* name : {"EXITS3.SH", "KILLED.SH", "QUITKEY.SH"}) {
+        ASSERT_EQ(chmod((drive.Path() + "/" + name).c_str(), 0755), 0);
+    }
+    PtyOptions options = drive.Options();
+    options.Env.emplace_back("OUT", outside.Path());
+    PtySession pty(options);
+    ASSERT_TRUE(ListRoot(pty)) << pty.Describe();
+    std::vector<PtyCell> before = AllCells(pty);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        std::filesystem::remove(outside.Path() + "/ran");
+        for (int i = 0; i < c.moves; ++i) pty.Send(PtyKeys::Right);
+        pty.Send("4");
+        ASSERT_TRUE(pty.WaitForText("Enter command line: ")) << pty.Describe();
+        pty.Send(PtyKeys::Enter);
+        if (c.keyAfterStart != nullptr) {
+            ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return ChildCommand(s.Pid()) == "sleep"; }))
+                << pty.Describe();
+            pty.Send(c.keyAfterStart);
+        }
+        ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return s.Contains(HelpText) && !s.Cursor().Visible; }))
+            << pty.Describe();
+        ASSERT_TRUE(pty.WaitStable(300));
+
+        EXPECT_TRUE(pty.Running()) << pty.Describe();
+        EXPECT_EQ(ChildCommand(pty.Pid()), "");
+        EXPECT_EQ(std::filesystem::exists(outside.Path() + "/ran"), c.starts);
+        EXPECT_EQ(FirstDifference(before, AllCells(pty)), "") << pty.Describe();
+        EXPECT_EQ(pty.TermiosNow().c_lflag & (ECHO | ICANON | ISIG), 0u) << "the terminal is not raw again";
+    }
+    pty.Send(PtyKeys::Esc);
+    PtyExit end = pty.WaitExit();
+    EXPECT_TRUE(end.Exited && end.Code == 0) << pty.Describe();
+}
+
+// Ctrl-Z during a run stops the program and dosfm as one job of the user's
+// shell; fg goes on with both, and dosfm takes its screen back when the
+// program ends.
+TEST_F(DirCommandsE2E, CtrlZStopsTheProgramAndDosfmAsOneJob) {
+    drive.File("A.SH", "#!/bin/sh\nprintf 'sleeping'\nexec sleep 30\n");
+    ASSERT_EQ(chmod((drive.Path() + "/A.SH").c_str(), 0755), 0);
+    PtyOptions options = drive.Options();
+    options.Program = "/bin/bash";
+    options.Args = {"--norc", "--noprofile", "-i"};
+    options.Env.emplace_back("PS1", "shell$ ");
+    options.Env.emplace_back("DOSFM", DOSFM_BINARY);
+    PtySession pty(options);
+    ASSERT_TRUE(pty.WaitForText("shell$ ")) << pty.Describe();
+    pty.Send("\"$DOSFM\"\r");
+    ASSERT_TRUE(ListRoot(pty)) << pty.Describe();
+    std::vector<PtyCell> before = AllCells(pty);
+    pid_t dosfm = FirstChild(pty.Pid());
+    ASSERT_GT(dosfm, 0);
+
+    pty.Send("4");
+    ASSERT_TRUE(pty.WaitForText("Enter command line: ")) << pty.Describe();
+    pty.Send(PtyKeys::Enter);
+    ASSERT_TRUE(pty.WaitFor([dosfm](PtySession&) { return ChildCommand(dosfm) == "sleep"; })) << pty.Describe();
+    pid_t program = FirstChild(dosfm);
+
+    pty.Send("\x1a");  // Ctrl-Z
+    ASSERT_TRUE(pty.WaitForText("Stopped")) << pty.Describe();
+    EXPECT_EQ(ProcessState(dosfm), 'T');
+    EXPECT_EQ(ProcessState(program), 'T');
+
+    pty.Send("fg\r");
+    ASSERT_TRUE(pty.WaitFor([&](PtySession&) { return ProcessState(dosfm) != 'T' && ProcessState(program) != 'T'; }))
+        << pty.Describe();
+    ASSERT_TRUE(pty.WaitStable());
+    EXPECT_FALSE(pty.Contains(HelpText)) << "dosfm drew while the program runs";
+
+    pty.Send(PtyKeys::CtrlC);  // ends the program, which runs in the foreground again
+    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return s.Contains(HelpText) && !s.Contains("Stopped"); }))
+        << pty.Describe();
+    ASSERT_TRUE(pty.WaitStable(300));
+    EXPECT_EQ(FirstDifference(before, AllCells(pty)), "") << pty.Describe();
+    pty.Send(PtyKeys::Esc);
+    ASSERT_TRUE(pty.WaitFor([dosfm](PtySession&) { return ProcessState(dosfm) == 0; })) << pty.Describe();
+    pty.Send("exit\r");
+    PtyExit end = pty.WaitExit();
+    EXPECT_TRUE(end.Exited) << pty.Describe();
+}
+
 TEST_F(DirCommandsE2E, InfoShowsFourLinesAndWaitsForAKey) {
     drive.File("A.TXT", "a");
     drive.Dir("SUB");
@@ -194,13 +304,22 @@ TEST_F(DirCommandsE2E, InfoShowsFourLinesAndWaitsForAKey) {
     EXPECT_FALSE(Highlighted(pty.Cell(2, 9)));
     EXPECT_FALSE(pty.Cursor().Visible);
 
+    // The key wait sends nothing and uses no CPU.
+    long long cpuBefore = CpuNanoseconds(pty.Pid());
+    std::size_t bytesBefore = pty.BytesWritten();
+    pty.Pump(1000);
+    long long cpu = CpuNanoseconds(pty.Pid()) - cpuBefore;
+    ASSERT_GE(cpuBefore, 0);
+    EXPECT_LT(cpu, 50'000'000) << "the key wait used " << cpu / 1000000 << " ms of CPU in a second";
+    EXPECT_EQ(pty.BytesWritten(), bytesBefore);
+
     pty.Send(PtyKeys::Down);  // an extended key, taken whole
     ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return !s.Contains("Press any key"); })) << pty.Describe();
     ASSERT_TRUE(pty.WaitStable());
     EXPECT_EQ(FirstDifference(before, AllCells(pty)), "") << pty.Describe();
 }
 
-TEST_F(DirCommandsE2E, ChangeAndMakeShowTheirHintHighlightedUnderTheQuestion) {
+TEST_F(DirCommandsE2E, ChangeAndMakeShowTheirHintInAttribute112UnderTheQuestion) {
     drive.File("A.TXT", "a");
     PtySession pty(drive.Options());
     ASSERT_TRUE(ListRoot(pty)) << pty.Describe();
@@ -220,9 +339,13 @@ TEST_F(DirCommandsE2E, ChangeAndMakeShowTheirHintHighlightedUnderTheQuestion) {
         ASSERT_TRUE(pty.WaitStable());
         EXPECT_EQ(Glyphs(pty, 5), "+" + c.question + std::string(78 - c.question.size(), ' ') + "+");
         EXPECT_EQ(Glyphs(pty, 6), "+" + c.hint + std::string(78 - c.hint.size(), ' ') + "+");
-        for (int x = 1; x <= 80; ++x) {
-            bool inHint = x >= 2 && x < 2 + static_cast<int>(c.hint.size());
-            EXPECT_EQ(Highlighted(pty.Cell(x, 6)), inHint) << "column " << x;
+        // The hint in attribute 112 from the text area's left edge, the rest of
+        // the row in the prompt window's 7.
+        for (int x = 2; x <= 79; ++x) {
+            bool inHint = x < 2 + static_cast<int>(c.hint.size());
+            PtyCell cell = pty.Cell(x, 6);
+            EXPECT_TRUE(inHint ? InAttribute112(cell) : InAttribute7(cell))
+                << "column " << x << ": " << cell.Fg << "/" << cell.Bg << (cell.Bold ? " bold" : "");
         }
         PtyCursor cursor = pty.Cursor();
         EXPECT_TRUE(cursor.Visible);

@@ -1,0 +1,20 @@
+#pragma once
+// What /proc tells of a process under test: the CPU time it used, its
+// children, whether it is stopped.
+
+#include <sys/types.h>
+
+#include <string>
+
+// Nanoseconds the process has run on a CPU, or -1 when it cannot be read.
+long long CpuNanoseconds(pid_t pid);
+
+// The first child of a process, -1 when it has none.
+pid_t FirstChild(pid_t pid);
+
+// The command name of the first child of a process, "" when it has none.
+std::string ChildCommand(pid_t pid);
+
+// The one-letter state of a process ('S' sleeping, 'T' stopped, ...), or 0
+// when it is gone.
+char ProcessState(pid_t pid);
