@@ -7,7 +7,7 @@
 set -e
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)"
-jobs="$(nproc)"
+jobs="${DOSFM_JOBS:-$(nproc)}"
 log="$build/static-checks.log"
 
 if [ ! -f "$build/compile_commands.json" ]; then

@@ -30,7 +30,10 @@ protected:
             struct stat st;
             lstat(e.path().c_str(), &st);
             std::string what = std::to_string(st.st_mode);
-            if (S_ISREG(st.st_mode)) what += ":" + tree.Read(rel.substr(1));
+            if (S_ISREG(st.st_mode)) {
+                what += ':';
+                what += tree.Read(rel.substr(1));
+            }
             entries[rel] = what;
         }
         return entries;

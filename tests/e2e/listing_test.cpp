@@ -28,6 +28,15 @@ std::string File(const std::string& name, std::size_t size) {
     return text + std::to_string(size);
 }
 
+// A row of the prompt window's frame with text inside, padded to the frame.
+std::string FramedRow(const std::string& inside) {
+    std::string row = "+";
+    row += inside;
+    row.resize(79, ' ');
+    row += '+';
+    return row;
+}
+
 // Glyphs of the cells x1..x2 of row y, joined.
 std::string Glyphs(PtySession& pty, int y, int x1 = 1, int x2 = 80) {
     std::string text;
@@ -103,8 +112,8 @@ TEST_F(ListingE2E, FirstQuestionInTheFramedPromptWindow) {
     ASSERT_TRUE(pty.WaitStable());
     EXPECT_EQ(Glyphs(pty, 4), std::string(80, '+'));
     EXPECT_EQ(Glyphs(pty, 21), std::string(80, '+'));
-    EXPECT_EQ(Glyphs(pty, 5), "+" + std::string(PathQuestion) + std::string(47, ' ') + "+");
-    for (int y = 6; y <= 20; ++y) EXPECT_EQ(Glyphs(pty, y), "+" + std::string(78, ' ') + "+") << "row " << y;
+    EXPECT_EQ(Glyphs(pty, 5), FramedRow(PathQuestion));
+    for (int y = 6; y <= 20; ++y) EXPECT_EQ(Glyphs(pty, y), FramedRow("")) << "row " << y;
     for (int y = 1; y <= 3; ++y) EXPECT_EQ(Glyphs(pty, y), std::string(80, ' ')) << "row " << y;
     EXPECT_EQ(Glyphs(pty, 22, 2, 49), "DEL : delete           ENTER : type      4 : run");
     PtyCursor cursor = pty.Cursor();

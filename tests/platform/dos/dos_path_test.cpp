@@ -66,7 +66,10 @@ TEST_F(DosPathTest, ExpandSuppliesDriveAndDirectory) {
 
     // Nine components cut to 8.3 are still longer than a path may be.
     std::string typed = "D:", cut = "D:";
-    for (int i = 0; i < 9; ++i) typed += "\\" + std::string(12, 'A'), cut += "\\" + std::string(8, 'A');
+    for (int i = 0; i < 9; ++i) {
+        typed.append("\\").append(12, 'A');
+        cut.append("\\").append(8, 'A');
+    }
     EXPECT_EQ(Expanded(typed), cut.substr(0, 79));
 }
 
