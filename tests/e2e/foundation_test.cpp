@@ -169,6 +169,25 @@ TEST_P(StopE2E, EndsTheSameWayWhileAskingTheFirstQuestion) {
     ExpectTerminalPutBack(pty);
 }
 
+// The signal sent again and again while the program is already ending (its
+// exit hooks and destructors running) changes nothing: one end, the terminal
+// put back once. The moment that matters is short, so it is tried a few times.
+TEST_P(StopE2E, EndsOnceWhenTheSignalKeepsComingWhileItEnds) {
+    for (int round = 0; round < 3; ++round) {
+        PtySession pty(Options());
+        ASSERT_TRUE(ReachCommandLoop(pty)) << pty.Describe();
+        for (int i = 0; i < 5000 && pty.Running(); ++i) {
+            pty.Signal(GetParam().Signal);
+            pty.Pump(0);
+            usleep(100);
+        }
+        PtyExit end = pty.WaitExit();
+        ASSERT_TRUE(end.Exited) << pty.Describe();
+        EXPECT_EQ(end.Code, 128 + GetParam().Signal) << "round " << round << "\n" << pty.Describe();
+        ExpectTerminalPutBack(pty);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stop, StopE2E,
                          ::testing::Values(StopCase{"Sigterm", SIGTERM}, StopCase{"Sighup", SIGHUP}),
                          [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.Name; });
@@ -220,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"Sigusr2", SIGUSR2}, StopCase{"Sigalrm", SIGALRM}, StopCase{"Sigvtalrm", SIGVTALRM},
                       StopCase{"Sigprof", SIGPROF}, StopCase{"Sigxcpu", SIGXCPU}, StopCase{"Sigtrap", SIGTRAP},
                       StopCase{"Sigsys", SIGSYS}, StopCase{"Sigio", SIGIO}, StopCase{"Sigpwr", SIGPWR},
-                      StopCase{"Sigrtmin", SIGRTMIN}),
+                      StopCase{"Sigrtmin", SIGRTMIN}, StopCase{"Sigpipe", SIGPIPE}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.Name; });
 
 // The cursor style the user had set before starting the program, and the way
@@ -290,6 +309,27 @@ TEST_F(TerminalE2E, KeysTypedWhileTheCursorStyleIsAskedAreKept) {
     pty.Send(PtyKeys::Esc);
     ASSERT_FALSE(pty.WaitExit().TimedOut) << pty.Describe();
     ExpectTerminalPutBack(pty, 3, false);
+}
+
+// A break while the terminal has not yet answered the style question, typed
+// or sent as SIGINT, ends the program as soon as the console starts.
+TEST_F(TerminalE2E, ABreakWhileTheCursorStyleIsAskedIsNotLost) {
+    for (bool typed : {true, false}) {
+        PtySession pty(Options());
+        pty.HoldReplies(true);
+        ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return !s.HeldReplies().empty(); })) << pty.Describe();
+        if (typed) {
+            pty.Send(PtyKeys::CtrlC);
+        } else {
+            pty.Signal(SIGINT);
+        }
+        pty.HoldReplies(false);
+        PtyExit end = pty.WaitExit();
+        ASSERT_TRUE(end.Exited) << (typed ? "Ctrl-C " : "SIGINT ") << pty.Describe();
+        EXPECT_EQ(end.Code, 255) << (typed ? "Ctrl-C" : "SIGINT");
+        EXPECT_TRUE(pty.Contains("^C")) << pty.Describe();
+        ExpectTerminalPutBack(pty);
+    }
 }
 
 // The notice's rows, blanks at their ends taken off, joined by one blank.

@@ -2,6 +2,7 @@
 
 #include "platform/console/console.h"
 #include "platform/memory/heap.h"
+#include "platform/process/break.h"
 #include "platform/process/terminate.h"
 #include "platform/memory/video.h"
 #include "screen/screen.h"
@@ -19,6 +20,7 @@ void HeadlessTest::SetUp() {
     SysSetTerminateHandler(ThrowExit);
     HeapReset();
     VideoSetMode(3);
+    BreakRequested = 0;
     ConInitWith(&keys);
     ScrInit();
 }

@@ -147,7 +147,8 @@ void ConInitWith(ConsoleBackend* device) {
     ConTextAttr = NormalAttr;
     pendingScan = -1;
     writesAtLastPoll = ~0u;
-    BreakRequested = 0;
+    // A break that came before the console started (while the terminal was
+    // being set up) is kept: it ends the program at the first output.
     for (int i = 0; i < ScreenBytes; i += 2) {
         VideoMemory[i] = ' ';
         VideoMemory[i + 1] = NormalAttr;

@@ -19,7 +19,9 @@ extern std::uint8_t ConTextAttr;
 // Starts the console on a backend: the terminal (see ConInit of the
 // terminal) or a scripted one in tests. Without one (nullptr, or before the
 // first call) the console only keeps the cells: nothing is shown, and a key
-// read ends the program, since no key can ever come.
+// read ends the program, since no key can ever come. A Ctrl-Break that came
+// before (while the terminal was being set up) is kept and acted on at the
+// first key read or output.
 void ConInitWith(ConsoleBackend* device);
 // The backend in use; never nullptr.
 ConsoleBackend* ConBackend();

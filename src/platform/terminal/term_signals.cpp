@@ -77,7 +77,7 @@ bool TermSignalsInstall(TermRawRestore restore) {
     Install(SIGTERM, OnStop);
     Install(SIGHUP, OnStop);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU, SIGUSR1, SIGUSR2,
-                    SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR}) {
+                    SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGPIPE}) {
         Install(sig, OnFatal);
     }
 #ifdef SIGSTKFLT

@@ -12,10 +12,11 @@
 //                    async-signal-safe calls only and the process leaves with
 //                    _exit, running no exit hooks or handlers
 //   every other signal whose default action ends the process (faults, abort,
-//   quit, user, timer, limit and real-time signals)
+//   quit, broken pipe, user, timer, limit, power, I/O and real-time signals)
 //                    the terminal is put back, then the signal is raised again
 //                    with its default action
-// Left alone: SIGPIPE, and SIGXFSZ, which the DOS layer ignores.
+// Left alone: SIGKILL, which cannot be caught, and SIGXFSZ, which the DOS
+// layer ignores so that a write past the file size limit fails instead.
 
 #include <csignal>
 
