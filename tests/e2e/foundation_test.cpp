@@ -79,6 +79,39 @@ TEST_F(TerminalE2E, StartsWithTheScreenInColourAndTheCursorHidden) {
     EXPECT_FALSE(pty.Cursor().Blink);
 }
 
+// A terminal type that cannot show the screen is refused before anything is
+// sent or changed: the message on standard error is all the terminal gets.
+TEST_F(TerminalE2E, ATerminalTypeThatCannotShowTheScreenIsRefusedUntouched) {
+    const std::string unknown = "dosfm: needs standard input and output on a terminal of a type that TERM names";
+    struct Case {
+        const char* Term;  // nullptr: TERM unset
+        std::string Message;
+    } cases[] = {
+        {"dumb", "dosfm: terminal type 'dumb' lacks cursor addressing, which the screen needs"},
+        {"no-such-terminal-type", unknown},
+        {"", unknown},
+        {nullptr, unknown},
+    };
+    for (const Case& c : cases) {
+        PtyOptions options = Options();
+        if (c.Term != nullptr) {
+            options.Env.push_back({"TERM", c.Term});
+        } else {
+            options.Unset.push_back("TERM");
+        }
+        PtySession pty(options);
+        PtyExit end = pty.WaitExit();
+        const char* name = c.Term != nullptr ? c.Term : "(unset)";
+        ASSERT_TRUE(end.Exited) << name << "\n" << pty.Describe();
+        EXPECT_EQ(end.Code, 1) << name;
+        EXPECT_EQ(pty.BytesWritten(), c.Message.size() + 2) << name << "\n" << pty.Describe();
+        std::string first = pty.RowText(1);
+        EXPECT_EQ(first.erase(first.find_last_not_of(' ') + 1), c.Message) << name;
+        EXPECT_EQ(pty.Cursor().Y, 2) << name;
+        ExpectTerminalPutBack(pty);
+    }
+}
+
 TEST_F(TerminalE2E, WaitingSendsNothing) {
     PtySession pty(Options());
     ASSERT_TRUE(ReachCommandLoop(pty)) << pty.Describe();

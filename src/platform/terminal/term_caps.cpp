@@ -4,6 +4,7 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -30,6 +31,18 @@ int CollectByte(int ch) {
 const char* TermCapString(const char* name) {
     const char* value = tigetstr(name);
     return IsCapString(value) && value[0] != '\0' ? value : nullptr;
+}
+
+TermTypeFit TermCheckType() {
+    const char* type = std::getenv("TERM");
+    if (type == nullptr || type[0] == '\0') return TermTypeFit::Unknown;
+    int error = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return TermTypeFit::Unknown;
+    // Without it (dumb, a printing terminal) curses could only write line
+    // after line: nothing the user could read as the screen.
+    bool addressable = TermCapString("cup") != nullptr;
+    del_curterm(cur_term);
+    return addressable ? TermTypeFit::Usable : TermTypeFit::NoCursorAddressing;
 }
 
 std::size_t TermExpand(const char* cap, char* out, std::size_t size) {

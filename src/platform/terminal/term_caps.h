@@ -10,6 +10,11 @@
 // A capability string, or nullptr when the terminal has none.
 const char* TermCapString(const char* name);
 
+// Whether the terminal type that TERM names can show the screen, looked up in
+// the terminal descriptions before the terminal itself is touched.
+enum class TermTypeFit { Usable, Unknown, NoCursorAddressing };
+TermTypeFit TermCheckType();
+
 // A capability string with its padding worked out, as bytes to send; returns
 // their count (at most size).
 std::size_t TermExpand(const char* cap, char* out, std::size_t size);

@@ -30,6 +30,7 @@ void CopyCap(char* out, std::size_t size, const char* value) {
 }
 
 Terminal terminal;
+TerminalRefusal refusal = TerminalRefusal::None;
 
 void RestoreAtExit() {
     TerminalRestore();
@@ -39,7 +40,15 @@ void RestoreAtExit() {
 
 ConsoleBackend* Terminal::Start() {
     if (started_) return this;
+    refusal = TerminalRefusal::NoTerminal;
     if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) return nullptr;
+    // Checked before anything is sent or changed, so a refused terminal is
+    // left exactly as it was.
+    switch (TermCheckType()) {
+    case TermTypeFit::Usable: break;
+    case TermTypeFit::Unknown: refusal = TerminalRefusal::UnknownType; return nullptr;
+    case TermTypeFit::NoCursorAddressing: refusal = TerminalRefusal::NoCursorAddressing; return nullptr;
+    }
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");  // numbers keep their decimal point whatever the user's language
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -47,7 +56,10 @@ ConsoleBackend* Terminal::Start() {
     if (tcgetattr(STDIN_FILENO, &TermUserModes) != 0) return nullptr;
     // Before curses starts, so it leaves these signals to us.
     if (!TermSignalsInstall(TermSendRawRestore)) return nullptr;
-    if (newterm(nullptr, stdout, stdin) == nullptr) return nullptr;
+    if (newterm(nullptr, stdout, stdin) == nullptr) {
+        refusal = TerminalRefusal::UnknownType;
+        return nullptr;
+    }
     TermKeepNormalScreen();
     raw();
     noecho();
@@ -78,6 +90,7 @@ ConsoleBackend* Terminal::Start() {
     TermSend(styleSet_);
 
     started_ = true;
+    refusal = TerminalRefusal::None;
     SysAddExitHook(TerminalRestore);
     std::atexit(RestoreAtExit);  // also when the program simply returns from main
     Resize(false);                // the console draws its first screen itself
@@ -135,4 +148,8 @@ ConsoleBackend* TerminalStart() {
 
 void TerminalRestore() {
     terminal.Restore();
+}
+
+TerminalRefusal TerminalStartRefusal() {
+    return refusal;
 }

@@ -10,9 +10,13 @@
 #include "platform/console/console_backend.h"
 
 // Takes over the terminal (or returns nullptr when standard input or output is
-// not a terminal). Installs the signal handling and an exit hook that restores
-// the terminal on every way out.
+// not a terminal, or one of a type that cannot show the screen). Installs the
+// signal handling and an exit hook that restores the terminal on every way out.
 ConsoleBackend* TerminalStart();
+
+// Why TerminalStart gave no terminal.
+enum class TerminalRefusal { None, NoTerminal, UnknownType, NoCursorAddressing };
+TerminalRefusal TerminalStartRefusal();
 
 // Puts the user's terminal back as it was; safe to call more than once.
 void TerminalRestore();
