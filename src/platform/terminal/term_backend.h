@@ -3,7 +3,8 @@
 //
 // The console device on a real terminal, one object whose work is spread over
 // files by job:
-//   terminal.cpp        taking the terminal, handing it to a child, the end
+//   terminal.cpp        taking the terminal, lending it to a child or while
+//                       stopped, the end
 //   term_draw.cpp       curses output: the cells that changed, the cursor,
 //                       the size and the too-small notice
 //   term_input.cpp      the key queue, reading input, the key waits
@@ -44,6 +45,12 @@ public:
 private:
     // Whether the terminal is ours to draw on and read from just now.
     bool Active() const { return started_ && !suspended_ && TermRestored == 0; }
+
+    // terminal.cpp
+    void LendTerminal(bool cursorWhereConsoleHasIt);
+    void TakeTerminalBack(bool afterChild);
+    void StopAsJob();
+    void ResumeAfterContinue();
 
     // term_draw.cpp
     void Draw(bool force);
@@ -92,6 +99,6 @@ private:
     char styleSet_[32]{};
     char styleReset_[32]{};
 
-    // Curses' own stop handler, put aside while a child program has the terminal.
-    struct sigaction cursesStop_ {};
+    // The stop handler, put aside while the terminal is lent.
+    struct sigaction ownStop_ {};
 };

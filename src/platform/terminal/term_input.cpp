@@ -8,8 +8,16 @@
 #include "platform/terminal/term_backend.h"
 #include "platform/terminal/term_signals.h"
 
+namespace {
+
+constexpr std::uint8_t CtrlZ = 0x1A;
+
+}  // namespace
+
 void Terminal::ActOnSignals() {
     if (TermStopSignal != 0) SysTerminate(TermStopExitCode(TermStopSignal));
+    if (TermSuspendPending != 0) StopAsJob();
+    if (TermContinued != 0) ResumeAfterContinue();
     if (TermResizePending != 0 && Active()) Resize(true);
 }
 
@@ -29,6 +37,8 @@ bool Terminal::TakeInput(const TermInput* inputs, int count) {
     for (int i = 0; i < count; ++i) {
         if (inputs[i].IsBreak) {
             BreakRequested = 1;
+        } else if (inputs[i].Key.Ch == CtrlZ && inputs[i].Key.Scan == 0) {
+            TermRequestSuspend();  // as the terminal itself would stop a job
         } else if (queueCount_ < QueueSize) {
             queue_[(queueHead_ + queueCount_) % QueueSize] = inputs[i].Key;
             ++queueCount_;

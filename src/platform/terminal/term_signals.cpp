@@ -9,6 +9,8 @@
 #include "platform/process/break.h"
 
 volatile std::sig_atomic_t TermResizePending = 0;
+volatile std::sig_atomic_t TermSuspendPending = 0;
+volatile std::sig_atomic_t TermContinued = 0;
 volatile std::sig_atomic_t TermStopSignal = 0;
 volatile std::sig_atomic_t TermWaiting = 0;
 
@@ -33,6 +35,16 @@ void OnInterrupt(int) {
 
 void OnResize(int) {
     TermResizePending = 1;
+    Wake();
+}
+
+void OnSuspend(int) {
+    TermSuspendPending = 1;
+    Wake();
+}
+
+void OnContinue(int) {
+    TermContinued = 1;
     Wake();
 }
 
@@ -74,6 +86,8 @@ bool TermSignalsInstall(TermRawRestore restore) {
     }
     Install(SIGINT, OnInterrupt);
     Install(SIGWINCH, OnResize);
+    Install(SIGTSTP, OnSuspend);  // before curses starts, so it keeps its own stop handling out
+    Install(SIGCONT, OnContinue);
     Install(SIGTERM, OnStop);
     Install(SIGHUP, OnStop);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU, SIGUSR1, SIGUSR2,
@@ -85,6 +99,10 @@ bool TermSignalsInstall(TermRawRestore restore) {
 #endif
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, OnFatal);
     return true;
+}
+
+void TermRequestSuspend() {
+    OnSuspend(SIGTSTP);
 }
 
 int TermWakeFd() {

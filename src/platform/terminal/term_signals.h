@@ -6,6 +6,11 @@
 // wakes at once:
 //   SIGINT           Ctrl-Break: sets BreakRequested
 //   SIGWINCH         the window size changed
+//   SIGTSTP          stop as a job (as Ctrl-Z does): acted on at the next key
+//                    wait or output, which gives the user's terminal back
+//                    first; while a child program has the terminal the default
+//                    action stops dosfm with it
+//   SIGCONT          going on after any stop: the screen is drawn again
 //   SIGTERM, SIGHUP  end the program with exit code 128 + signal; acted on in
 //                    the key wait when it is blocked (a normal exit), else at
 //                    once inside the handler: the terminal is put back with
@@ -27,11 +32,18 @@ using TermRawRestore = void (*)();
 // Returns false when the wake-up pipe cannot be made.
 bool TermSignalsInstall(TermRawRestore restore);
 
+// Ctrl-Z typed: a stop, as SIGTSTP would ask for one.
+void TermRequestSuspend();
+
 // The pipe's read end, and emptying it after a wake-up.
 int TermWakeFd();
 void TermDrainWake();
 
 extern volatile std::sig_atomic_t TermResizePending;
+// A stop (SIGTSTP or Ctrl-Z typed) waiting to be acted on.
+extern volatile std::sig_atomic_t TermSuspendPending;
+// Set by SIGCONT: the terminal may have been used by others meanwhile.
+extern volatile std::sig_atomic_t TermContinued;
 // SIGTERM or SIGHUP waiting for the key wait to act on it, else 0.
 extern volatile std::sig_atomic_t TermStopSignal;
 // Set by the key wait around its blocking poll: a stop signal then only wakes it.

@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal.h"
 
 #include <curses.h>
+#include <signal.h>
 #include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
@@ -113,33 +114,74 @@ void Terminal::Restore() {
     tcsetattr(STDIN_FILENO, TCSADRAIN, &TermUserModes);
 }
 
-void Terminal::HandToChild() {
-    if (!Active()) return;
+// The user's terminal back for a while, the screen left as it is: its modes,
+// the normal cursor in the user's style, and the default action for Ctrl-Z,
+// which stops a child program and dosfm together as one job. The cursor goes
+// where the console has it for a child, which writes on from there, and stays
+// on the bottom row, where curses leaves it, for the shell's word on a stop.
+void Terminal::LendTerminal(bool cursorWhereConsoleHasIt) {
     Draw(true);
     def_prog_mode();
     endwin();
-    PutCursorWhereConsoleHasIt();
+    if (cursorWhereConsoleHasIt) {
+        PutCursorWhereConsoleHasIt();
+    } else {
+        TermSend(TermCapString("cnorm"));
+        TermSend(styleReset_);
+    }
     tcsetattr(STDIN_FILENO, TCSADRAIN, &TermUserModes);
-    // Ctrl-Z stops the child and dosfm together, as a job; curses' handler
-    // would take the terminal back and redraw when they go on.
     struct sigaction stop {};
     stop.sa_handler = SIG_DFL;
     sigemptyset(&stop.sa_mask);
-    sigaction(SIGTSTP, &stop, &cursesStop_);
+    sigaction(SIGTSTP, &stop, &ownStop_);
     suspended_ = true;
+}
+
+// dosfm's terminal again: its modes and cursor style, and the whole screen
+// drawn anew at the size the terminal has now.
+void Terminal::TakeTerminalBack(bool afterChild) {
+    suspended_ = false;
+    sigaction(SIGTSTP, &ownStop_, nullptr);
+    reset_prog_mode();
+    if (afterChild) TermBackToNormalScreen();
+    TermSend(styleSet_);
+    TermContinued = 0;  // the screen is drawn again here
+    TermDrainWake();
+    decoder_.Reset();
+    Resize(true);
+}
+
+void Terminal::HandToChild() {
+    if (!Active()) return;
+    LendTerminal(true);
 }
 
 void Terminal::TakeBackFromChild() {
     if (!suspended_ || TermRestored != 0) return;
-    suspended_ = false;
-    sigaction(SIGTSTP, &cursesStop_, nullptr);
-    reset_prog_mode();
-    TermBackToNormalScreen();
-    TermSend(styleSet_);
     BreakRequested = 0;  // a Ctrl-C meant for the child
-    TermDrainWake();
-    decoder_.Reset();
-    Resize(true);  // the size may have changed meanwhile
+    TakeTerminalBack(true);
+}
+
+// Ctrl-Z or SIGTSTP. The whole process group stops, as Ctrl-Z would stop it
+// in the terminal's own hands. Where no shell can start it again (a group
+// outside job control) the system leaves it running and the screen is simply
+// drawn again.
+void Terminal::StopAsJob() {
+    TermSuspendPending = 0;
+    if (!Active()) return;
+    LendTerminal(false);
+    kill(0, SIGTSTP);
+    TakeTerminalBack(false);
+}
+
+// After a stop that could not be caught (SIGSTOP), or a SIGCONT from outside:
+// whoever had the terminal meanwhile may have changed its modes or screen.
+void Terminal::ResumeAfterContinue() {
+    TermContinued = 0;
+    if (!Active()) return;
+    reset_prog_mode();
+    TermSend(styleSet_);
+    Resize(true);
 }
 
 ConsoleBackend* TerminalStart() {

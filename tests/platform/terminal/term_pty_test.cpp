@@ -132,7 +132,7 @@ bool StopIsDefault() {
     if (BreakRequested != 0) _exit(14);
     tcgetattr(STDIN_FILENO, &now);
     if ((now.c_lflag & (ICANON | ECHO | ISIG)) != 0) _exit(15);
-    if (StopIsDefault()) _exit(16);  // curses' stop handler is back
+    if (StopIsDefault()) _exit(16);  // the stop handler is back
 
     TerminalRestore();
     tcgetattr(STDIN_FILENO, &now);
