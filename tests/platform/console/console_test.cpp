@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -129,7 +130,7 @@ TEST_F(Console, ARealHasADecimalPointUnderEveryLocale) {
         const char* locale;
         const char* probe;  // what printf writes for 1.5 under it
     } cases[] = {{"de_DE", "1,50"}, {"ps_AF", "1\xD9\xAB" "50"}};
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "dosfm-locale-test";
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dosfm-locale-test-" + std::to_string(getpid()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
         std::filesystem::create_directories(dir);
