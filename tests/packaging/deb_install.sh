@@ -19,10 +19,11 @@ fail() {
   exit 1
 }
 
-# Library dependencies are generated, not written by hand.
+# Library dependencies are generated, not written by hand (the C++ runtime is
+# linked into the program, so it is not one of them).
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libc6 libstdc++6 libncursesw6; do
+for lib in libc6 libncursesw6 libtinfo6; do
   echo "$depends" | grep -q "$lib" || fail "no dependency on $lib"
 done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"

@@ -83,11 +83,13 @@ bool DosAddEntry(DosDirectory& dir, std::string_view host, unsigned char type) {
     return true;
 }
 
-bool DosReadDirectory(int dirFd, DosDirectory& dir) {
-    dir.Records.Clear();
-    dir.Count = 0;
+namespace {
+
+// Adds every entry of the directory open on dirFd; false with errno set when
+// it cannot be read or no memory is left.
+bool ReadEntries(int dirFd, DosDirectory& dir) {
     // The buffer of the directory reads, taken from the system and given
-    // back, so that it leaves nothing resident behind.
+    // back before the entries are named, so that it adds nothing to the peak.
     DosArena buffer;
     std::size_t start = 0;
     if (!buffer.Grow(ReadBufferBytes, start)) {
@@ -109,6 +111,15 @@ bool DosReadDirectory(int dirFd, DosDirectory& dir) {
             }
         }
     }
+    return true;
+}
+
+}  // namespace
+
+bool DosReadDirectory(int dirFd, DosDirectory& dir) {
+    dir.Records.Clear();
+    dir.Count = 0;
+    if (!ReadEntries(dirFd, dir)) return false;
     if (!DosNameEntries(dir)) {
         errno = ENOMEM;
         return false;
