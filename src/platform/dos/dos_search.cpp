@@ -5,7 +5,8 @@
 // is all that a listing of the first screenfuls asks for; only a search that
 // goes on past it sorts the rest. An entry is looked up on the host only when
 // it is handed out, or when the directory did not say whether it is a file or
-// a directory.
+// a directory; past the first block, runs of entries are looked up ahead
+// (never more than have been handed out so far), side by side.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,6 +23,7 @@
 #include "platform/dos/dos_arena.h"
 #include "platform/dos/dos_attributes.h"
 #include "platform/dos/dos_directory.h"
+#include "platform/dos/dos_lookups.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
 
@@ -33,6 +35,8 @@ constexpr std::size_t MaxMaskLength = 79;
 
 // Names in the first block: the entries a listing shows.
 constexpr std::size_t FirstBlock = 200;
+// The longest run of entries looked up ahead of the hand-out.
+constexpr std::size_t MaxLookAhead = 16384;
 
 struct Pick {
     std::uint64_t Hi;  // the DOS name, as a DosNameKey
@@ -58,6 +62,12 @@ struct Search {
     int DotNext = 0;
     DosArray<Pick> Block;  // in name order
     std::size_t Next = 0;
+    std::size_t HandedOut = 0;
+    // Block[LookedFrom, LookedTo) is looked up ahead, into Looked.
+    DosArray<DosLooked> Looked;
+    DosArray<const char*> LookHosts;
+    std::size_t LookedFrom = 0;
+    std::size_t LookedTo = 0;
     bool BlockIsLast = false;
     bool Started = false;  // a name has been handed out: Last holds it
     Pick Last{};
@@ -139,6 +149,8 @@ bool IsListed(Search& s, DosEntry e, const DosNameKey& name) {
 bool FillBlock(Search& s) {
     s.Block.Clear();
     s.Next = 0;
+    s.LookedFrom = 0;
+    s.LookedTo = 0;
     bool bounded = !s.Started;
     bool ok = true;
     DosEachEntry(s.Dir, [&](DosEntry e, std::size_t at) {
@@ -169,38 +181,67 @@ bool FillBlock(Search& s) {
     return ok;
 }
 
-// Fills the record from the host entry; false when it is gone since the
-// directory was read.
-bool Describe(Search& s, const char* host, std::string_view dosName, SysSearchRec& rec) {
-    struct stat st;
-    std::uint8_t attr = DosAttributesOf(s.DirFd, host, st, s.HasHint ? &s.Hint : nullptr);
-    if ((attr & AttrSystem) != 0 && fstatat(s.DirFd, host, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (host[0] == '.' && (host[1] == '\0' || (host[1] == '.' && host[2] == '\0'))) attr = AttrDirectory;
-    rec.Attr = attr;
-    rec.Size = (attr & (AttrDirectory | AttrSystem)) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
-    rec.Time = DosPackedTime(st.st_mtime);
+void Fill(SysSearchRec& rec, const DosLooked& looked, std::string_view dosName) {
+    rec.Attr = looked.Attr;
+    rec.Size = looked.Size;
+    rec.Time = looked.Time;
     CsAssign(rec.Name, dosName);
+}
+
+const DosFsHint* HintOf(const Search& s) {
+    return s.HasHint ? &s.Hint : nullptr;
+}
+
+// Looks up the run of entries from Block[at] on, as many as have been handed
+// out so far; false when no memory is left for it.
+bool LookAhead(Search& s, std::size_t at) {
+    std::size_t run = std::min({s.HandedOut, MaxLookAhead, s.Block.size() - at});
+    s.Looked.Clear();
+    s.LookHosts.Clear();
+    for (std::size_t i = at; i < at + run; ++i) {
+        if (!s.Looked.Push(DosLooked{}) || !s.LookHosts.Push(DosEntry(s.Dir, s.Block[i].At).HostText())) return false;
+    }
+    DosLookUpMany(s.DirFd, s.LookHosts.begin(), run, HintOf(s), s.Looked.begin());
+    s.LookedFrom = at;
+    s.LookedTo = at + run;
     return true;
 }
 
-// Fills the record from the next match; false when none is left.
+// What the entry of Block[at] looks like on the host.
+DosLooked LookedAt(Search& s, std::size_t at) {
+    bool ahead = s.HandedOut >= FirstBlock;
+    if (ahead && (at < s.LookedFrom || at >= s.LookedTo)) ahead = LookAhead(s, at);
+    if (ahead) return s.Looked[at - s.LookedFrom];
+    return DosLookUp(s.DirFd, DosEntry(s.Dir, s.Block[at].At).HostText(), HintOf(s));
+}
+
+// Fills the record from the next match; false when none is left. An entry
+// gone since the directory was read is passed over.
 bool HandOut(Search& s, SysSearchRec& rec) {
     while (s.DotNext < s.DotCount) {
         const char* dot = s.Dots[s.DotNext++];
-        if (Describe(s, dot, dot, rec)) return true;
+        DosLooked looked = DosLookUp(s.DirFd, dot, HintOf(s));
+        if (!looked.Gone) {
+            Fill(rec, looked, dot);
+            return true;
+        }
     }
     for (;;) {
         if (s.Next == s.Block.size()) {
             if (s.Started && s.BlockIsLast) return false;
             if (!FillBlock(s) || s.Block.empty()) return false;
         }
-        const Pick& p = s.Block[s.Next++];
+        std::size_t at = s.Next++;
+        const Pick& p = s.Block[at];
         s.Last = p;
         s.Started = true;
-        DosEntry e(s.Dir, p.At);
+        DosLooked looked = LookedAt(s, at);
+        if (looked.Gone) continue;
         char text[12];
         std::size_t length = DosKeyText(DosNameKey{p.Hi, p.Lo}, text);
-        if (Describe(s, e.HostText(), std::string_view(text, length), rec)) return true;
+        Fill(rec, looked, std::string_view(text, length));
+        ++s.HandedOut;
+        return true;
     }
 }
 

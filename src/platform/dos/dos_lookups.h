@@ -1,0 +1,32 @@
+#pragma once
+// Only the DOS view's own files use this.
+//
+// What the entries of one directory look like on the host: attribute byte,
+// size and time, one statx each (and at times an access check). A look-up
+// costs the kernel a path walk and an inode read, far more than reading the
+// name did, so a search that goes on past its first block looks up a run of
+// entries ahead, spread over a few threads that the host serves side by side.
+// The threads live only within one call, block every signal, and run on
+// stacks of their own that are given back when they end: between two calls
+// the program has one thread, as ever.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/dos/dos_attributes.h"
+
+struct DosLooked {
+    std::int64_t Size = 0;  // 0 for a directory or a system entry
+    std::uint32_t Time = 0;  // DOS packed date and time
+    std::uint8_t Attr = 0;
+    bool Gone = false;  // no longer there since the directory was read
+};
+
+// The entry host (a name in the directory dirFd; "." and ".." are
+// directories).
+DosLooked DosLookUp(int dirFd, const char* host, const DosFsHint* hint);
+
+// looked[i] := DosLookUp(hosts[i]) for i below count, on several threads when
+// there are enough entries to repay starting them.
+void DosLookUpMany(int dirFd, const char* const* hosts, std::size_t count, const DosFsHint* hint,
+                   DosLooked* looked);
