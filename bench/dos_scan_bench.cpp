@@ -1,28 +1,39 @@
-// Listing a directory of 100,000 host entries through SysFindFirst and
-// SysFindNext with *.*, beside `ls -f` of the same directory in the same run.
+// The DOS search of large host directories, beside `ls -f` of the same
+// directory measured in the same run.
+//
+//   dos_scan_bench [--quick]     (--quick leaves out the 1,000,000 entries)
+//
+// The listing's own use of the search is SysFindFirst and 199 SysFindNext,
+// then SysFindClose; the full walk goes on to the end. Half of the names are
+// valid 8.3 names and half need aliases that share one stem, the case that
+// makes alias numbering expensive when done naively. The scaling rows list the
+// first 200 of 10,000, 100,000 and 1,000,000 such entries: time per entry
+// beside ls -f, and the peak resident memory that the search adds (in a child
+// process of its own) per entry, beside that of 10,000 entries. The alias rows
+// compare 100,000 names that all shorten to the same six characters with
+// 100,000 names of distinct stems. Each time is the median of several runs on
+// a warm cache.
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/bench_table.h"
 #include "platform/dos/dos.h"
 
 extern char** environ;
 
 namespace {
-
-constexpr int EntryCount = 100000;
-constexpr int Runs = 5;
 
 using Clock = std::chrono::steady_clock;
 
@@ -30,88 +41,187 @@ double Seconds(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
-// Half of the names are valid 8.3 names, half need aliases that share stems,
-// the case that makes alias numbering expensive when done naively.
-void MakeEntries(const std::string& dir) {
-    for (int i = 0; i < EntryCount; ++i) {
+enum class Names { Mixed, SameStem, DistinctStems };
+
+void MakeEntries(const std::string& dir, int count, Names names) {
+    mkdir(dir.c_str(), 0755);
+    for (int i = 0; i < count; ++i) {
         char name[64];
-        if (i % 2 == 0) {
-            std::snprintf(name, sizeof name, "f%06d.txt", i);
+        if (names == Names::DistinctStems) {
+            std::snprintf(name, sizeof name, "%06d for customer.document", i);
+        } else if (names == Names::Mixed && i % 2 == 0) {
+            std::snprintf(name, sizeof name, "f%07d.txt", i);
         } else {
-            std::snprintf(name, sizeof name, "Report for customer %06d.document", i);
+            std::snprintf(name, sizeof name, "Report for customer %07d.document", i);
         }
-        int fd = open((dir + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644);
+        int fd = open((dir + "/" + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
         if (fd >= 0) close(fd);
     }
 }
 
-// Seconds for ls with the flags on the directory, its output thrown away.
-double TimeLs(const std::string& dir, const char* flags) {
+// Seconds for `ls -f` of the directory, its output thrown away.
+double TimeLs(const std::string& dir) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     char ls[] = "ls";
-    std::string flag = flags;
+    char flag[] = "-f";
     std::string path = dir;
-    char* argv[] = {ls, flag.data(), path.data(), nullptr};
+    char* argv[] = {ls, flag, path.data(), nullptr};
     Clock::time_point start = Clock::now();
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "ls", &actions, nullptr, argv, environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    double elapsed = Seconds(start);
+    double elapsed = -1;
+    if (posix_spawnp(&pid, "ls", &actions, nullptr, argv, environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        elapsed = Seconds(start);
+    }
     posix_spawn_file_actions_destroy(&actions);
     return elapsed;
 }
 
-// Seconds to list the first limit entries (all of them for a limit of 0).
-double TimeSearch(int limit, int& found) {
-    Clock::time_point start = Clock::now();
+// Hands out the first limit entries of the drive's directory (every one for
+// 0); returns how many came.
+int Search(const std::string& dosDir, int limit) {
+    std::string mask = "D:\\" + dosDir + "\\*.*";
     SysSearchRec rec;
-    found = 0;
-    for (SysFindFirst("D:\\BIG\\*.*", 0x30, rec); SysLastError == 0; SysFindNext(rec)) {
-        if (++found == limit) break;
+    int found = 0;
+    for (SysFindFirst(mask, 0x30, rec); SysLastError == 0; SysFindNext(rec)) {
+        if (++found == limit) {
+            SysFindClose(rec);
+            break;
+        }
     }
-    return Seconds(start);
+    return found;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+struct Timing {
+    double Dosfm;
+    double Ls;
+};
+
+Timing TimeSearch(const std::string& hostDir, const std::string& dosDir, int limit, int runs) {
+    std::vector<double> dosfm, ls;
+    TimeLs(hostDir);
+    Search(dosDir, limit);  // warms the caches of every entry's inode too
+    for (int run = 0; run < runs; ++run) {
+        ls.push_back(TimeLs(hostDir));
+        Clock::time_point start = Clock::now();
+        Search(dosDir, limit);
+        dosfm.push_back(Seconds(start));
+    }
+    return Timing{BenchMedian(dosfm), BenchMedian(ls)};
+}
+
+long StatusKiB(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    std::size_t length = std::strlen(key);
+    while (std::getline(in, line)) {
+        if (line.compare(0, length, key) == 0) return std::atol(line.c_str() + length);
+    }
+    return -1;
+}
+
+// Bytes of resident memory that the listing's search adds at its peak, in a
+// child process so that nothing else counts; -1 when it cannot be measured.
+double PeakBytes(const std::string& dosDir) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        long before = StatusKiB("VmRSS:");
+        Search(dosDir, 200);
+        long peak = StatusKiB("VmHWM:");
+        double bytes = static_cast<double>(peak - before) * 1024;
+        if (write(fds[1], &bytes, sizeof bytes) != sizeof bytes) _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    double bytes = -1;
+    if (pid < 0 || read(fds[0], &bytes, sizeof bytes) != sizeof bytes) bytes = -1;
+    close(fds[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return bytes;
+}
+
+std::string Ms(double seconds) {
+    return BenchFigure(seconds * 1000, "ms");
+}
+
+// The number with its thousands marked: 100,000.
+std::string Count(int n) {
+    std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+        out.push_back(digits[i]);
+    }
+    return out;
 }
 
 }  // namespace
 
-int main() {
-    char pattern[] = "/tmp/dosfm-scan-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return 1;
-    std::string root = pattern;
-    std::string big = root + "/big";
-    mkdir(big.c_str(), 0755);
-    std::printf("making %d entries in %s ...\n", EntryCount, big.c_str());
-    MakeEntries(big);
+int main(int argc, char** argv) {
+    bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    std::string root = BenchTempDir("scan");
+    if (root.empty()) return 1;
     DosInitFrom({{'D', root}}, root);
 
-    std::vector<double> ls, lsLong, all, first200;
-    int foundAll = 0;
-    int foundFirst = 0;
-    TimeLs(big, "-fl");  // warm the directory and inode caches for every run
-    for (int run = 0; run < Runs; ++run) {
-        ls.push_back(TimeLs(big, "-f"));
-        lsLong.push_back(TimeLs(big, "-fl"));
-        all.push_back(TimeSearch(0, foundAll));
-        first200.push_back(TimeSearch(200, foundFirst));
+    // The listing and the full walk of 100,000 mixed names.
+    std::printf("making 100,000 entries in %s ...\n", root.c_str());
+    std::fflush(stdout);
+    MakeEntries(root + "/m100k", 100000, Names::Mixed);
+    Timing first = TimeSearch(root + "/m100k", "M100K", 200, 7);
+    Timing all = TimeSearch(root + "/m100k", "M100K", 0, 5);
+    BenchRow("DOS search, first 200 of 100,000 entries", Ms(first.Dosfm), "ls -f " + Ms(first.Ls),
+             first.Dosfm / first.Ls, "<= 1.3");
+    BenchRow("DOS search, all 100,002 entries", Ms(all.Dosfm), "ls -f " + Ms(all.Ls), all.Dosfm / all.Ls, "<= 3");
+
+    // One alias stem for every name against distinct stems.
+    std::printf("making 2 x 100,000 entries with one and with distinct alias stems ...\n");
+    std::fflush(stdout);
+    MakeEntries(root + "/same", 100000, Names::SameStem);
+    MakeEntries(root + "/distinct", 100000, Names::DistinctStems);
+    Timing sameFirst = TimeSearch(root + "/same", "SAME", 200, 5);
+    Timing distinctFirst = TimeSearch(root + "/distinct", "DISTINCT", 200, 5);
+    Timing sameAll = TimeSearch(root + "/same", "SAME", 0, 3);
+    Timing distinctAll = TimeSearch(root + "/distinct", "DISTINCT", 0, 3);
+    BenchRow("first 200 of 100,000 names of one alias stem", Ms(sameFirst.Dosfm),
+             "distinct stems " + Ms(distinctFirst.Dosfm), sameFirst.Dosfm / distinctFirst.Dosfm, "<= 3");
+    BenchRow("all of 100,000 names of one alias stem", Ms(sameAll.Dosfm), "distinct stems " + Ms(distinctAll.Dosfm),
+             sameAll.Dosfm / distinctAll.Dosfm, "<= 3");
+    std::filesystem::remove_all(root + "/same");
+    std::filesystem::remove_all(root + "/distinct");
+
+    // Scaling of the listing's search.
+    struct Size {
+        int Entries;
+        const char* Host;  // 100,000 is the directory made above
+        const char* Dos;
+    };
+    std::vector<Size> sizes = {{10000, "m10k", "M10K"}, {100000, "m100k", "M100K"}};
+    if (!quick) sizes.push_back({1000000, "m1m", "M1M"});
+    double baseBytes = 0;
+    for (const Size& size : sizes) {
+        int n = size.Entries;
+        std::string host = root + "/" + size.Host;
+        if (n != 100000) {
+            std::printf("making %s entries ...\n", Count(n).c_str());
+            std::fflush(stdout);
+            MakeEntries(host, n, Names::Mixed);
+        }
+        Timing t = TimeSearch(host, size.Dos, 200, n > 100000 ? 3 : 7);
+        double bytes = PeakBytes(size.Dos) / n;
+        if (n == sizes.front().Entries) baseBytes = bytes;
+        BenchRow("first 200 of " + Count(n) + ": time per entry", BenchFigure(t.Dosfm / n * 1e9, "ns"),
+                 "ls -f " + BenchFigure(t.Ls / n * 1e9, "ns"), t.Dosfm / t.Ls, "<= 1.3");
+        BenchRow("first 200 of " + Count(n) + ": peak memory per entry", BenchFigure(bytes, "B"),
+                 Count(sizes.front().Entries) + " entries " + BenchFigure(baseBytes, "B"),
+                 baseBytes > 0 ? bytes / baseBytes : 0, "<= 1.5 (linear)");
+        if (n != 100000) std::filesystem::remove_all(host);
     }
-    double lsTime = Median(ls);
-    double lsLongTime = Median(lsLong);
-    double allTime = Median(all);
-    double firstTime = Median(first200);
-    std::printf("ls -f                      : %8.2f ms\n", lsTime * 1000);
-    std::printf("ls -fl (stats every entry) : %8.2f ms  (%.2f x ls -f)\n", lsLongTime * 1000, lsLongTime / lsTime);
-    std::printf("SysFindFirst/Next, all %d : %8.2f ms  (%.2f x ls -f, %.2f x ls -fl)\n", foundAll,
-                allTime * 1000, allTime / lsTime, allTime / lsLongTime);
-    std::printf("SysFindFirst/Next, first %d : %8.2f ms  (%.2f x ls -f)\n", foundFirst, firstTime * 1000,
-                firstTime / lsTime);
     if (chdir("/") != 0) return 1;
     std::filesystem::remove_all(root);
     return 0;

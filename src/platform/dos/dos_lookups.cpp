@@ -91,7 +91,7 @@ DosLooked DosLookUp(int dirFd, const char* host, const DosFsHint* hint) {
     if (host[0] == '.' && (host[1] == '\0' || (host[1] == '.' && host[2] == '\0'))) attr = AttrDirectory;
     looked.Attr = attr;
     looked.Size = (attr & (AttrDirectory | AttrSystem)) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
-    looked.Time = DosPackedTime(st.st_mtime);
+    looked.Modified = st.st_mtime;
     return looked;
 }
 

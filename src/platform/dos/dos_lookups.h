@@ -10,6 +10,8 @@
 // stacks of their own that are given back when they end: between two calls
 // the program has one thread, as ever.
 
+#include <time.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -17,7 +19,7 @@
 
 struct DosLooked {
     std::int64_t Size = 0;  // 0 for a directory or a system entry
-    std::uint32_t Time = 0;  // DOS packed date and time
+    time_t Modified = 0;  // turned into the DOS date and time when handed out
     std::uint8_t Attr = 0;
     bool Gone = false;  // no longer there since the directory was read
 };

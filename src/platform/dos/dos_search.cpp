@@ -184,7 +184,9 @@ bool FillBlock(Search& s) {
 void Fill(SysSearchRec& rec, const DosLooked& looked, std::string_view dosName) {
     rec.Attr = looked.Attr;
     rec.Size = looked.Size;
-    rec.Time = looked.Time;
+    // The local time is worked out here, not by the helper threads: the C
+    // library serialises it behind one lock.
+    rec.Time = DosPackedTime(looked.Modified);
     CsAssign(rec.Name, dosName);
 }
 
