@@ -1,7 +1,8 @@
 // The DOS search of large host directories, beside `ls -f` of the same
 // directory measured in the same run.
 //
-//   dos_scan_bench [--quick]     (--quick leaves out the 1,000,000 entries)
+//   dos_scan_bench [--quick]     (--quick, or DOSFM_BENCH_QUICK set, leaves out
+//                                 the 1,000,000 entries)
 //
 // The listing's own use of the search is SysFindFirst and 199 SysFindNext,
 // then SysFindClose; the full walk goes on to the end. Half of the names are
@@ -164,7 +165,8 @@ std::string Count(int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const char* quickSet = getenv("DOSFM_BENCH_QUICK");
+    bool quick = (argc > 1 && std::strcmp(argv[1], "--quick") == 0) || (quickSet != nullptr && *quickSet != '\0');
     std::string root = BenchTempDir("scan");
     if (root.empty()) return 1;
     DosInitFrom({{'D', root}}, root);

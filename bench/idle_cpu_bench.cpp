@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/bench_table.h"
 #include "e2e/support/pty_session.h"
 
 namespace {
@@ -86,5 +87,9 @@ int main(int argc, char** argv) {
     double floorNs = 1000.0;
     double ratio = (idle.CpuNs > floorNs ? idle.CpuNs : floorNs) / (blocked.CpuNs > floorNs ? blocked.CpuNs : floorNs);
     std::printf("  ratio dosfm / cat       : %10.2f\n", ratio);
+    char goal[64];
+    std::snprintf(goal, sizeof goal, "no CPU, 0 B sent (%zu B)", idle.Bytes);
+    BenchRow("CPU of dosfm waiting for a key, " + std::to_string(seconds) + " s", BenchFigure(idle.CpuNs / 1e6, "ms", 3),
+             "cat in read() " + BenchFigure(blocked.CpuNs / 1e6, "ms", 3), ratio, goal);
     return 0;
 }

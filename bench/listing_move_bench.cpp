@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_table.h"
 #include "e2e/support/pty_session.h"
 
 namespace {
@@ -53,6 +54,7 @@ struct Stats {
     }
     std::size_t Min() const { return Bytes.empty() ? 0 : *std::min_element(Bytes.begin(), Bytes.end()); }
     std::size_t Max() const { return Bytes.empty() ? 0 : *std::max_element(Bytes.begin(), Bytes.end()); }
+    double Median() const { return BenchMedian(std::vector<double>(Bytes.begin(), Bytes.end())); }
 };
 
 // Sends the key and waits until the cell (x, y) is highlighted and the output
@@ -70,9 +72,8 @@ int main(int argc, char** argv) {
     int moves = argc > 1 ? std::atoi(argv[1]) : 30;
     if (moves <= 0 || moves > 56) moves = 30;
 
-    char pattern[] = "/tmp/dosfm-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return 1;
-    std::string dir = pattern;
+    std::string dir = BenchTempDir("move");
+    if (dir.empty()) return 1;
     for (int k = 0; k < Files; ++k) {
         char name[24];
         std::snprintf(name, sizeof name, "/f%03d.txt", k);
@@ -137,5 +138,7 @@ int main(int argc, char** argv) {
                 scrolling.Mean(), scrolling.Min(), scrolling.Max(), scrolling.Mean() / limit);
     std::printf("  whole listing drawn (answer)  %8zu   ratio move / whole %6.3f\n", wholeListing,
                 plain.Mean() / static_cast<double>(wholeListing));
+    BenchRow("bytes one cursor move sends (median of " + std::to_string(moves) + ")", BenchFigure(plain.Median(), "B", 0),
+             "two entries' text " + BenchFigure(limit, "B", 0), plain.Median() / limit, "<= 64 B");
     return 0;
 }

@@ -1,26 +1,37 @@
-// Time from starting dosfm to its first listing on the terminal.
+// Time from starting dosfm to its first listing on the terminal, and the
+// memory that the listing leaves behind.
 //
-//   listing_start_bench [rounds]     (default 3)
+//   listing_start_bench [rounds]     (default 5)
 //
 // dosfm is started in a pseudo-terminal on directories of 1, 300 and 100,000
 // host files. The clock runs from the spawn; the first question is answered
 // with D:\ as soon as it shows; it stops when the listing's first entry is on
-// the screen, highlighted. The directory of one file is the reference: the
-// start-up and the prompt alone. Each figure is the median of the rounds.
+// the screen, highlighted. The directory of one file is the reference of the
+// start: the start-up and the prompt alone. From the answer to the listing,
+// 100,000 files are set beside `ls -f` of the same directory. Once the screen
+// is still, the private memory (Private_Dirty of smaps_rollup) and the peak
+// resident size (VmHWM) are read: of the 100,000-file listing beside the
+// 300-file one, and of the 300-file one beside `cat` waiting in a
+// pseudo-terminal. Each figure is the median of the rounds.
 
 #include <fcntl.h>
-#include <stdlib.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/bench_table.h"
 #include "e2e/support/pty_session.h"
+
+extern char** environ;
 
 namespace {
 
@@ -30,26 +41,38 @@ bool Highlighted(const PtyCell& cell) {
 
 // A directory of count empty files; the first in name order is F0000000.TXT.
 std::string MakeDirectory(int count) {
-    char pattern[] = "/tmp/dosfm-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return "";
-    std::string dir = pattern;
+    std::string dir = BenchTempDir("listing");
+    if (dir.empty()) return dir;
     for (int k = 0; k < count; ++k) {
         char name[32];
         std::snprintf(name, sizeof name, "/f%07d.txt", k);
-        int fd = open((dir + name).c_str(), O_CREAT | O_WRONLY, 0644);
+        int fd = open((dir + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
         if (fd >= 0) close(fd);
     }
     return dir;
 }
 
-struct Timing {
-    double ToQuestionMs;
-    double ToListingMs;
-};
-
 double MsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
+
+// A field of a /proc file in kB, or -1.
+double ProcKiB(pid_t pid, const char* file, const char* key) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    std::string line;
+    std::size_t length = std::strlen(key);
+    while (std::getline(in, line)) {
+        if (line.compare(0, length, key) == 0) return std::atof(line.c_str() + length);
+    }
+    return -1;
+}
+
+struct Run {
+    double ToQuestionMs = 0;
+    double ToListingMs = 0;
+    double PrivateKiB = 0;
+    double PeakKiB = 0;
+};
 
 bool FirstEntryShown(PtySession& pty) {
     std::string start;
@@ -57,62 +80,125 @@ bool FirstEntryShown(PtySession& pty) {
     return start == "F0000000.TXT" && Highlighted(pty.Cell(1, 1));
 }
 
-bool TimeOnce(const std::string& dir, Timing& timing) {
+bool RunOnce(const std::string& dir, Run& run) {
     PtyOptions options;
     options.Env = {{"DOSFM_DRIVE_D", dir}};
     options.WorkDir = dir;
     auto start = std::chrono::steady_clock::now();
     PtySession pty(options);
     if (!pty.WaitForText("Please enter directory or path:", 30000)) return false;
-    timing.ToQuestionMs = MsSince(start);
+    run.ToQuestionMs = MsSince(start);
     pty.Send("D:\\\r");
     if (!pty.WaitFor(FirstEntryShown, 60000)) {
         std::fprintf(stderr, "%s\n", pty.Describe().c_str());
         return false;
     }
-    timing.ToListingMs = MsSince(start);
+    run.ToListingMs = MsSince(start);
+    pty.WaitStable(200, 5000);
+    run.PrivateKiB = ProcKiB(pty.Pid(), "smaps_rollup", "Private_Dirty:");
+    run.PeakKiB = ProcKiB(pty.Pid(), "status", "VmHWM:");
     pty.Send(PtyKeys::Esc);
     pty.WaitExit(5000);
     return true;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+double TimeLs(const std::string& dir) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    char ls[] = "ls";
+    char flag[] = "-f";
+    std::string path = dir;
+    char* argv[] = {ls, flag, path.data(), nullptr};
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    double ms = -1;
+    if (posix_spawnp(&pid, "ls", &actions, nullptr, argv, environ) == 0) {
+        waitpid(pid, nullptr, 0);
+        ms = MsSince(start);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return ms;
 }
+
+// Private memory of cat waiting in a pseudo-terminal: a program that holds
+// nothing but its libraries.
+double CatPrivateKiB() {
+    PtyOptions options;
+    options.Program = "cat";
+    PtySession cat(options);
+    cat.WaitStable(300, 5000);
+    return ProcKiB(cat.Pid(), "smaps_rollup", "Private_Dirty:");
+}
+
+// A program file just written has dirty pages in the page cache, which count
+// as its private memory until they are written back.
+void WriteBack(const char* path) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+struct Figures {
+    double Question, Listing, Private, Peak;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
-    if (rounds <= 0) rounds = 3;
+    int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+    if (rounds <= 0) rounds = 5;
+    WriteBack(DOSFM_BINARY);
     const int sizes[] = {1, 300, 100000};
-    double listing[3] = {}, question[3] = {};
+    Figures figures[3] = {};
+    double lsMs = 0;
     for (int s = 0; s < 3; ++s) {
         std::string dir = MakeDirectory(sizes[s]);
         if (dir.empty()) return 1;
-        std::vector<double> toListing, toQuestion;
+        std::vector<double> question, listing, priv, peak, ls;
+        TimeLs(dir);
         for (int r = 0; r < rounds; ++r) {
-            Timing timing{};
-            if (!TimeOnce(dir, timing)) {
+            Run run;
+            if (!RunOnce(dir, run)) {
                 std::fprintf(stderr, "no listing for %d files\n", sizes[s]);
                 return 1;
             }
-            toQuestion.push_back(timing.ToQuestionMs);
-            toListing.push_back(timing.ToListingMs);
+            question.push_back(run.ToQuestionMs);
+            listing.push_back(run.ToListingMs);
+            priv.push_back(run.PrivateKiB);
+            peak.push_back(run.PeakKiB);
+            ls.push_back(TimeLs(dir));
         }
-        listing[s] = Median(toListing);
-        question[s] = Median(toQuestion);
+        figures[s] = Figures{BenchMedian(question), BenchMedian(listing), BenchMedian(priv), BenchMedian(peak)};
+        if (sizes[s] == 100000) lsMs = BenchMedian(ls);
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
     }
+    double catKiB = CatPrivateKiB();
+
     std::printf("from spawn to the first listing (median of %d rounds):\n", rounds);
     for (int s = 0; s < 3; ++s) {
-        std::printf("  %6d host files: question at %8.1f ms, listing at %8.1f ms, scan and draw %8.1f ms,"
-                    " ratio to 1 file %6.2f\n",
-                    sizes[s], question[s], listing[s], listing[s] - question[s], listing[s] / listing[0]);
+        std::printf("  %6d host files: question at %7.1f ms, listing at %7.1f ms, private %6.0f KiB, peak %6.0f KiB\n",
+                    sizes[s], figures[s].Question, figures[s].Listing, figures[s].Private, figures[s].Peak);
     }
-    std::printf("  ratio 100000 / 300 files: %.2f (whole start), %.2f (scan and draw after the answer)\n",
-                listing[2] / listing[1], (listing[2] - question[2]) / (listing[1] - question[1]));
+    const Figures& one = figures[0];
+    const Figures& small = figures[1];
+    const Figures& large = figures[2];
+    BenchRow("start to the first listing, 300 files", BenchFigure(small.Listing, "ms"),
+             "1 file " + BenchFigure(one.Listing, "ms"), small.Listing / one.Listing, "(start-up alone)");
+    double answer = large.Listing - large.Question;
+    BenchRow("answer to listing shown, 100,000 files", BenchFigure(answer, "ms"), "ls -f " + BenchFigure(lsMs, "ms"),
+             answer / lsMs, "<= 1.5");
+    BenchRow("private memory after listing 100,000 files", BenchFigure(large.Private, "KiB", 0),
+             "300 files " + BenchFigure(small.Private, "KiB", 0), large.Private / small.Private, "<= 1.2");
+    char goal[64];
+    std::snprintf(goal, sizeof goal, "<= +4 MiB (+%.1f)", (large.Peak - small.Peak) / 1024);
+    BenchRow("peak resident, listing 100,000 files", BenchFigure(large.Peak / 1024, "MiB"),
+             "300 files " + BenchFigure(small.Peak / 1024, "MiB"), large.Peak / small.Peak, goal);
+    std::snprintf(goal, sizeof goal, "<= 512 KiB (%.0f)", small.Private);
+    BenchRow("private memory after listing 300 files", BenchFigure(small.Private, "KiB", 0),
+             "cat waiting " + BenchFigure(catKiB, "KiB", 0), small.Private / catKiB, goal);
     return 0;
 }

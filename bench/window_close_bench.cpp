@@ -20,8 +20,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
+#include "bench/bench_table.h"
 #include "common/types.h"
 #include "platform/console/console.h"
 #include "platform/terminal/terminal.h"
@@ -87,6 +89,9 @@ void InProcess() {
     std::printf("  one whole-screen ScrPutRect        %8.3f us\n", copy * 1e6);
     std::printf("  ratio                              %8.1f x\n", pair / copy);
     std::printf("  heap after the pairs: %s\n", HeapBytesInUse() == heap ? "as before" : "CHANGED (leak)");
+    BenchRow("open and close of the prompt window, in process", BenchFigure(pair * 1e6, "us", 2),
+             "whole-screen copy " + BenchFigure(copy * 1e6, "us", 2), pair / copy,
+             HeapBytesInUse() == heap ? "(heap as before)" : "HEAP CHANGED");
 }
 
 // ---- pseudo-terminal part -------------------------------------------------
@@ -269,6 +274,9 @@ void OnPseudoTerminal() {
     std::printf("  bytes of a full repaint of the screen  %8zu\n", repaintBytes);
     std::printf("  ratio close / full repaint             %8.2f\n",
                 repaintBytes > 0 ? perClose / static_cast<double>(repaintBytes) : 0.0);
+    BenchRow("bytes one window close sends", BenchFigure(perClose, "B", 0),
+             "changed cells " + BenchFigure(limit, "B", 0), limit > 0 ? perClose / limit : 0.0,
+             "(full repaint " + std::to_string(repaintBytes) + " B)");
 }
 
 }  // namespace
