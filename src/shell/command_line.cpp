@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "shell/quoted_text.h"
+
 #ifndef DOSFM_VERSION
 #error "DOSFM_VERSION is defined by the build from the project version"
 #endif
@@ -36,18 +38,6 @@ constexpr const char* Help =
     "  --version  show the version and exit\n"
     "\n"
     "The manual page has the rest: man dosfm\n";
-
-// Writes an argument as typed, with control and non-ASCII bytes as \xNN, so a
-// stray escape sequence on the command line cannot reach the terminal.
-void WriteQuoted(std::FILE* err, const char* text) {
-    for (const unsigned char* at = reinterpret_cast<const unsigned char*>(text); *at != 0; ++at) {
-        if (*at >= 0x20 && *at < 0x7F) {
-            std::fputc(*at, err);
-        } else {
-            std::fprintf(err, "\\x%02X", *at);
-        }
-    }
-}
 
 // Ends with 1 when the text did not all reach out (a closed pipe, a full disk).
 CommandLineOutcome Answer(std::FILE* out, std::FILE* err, const char* text, const char* more = "") {

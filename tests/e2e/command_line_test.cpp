@@ -1,10 +1,14 @@
-// The command line as a user meets it: --help and --version answered with no
-// terminal at all, anything else refused with exit 2 before the terminal is
-// touched.
+// The command line and the environment as a user meets them: --help and
+// --version answered with no terminal at all, anything else refused with exit
+// 2, and a drive variable that names no directory refused with exit 1, both
+// before the terminal is touched.
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
+#include <vector>
 
 #include "e2e/support/drive_dir.h"
 #include "e2e/support/plain_run.h"
@@ -48,6 +52,49 @@ TEST(CommandLineE2E, AnArgumentInATerminalLeavesTheTerminalAlone) {
     EXPECT_TRUE(pty.Contains("unknown argument")) << pty.Describe();
     EXPECT_FALSE(pty.Contains("COMMANDS")) << pty.Describe();
     EXPECT_TRUE(SameTermModes(pty.TermiosNow(), pty.TermiosAtStart()));
+}
+
+TEST(CommandLineE2E, ADriveThatIsNoDirectoryEndsWithOneAndLeavesTheTerminalAlone) {
+    DriveDir drive("baddrive");
+    ASSERT_TRUE(drive.Made());
+    drive.File("file.txt", "text");
+    const std::string dir = drive.Path();
+    ASSERT_EQ(symlink((dir + "/gone").c_str(), (dir + "/dangling").c_str()), 0);
+    ASSERT_EQ(symlink((dir + "/loop").c_str(), (dir + "/loop").c_str()), 0);
+    struct Case {
+        std::string value;
+        std::string shown;  // as the message gives it
+    };
+    const std::vector<Case> cases = {
+        {dir + "/file.txt", dir + "/file.txt"},
+        {dir + "/missing", dir + "/missing"},
+        {dir + "/dangling", dir + "/dangling"},
+        {dir + "/loop", dir + "/loop"},
+        {"/x\x1b[2J\x1b]0;title\x07", "/x\\x1B[2J\\x1B]0;title\\x07"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const std::string message = "dosfm: DOSFM_DRIVE_C: " + c.shown + ": not a directory";
+        PtyOptions options = drive.Options();
+        options.Env.emplace_back("DOSFM_DRIVE_C", c.value);
+        PtySession pty(options);
+        pty.HoldReplies(true);  // a query of the terminal would leave a reply here
+        PtyExit end = pty.WaitExit();
+        ASSERT_TRUE(end.Exited) << pty.Describe();
+        EXPECT_EQ(end.Code, 1);
+        pty.Pump(50);
+        // The message and its line end are all that reached the terminal.
+        EXPECT_EQ(pty.RowText(1).substr(0, message.size()), message) << pty.Describe();
+        EXPECT_EQ(pty.BytesWritten(), message.size() + 2) << pty.Describe();
+        EXPECT_EQ(pty.HeldReplies(), "");
+        EXPECT_TRUE(SameTermModes(pty.TermiosNow(), pty.TermiosAtStart()));
+
+        PlainRun plain = RunPlain({DOSFM_BINARY}, {"DOSFM_DRIVE_C=" + c.value});
+        ASSERT_TRUE(plain.Exited) << plain.Err;
+        EXPECT_EQ(plain.Code, 1);
+        EXPECT_EQ(plain.Out, "");
+        EXPECT_EQ(plain.Err, message + "\n");
+    }
 }
 
 }  // namespace

@@ -40,17 +40,22 @@ constexpr std::uint16_t DosNoMoreFiles = 18;
 constexpr std::uint16_t DosReadFault = 100;
 constexpr std::uint16_t DosWriteFault = 101;
 
-// Reads the drive mappings from the environment (DOSFM_DRIVE_A .. _Z, C: the
-// host root by default) and sets the current drive and directories from the
-// host's working directory. Runs once before the program starts.
-void DosInit();
-
-// Test set-up: maps exactly these drives (no default C:) and starts from the
-// given host working directory, as DosInit does from the environment.
 struct DosDriveMapping {
     char Letter;
     std::string HostRoot;
 };
+
+// Reads the drive mappings from the environment (DOSFM_DRIVE_A .. _Z, C: the
+// host root by default) and sets the current drive and directories from the
+// host's working directory. Runs once before the program starts. A variable
+// that is set and not empty but names no directory (a file, a missing path, a
+// broken or looping link) is refused: DosInit then returns false with bad
+// holding the first such letter and the variable's value, and the drives are
+// left as they were.
+bool DosInit(DosDriveMapping& bad);
+
+// Test set-up: maps exactly these drives (no default C:) and starts from the
+// given host working directory, as DosInit does from the environment.
 void DosInitFrom(const std::vector<DosDriveMapping>& mappings, const std::string& hostCwd);
 
 struct SysSearchRec {

@@ -23,6 +23,12 @@ std::string AbsoluteRoot(const std::string& root, const std::string& hostCwd) {
     return path;
 }
 
+// Whether path leads to a directory, symbolic links followed.
+bool NamesDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::string RealPath(const std::string& path) {
     char buffer[PATH_MAX];
     return realpath(path.c_str(), buffer) != nullptr ? std::string(buffer) : path;
@@ -71,8 +77,7 @@ void DosInitFrom(const std::vector<DosDriveMapping>& mappings, const std::string
         if (upper < 'A' || upper > 'Z' || m.HostRoot.empty()) continue;
         DosDrive& d = DosDrives[upper - 'A'];
         d.Root = AbsoluteRoot(m.HostRoot, hostCwd);
-        struct stat st;
-        d.Valid = stat(d.Root.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        d.Valid = NamesDirectory(d.Root);
     }
     std::string cwd = RealPath(hostCwd);
     int best = -1;
@@ -106,18 +111,26 @@ void DosInitFrom(const std::vector<DosDriveMapping>& mappings, const std::string
     SysLastError = 0;
 }
 
-void DosInit() {
+bool DosInit(DosDriveMapping& bad) {
+    char buffer[PATH_MAX];
+    std::string cwd = getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string("/");
     std::vector<DosDriveMapping> mappings;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         std::string name = std::string("DOSFM_DRIVE_") + letter;
         const char* value = std::getenv(name.c_str());
         if (value != nullptr && value[0] != '\0') {
+            // A drive the user named but that is no directory would leave
+            // every path on it unanswerable; it is refused before anything
+            // starts instead.
+            if (!NamesDirectory(AbsoluteRoot(value, cwd))) {
+                bad = DosDriveMapping{letter, value};
+                return false;
+            }
             mappings.push_back(DosDriveMapping{letter, value});
         } else if (letter == 'C') {
             mappings.push_back(DosDriveMapping{'C', "/"});
         }
     }
-    char buffer[PATH_MAX];
-    std::string cwd = getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string("/");
     DosInitFrom(mappings, cwd);
+    return true;
 }

@@ -3,6 +3,8 @@
 
 #include <climits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "support/dos_tree.h"
@@ -210,6 +212,10 @@ protected:
         for (char c = 'A'; c <= 'Z'; ++c) unsetenv((std::string("DOSFM_DRIVE_") + c).c_str());
         for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
     }
+    static bool Init() {
+        DosDriveMapping bad{};
+        return DosInit(bad);
+    }
     std::vector<std::pair<std::string, std::string>> saved;
     DosTree tree;
 };
@@ -218,15 +224,58 @@ TEST_F(DosInitTest, StartsOnTheDriveWithTheLongestRootHoldingTheWorkingDirectory
     tree.Dir("d/dos/sub");
     setenv("DOSFM_DRIVE_D", tree.Path("d").c_str(), 1);
     setenv("DOSFM_DRIVE_F", (tree.Path("d/dos") + "/").c_str(), 1);
-    setenv("DOSFM_DRIVE_G", tree.Path("missing").c_str(), 1);
+    setenv("DOSFM_DRIVE_G", "", 1);  // empty: as if unset
     ASSERT_EQ(chdir(tree.Path("d/dos/sub").c_str()), 0);
-    DosInit();
+    ASSERT_TRUE(Init());
     EXPECT_EQ(Dir(0), "F:\\SUB");
     EXPECT_EQ(Dir(4), "D:\\");
     EXPECT_EQ(Dir(3), "C:\\");  // C: is the host root by default, at its root
     EXPECT_GT(SysDiskSize(3), 0);
-    EXPECT_EQ(SysDiskSize(7), -1);  // G: names no existing directory
+    EXPECT_EQ(SysDiskSize(7), -1);  // G: is not mapped
     EXPECT_EQ(SysDiskSize(5), -1);  // E: is not mapped
+}
+
+TEST_F(DosInitTest, ADriveVariableThatNamesNoDirectoryIsRefused) {
+    tree.Dir("dir");
+    tree.File("file.txt", "text");
+    ASSERT_EQ(symlink(tree.Path("gone").c_str(), tree.Path("dangling").c_str()), 0);
+    ASSERT_EQ(symlink(tree.Path("loop").c_str(), tree.Path("loop").c_str()), 0);
+    ASSERT_EQ(symlink(tree.Path("dir").c_str(), tree.Path("dirlink").c_str()), 0);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<char, std::string>> vars;
+        bool refused;
+        char letter;  // the letter reported when refused
+    };
+    const std::string t = tree.Path("");
+    const Case cases[] = {
+        {"a file", {{'C', t + "/file.txt"}}, true, 'C'},
+        {"a file with a trailing slash", {{'D', t + "/file.txt/"}}, true, 'D'},
+        {"a missing path", {{'E', t + "/missing"}}, true, 'E'},
+        {"a path through a file", {{'F', t + "/file.txt/sub"}}, true, 'F'},
+        {"a dangling link", {{'G', t + "/dangling"}}, true, 'G'},
+        {"a link loop", {{'H', t + "/loop"}}, true, 'H'},
+        {"a relative missing path", {{'I', "nowhere"}}, true, 'I'},
+        {"the first of two in letter order", {{'Z', t + "/missing"}, {'B', t + "/file.txt"}}, true, 'B'},
+        {"a link to a directory", {{'D', t + "/dirlink"}}, false, 0},
+        {"a relative directory", {{'D', "dir/"}}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.Map({{'D', "d"}}, "d");
+        ASSERT_EQ(chdir(t.c_str()), 0);
+        for (char l = 'A'; l <= 'Z'; ++l) unsetenv((std::string("DOSFM_DRIVE_") + l).c_str());
+        for (const auto& [letter, value] : c.vars) {
+            setenv((std::string("DOSFM_DRIVE_") + letter).c_str(), value.c_str(), 1);
+        }
+        DosDriveMapping bad{};
+        EXPECT_EQ(!DosInit(bad), c.refused);
+        if (!c.refused) continue;
+        EXPECT_EQ(bad.Letter, c.letter);
+        EXPECT_EQ(bad.HostRoot, getenv((std::string("DOSFM_DRIVE_") + c.letter).c_str()));
+        EXPECT_EQ(Dir(0), "D:\\");  // the drives are as they were
+        EXPECT_EQ(SysDiskSize(3), -1);
+    }
 }
 
 TEST_F(DosInitTest, OutsideEveryDriveStartsAtTheLowestRoot) {
@@ -236,7 +285,7 @@ TEST_F(DosInitTest, OutsideEveryDriveStartsAtTheLowestRoot) {
     tree.Dir("c");
     tree.Dir("b/inner");
     ASSERT_EQ(chdir(tree.Path("elsewhere").c_str()), 0);
-    DosInit();
+    ASSERT_TRUE(Init());
     EXPECT_EQ(Dir(0), "B:\\");
     EXPECT_EQ(HostCwd(), tree.Path("b"));
     EXPECT_EQ(DosFindAll("C:\\..\\*.*", 0x30), std::vector<std::string>{});  // C: is the empty tree "c"
