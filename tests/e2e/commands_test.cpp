@@ -28,6 +28,16 @@ std::string PromptRow(PtySession& pty, int y) {
     return row.substr(0, row.find_last_not_of(' ') + 1);
 }
 
+// The prompt window's inside, rows 5 to 20 joined, so text that wraps at the
+// frame reads as one run.
+std::string PromptText(PtySession& pty) {
+    std::string text;
+    for (int y = 5; y <= 20; ++y) {
+        for (int x = 2; x <= 79; ++x) text += pty.Cell(x, y).Glyph;
+    }
+    return text;
+}
+
 bool Highlighted(const PtyCell& cell) {
     return cell.Reverse || (cell.Fg == 0 && cell.Bg == 7);
 }
@@ -249,7 +259,7 @@ TEST_F(CommandsE2E, CtrlCWhileTypingEndsWith255) {
         PtyExit end = pty.WaitExit();
         ASSERT_TRUE(end.Exited) << pty.Describe();
         EXPECT_EQ(end.Code, 255);
-        EXPECT_TRUE(pty.Contains("x^C")) << pty.Describe();
+        EXPECT_NE(PromptText(pty).find("x^C"), std::string::npos) << pty.Describe();
         EXPECT_FALSE(pty.Contains(PressAnyKey)) << pty.Describe();
         if (paused) {
             EXPECT_EQ(PromptRow(pty, 5), "x^C");
