@@ -12,8 +12,12 @@
 
 namespace {
 
-// The host's view of the entry, and whether it is marked immutable.
-bool Look(int dirFd, const char* name, struct stat& st, bool& immutable) {
+// Host flags under which a file can be neither rewritten nor erased, by root
+// too: immutable, and append-only (it may only grow).
+constexpr std::uint64_t UnwritableFlags = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+
+// The host's view of the entry, and whether it carries one of those flags.
+bool Look(int dirFd, const char* name, struct stat& st, bool& unwritable) {
     struct statx sx;
     if (statx(dirFd, name, 0, STATX_BASIC_STATS, &sx) != 0) return false;
     std::memset(&st, 0, sizeof st);
@@ -23,13 +27,12 @@ bool Look(int dirFd, const char* name, struct stat& st, bool& immutable) {
     st.st_uid = sx.stx_uid;
     st.st_size = static_cast<off_t>(sx.stx_size);
     st.st_mtime = sx.stx_mtime.tv_sec;
-    immutable = (sx.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0 &&
-                (sx.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
+    unwritable = (sx.stx_attributes & sx.stx_attributes_mask & UnwritableFlags) != 0;
     return true;
 }
 
-bool ReadOnly(int dirFd, const char* name, const struct stat& st, bool immutable, const DosFsHint* hint) {
-    if ((st.st_mode & S_IWUSR) == 0 || immutable) return true;
+bool ReadOnly(int dirFd, const char* name, const struct stat& st, bool unwritable, const DosFsHint* hint) {
+    if ((st.st_mode & S_IWUSR) == 0 || unwritable) return true;
     // For root and for the owner, whose write bit is set, the host refuses a
     // write only on a read-only file system.
     if (hint != nullptr && hint->Dev == st.st_dev && (hint->User == 0 || hint->User == st.st_uid)) {
@@ -57,15 +60,15 @@ bool DosHiddenName(const std::string& hostName) {
 std::uint8_t DosAttributesOf(int dirFd, const char* name, struct stat& st, const DosFsHint* hint) {
     const char* base = std::strrchr(name, '/');
     std::uint8_t attr = DosHiddenName(base != nullptr ? base + 1 : name) ? AttrHidden : 0;
-    bool immutable = false;
-    if (!Look(dirFd, name, st, immutable)) {
+    bool unwritable = false;
+    if (!Look(dirFd, name, st, unwritable)) {
         std::memset(&st, 0, sizeof st);
         return attr | AttrSystem;
     }
     if (S_ISDIR(st.st_mode)) return attr | AttrDirectory;
     if (!S_ISREG(st.st_mode)) return attr | AttrSystem;
     attr |= AttrArchive;
-    if (ReadOnly(dirFd, name, st, immutable, hint)) attr |= AttrReadOnly;
+    if (ReadOnly(dirFd, name, st, unwritable, hint)) attr |= AttrReadOnly;
     return attr;
 }
 

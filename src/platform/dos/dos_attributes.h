@@ -2,8 +2,9 @@
 // Only the DOS view's own files use this.
 //
 // The DOS attribute byte of a host entry. A file is read-only when its owner's
-// write bit is clear or the user may not write it; that is checked here, not
-// left to the kernel, so the rule holds for root too.
+// write bit is clear, it is immutable or append-only, or the user may not
+// write it; that is checked here, not left to the kernel, so the rule holds
+// for root too.
 
 #include <sys/stat.h>
 #include <sys/types.h>

@@ -11,6 +11,7 @@
 
 #include "platform/dos/dos.h"
 #include "support/descriptors.h"
+#include "support/dos_stop.h"
 #include "support/dos_tree.h"
 
 namespace {
@@ -211,12 +212,14 @@ TEST_F(DosSearchTest, HugeDirectoryListsEveryEntryWithDistinctNames) {
 
 namespace {
 
-bool SetImmutable(const std::string& path, bool on) {
+// Sets or clears a host inode flag (FS_IMMUTABLE_FL, FS_APPEND_FL); false when
+// the file system has no such flags.
+bool SetInodeFlag(const std::string& path, int flag, bool on) {
     int fd = open(path.c_str(), O_RDONLY);
     if (fd < 0) return false;
     int flags = 0;
     bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    flags = on ? (flags | flag) : (flags & ~flag);
     ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
     close(fd);
     return ok;
@@ -224,16 +227,32 @@ bool SetImmutable(const std::string& path, bool on) {
 
 }  // namespace
 
-TEST_F(DosSearchTest, ImmutableFileIsReadOnlyEvenForRoot) {
-    tree.File("d/frozen.txt", "ice");
-    if (!SetImmutable(tree.Path("d/frozen.txt"), true)) GTEST_SKIP() << "no immutable flag here";
-    std::map<std::string, int> attrs = Attributes("D:\\FROZEN.TXT", 0x20);
-    SysFile f;
-    SysOpenRead(f, "D:\\FROZEN.TXT", 1, IoCheck::Unguarded);
-    std::uint16_t code = SysIOResult();
-    SetImmutable(tree.Path("d/frozen.txt"), false);
-    EXPECT_EQ(attrs["FROZEN.TXT"], 0x21);
-    EXPECT_EQ(code, 5);
+// Neither an immutable nor an append-only file can be rewritten or erased, by
+// root either, so both are read-only: opening for writing and erasing are
+// refused with error 5, and the file stays as it was.
+TEST_F(DosSearchTest, ImmutableAndAppendOnlyFilesAreReadOnlyEvenForRoot) {
+    struct Case {
+        const char* what;
+        int flag;
+    };
+    const Case cases[] = {{"immutable", FS_IMMUTABLE_FL}, {"append-only", FS_APPEND_FL}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.File("d/frozen.txt", "ice");
+        if (!SetInodeFlag(tree.Path("d/frozen.txt"), c.flag, true)) {
+            GTEST_SKIP() << "the file system of " << tree.Path("") << " cannot mark a file " << c.what;
+        }
+        std::map<std::string, int> attrs = Attributes("D:\\FROZEN.TXT", 0x20);
+        SysFile f;
+        SysOpenRead(f, "D:\\FROZEN.TXT", 1, IoCheck::Unguarded);
+        std::uint16_t openCode = SysIOResult();
+        int eraseCode = DosRunStopping([] { SysErase("D:\\FROZEN.TXT"); }).Code;
+        SetInodeFlag(tree.Path("d/frozen.txt"), c.flag, false);
+        EXPECT_EQ(attrs["FROZEN.TXT"], 0x21);
+        EXPECT_EQ(openCode, 5);
+        EXPECT_EQ(eraseCode, 5);
+        EXPECT_EQ(tree.Read("d/frozen.txt"), "ice");
+    }
 }
 
 TEST_F(DosSearchTest, OtherUsersSeeFilesTheyMayNotWriteAsReadOnly) {
