@@ -275,6 +275,34 @@ TEST_F(DirCommandsE2E, CtrlZStopsTheProgramAndDosfmAsOneJob) {
     EXPECT_TRUE(end.Exited) << pty.Describe();
 }
 
+// A program that leaves mouse reporting on: a click's report has coordinate
+// bytes that are digits ("8" for column 24), which must never act as keys
+// (8 would remove the selected directory).
+TEST_F(DirCommandsE2E, AMouseClickAfterAProgramLeftReportingOnIsNoKey) {
+    drive.File("A.SH", "#!/bin/sh\nprintf '\\033[?1000h'\n");
+    ASSERT_EQ(chmod((drive.Path() + "/A.SH").c_str(), 0755), 0);
+    drive.Dir("KEEP");
+    PtySession pty(drive.Options());
+    ASSERT_TRUE(ListRoot(pty)) << pty.Describe();
+    pty.Send("4");
+    ASSERT_TRUE(pty.WaitForText("Enter command line: ")) << pty.Describe();
+    pty.Send(PtyKeys::Enter);
+    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return s.Contains(HelpText); })) << pty.Describe();
+    pty.Send(PtyKeys::Right);  // onto KEEP
+    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return Highlighted(s.Cell(28, 1)); })) << pty.Describe();
+    ASSERT_TRUE(pty.WaitStable());
+    std::vector<PtyCell> before = AllCells(pty);
+
+    pty.Send("\x1b[M 8%\x1b[M#8%");  // press and release at column 24, row 5
+    pty.Pump(300);
+
+    EXPECT_TRUE(std::filesystem::is_directory(drive.Path() + "/KEEP"));
+    EXPECT_EQ(FirstDifference(before, AllCells(pty)), "") << pty.Describe();
+    pty.Send(PtyKeys::Esc);
+    PtyExit end = pty.WaitExit();
+    EXPECT_TRUE(end.Exited && end.Code == 0) << pty.Describe();
+}
+
 TEST_F(DirCommandsE2E, InfoShowsFourLinesAndWaitsForAKey) {
     drive.File("A.TXT", "a");
     drive.Dir("SUB");

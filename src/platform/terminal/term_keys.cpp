@@ -199,6 +199,12 @@ int TermKeyDecoder::Step(std::uint8_t byte, TermInput* out) {
             odd_ = true;
             return 0;
         }
+        if (byte == 'M' && paramAt_ == 0 && params_[0] == 0 && !odd_) {
+            state_ = State::Mouse;
+            mouseLeft_ = 3;
+            mouseLead_ = false;
+            return 0;
+        }
         if (byte >= 0x40 && byte <= 0x7E) {
             state_ = State::Ground;
             return odd_ ? 0 : FinishCsi(byte, out);
@@ -227,6 +233,8 @@ int TermKeyDecoder::Step(std::uint8_t byte, TermInput* out) {
         return Step(byte, out);
     case State::Utf8:
         return Utf8(byte, out);
+    case State::Mouse:
+        return Mouse(byte, out);
     }
     return 0;
 }
@@ -304,6 +312,22 @@ int TermKeyDecoder::Utf8(std::uint8_t byte, TermInput* out) {
     if (cp437 < 0x20 || cp437 == 0x7F) return 0;
     out[0] = Char(static_cast<std::uint8_t>(cp437));
     return 1;
+}
+
+int TermKeyDecoder::Mouse(std::uint8_t byte, TermInput* out) {
+    if (mouseLead_ && (byte & 0xC0) == 0x80) {  // the second byte of a coordinate
+        mouseLead_ = false;
+        if (mouseLeft_ == 0) state_ = State::Ground;
+        return 0;
+    }
+    if (mouseLeft_ == 0) {  // the last coordinate was one byte after all: this one is new
+        state_ = State::Ground;
+        return Ground(byte, out);
+    }
+    --mouseLeft_;
+    mouseLead_ = utf8_ && byte >= 0xC2 && byte <= 0xDF;
+    if (mouseLeft_ == 0 && !mouseLead_) state_ = State::Ground;
+    return 0;
 }
 
 int TermKeyDecoder::FinishCsi(std::uint8_t final, TermInput* out) {

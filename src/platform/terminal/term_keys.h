@@ -23,7 +23,10 @@
 // control byte is Esc, then that byte as usual. NUL is dropped: its value would
 // read as the first half of an extended key. A device control string (ESC P
 // up to ESC \) is a terminal's report, never keys: it is swallowed too, up to
-// its end or until no byte came for TermEscWaitMs.
+// its end or until no byte came for TermEscWaitMs. So is a mouse report in the
+// oldest form, ESC [ M and three coordinate bytes (each a UTF-8 character in
+// the terminal's UTF-8 mouse mode): a program run from here may leave mouse
+// reporting on, and its coordinates must never read as digit keys.
 
 #include <cstdint>
 
@@ -67,7 +70,7 @@ public:
     void Reset();
 
 private:
-    enum class State { Ground, Escape, AltEscape, Csi, CsiBracket, Ss3, Dcs, DcsEsc, Utf8 };
+    enum class State { Ground, Escape, AltEscape, Csi, CsiBracket, Ss3, Dcs, DcsEsc, Utf8, Mouse };
 
     void StartSequence(State state, bool alt);
     // Digits, ';' and ':' of a sequence's parameters; false for any other byte.
@@ -77,6 +80,7 @@ private:
     int FinishCsi(std::uint8_t final, TermInput* out);
     int FinishSs3(std::uint8_t final, TermInput* out);
     int Utf8(std::uint8_t byte, TermInput* out);
+    int Mouse(std::uint8_t byte, TermInput* out);
 
     bool utf8_;
     State state_ = State::Ground;
@@ -95,4 +99,8 @@ private:
     char32_t codePoint_ = 0;
     int utf8Left_ = 0;
     char32_t utf8Min_ = 0;
+    // Mouse report: coordinates still due, and whether the last one began a
+    // two-byte UTF-8 character.
+    int mouseLeft_ = 0;
+    bool mouseLead_ = false;
 };

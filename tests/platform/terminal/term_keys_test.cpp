@@ -100,7 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A cursor style reply that came after the start stopped waiting.
         Case{"a status string is swallowed whole", "a\x1bP1$r6 q\x1b\\b\x1bP0$r\x1b\\c", {"c:61", "c:62", "c:63"}},
         Case{"a status string broken by ESC: the ESC starts anew", "\x1bP1$r\x1b[Ax", {"x:48", "c:78"}},
-        Case{"a cut-off status string is dropped", "\x1bP1$r6", {}}),
+        Case{"a cut-off status string is dropped", "\x1bP1$r6", {}},
+        // A press at column 24, row 5 and its release, then a key: the
+        // coordinates are no digit keys.
+        Case{"a mouse report is swallowed whole", "\x1b[M 8%\x1b[M#8%x", {"c:78"}},
+        Case{"a mouse report with UTF-8 coordinates", "\x1b[M \xC2\x80" "8\x1b[M 8\xC3\x81x", {"c:78"}},
+        Case{"a mouse report with a byte of 80h up", "\x1b[M \xC5" "8x", {"c:78"}},
+        Case{"the other mouse forms are swallowed as sequences", "\x1b[<0;24;5M\x1b[32;24;5Mx", {"c:78"}},
+        Case{"a cut-off mouse report is dropped", "\x1b[M 8", {}}),
     [](const ::testing::TestParamInfo<Case>& info) {
         std::string name;
         for (const char* p = info.param.Name; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
