@@ -303,6 +303,56 @@ TEST_F(DirCommandsE2E, AMouseClickAfterAProgramLeftReportingOnIsNoKey) {
     EXPECT_TRUE(end.Exited && end.Code == 0) << pty.Describe();
 }
 
+// A remove that fails sends nothing at all: no window, no message, no redraw.
+TEST_F(DirCommandsE2E, ARemoveThatFailsSendsNothing) {
+    drive.Dir("FULL");
+    drive.File("FULL/F.TXT", "f");
+    drive.File("RO.TXT", "r");
+    ASSERT_EQ(chmod((drive.Path() + "/RO.TXT").c_str(), 0444), 0);
+    PtySession pty(drive.Options());
+    ASSERT_TRUE(pty.WaitForText(PathQuestion)) << pty.Describe();
+    pty.Send("D:\\FULL\\");
+    pty.Send(PtyKeys::Enter);
+    ASSERT_TRUE(pty.WaitForText("F.TXT")) << pty.Describe();
+    ASSERT_TRUE(pty.WaitStable());
+    struct Case {
+        const char* name;
+        std::string keys;  // the selection's moves and a first try, from entry 1
+    } cases[] = {
+        {".", "8"},
+        {"..", std::string(PtyKeys::Right) + std::string(PtyKeys::Delete)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pty.Send(c.keys);
+        ASSERT_TRUE(pty.WaitStable(300));
+        std::size_t bytes = pty.BytesWritten();
+        std::vector<PtyCell> before = AllCells(pty);
+        pty.Send("8");
+        pty.Pump(300);
+        EXPECT_EQ(pty.BytesWritten(), bytes);
+        EXPECT_EQ(FirstDifference(before, AllCells(pty)), "");
+    }
+    // Up to the parent (Enter on ".."): the non-empty directory, and a
+    // read-only file shown as a directory.
+    pty.Send(PtyKeys::Enter);
+    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return s.Contains("RO.TXT") && !s.Contains(PathQuestion); }))
+        << pty.Describe();
+    for (int moves = 0; moves < 2; ++moves) {
+        SCOPED_TRACE(moves == 0 ? "FULL" : "RO.TXT");
+        if (moves > 0) pty.Send(PtyKeys::Right);
+        ASSERT_TRUE(pty.WaitStable(300));
+        std::size_t bytes = pty.BytesWritten();
+        pty.Send(PtyKeys::Delete);
+        pty.Pump(300);
+        EXPECT_EQ(pty.BytesWritten(), bytes);
+    }
+    EXPECT_TRUE(std::filesystem::exists(drive.Path() + "/FULL/F.TXT"));
+    EXPECT_TRUE(std::filesystem::exists(drive.Path() + "/RO.TXT"));
+    pty.Send(PtyKeys::Esc);
+    EXPECT_TRUE(pty.WaitExit().Exited);
+}
+
 TEST_F(DirCommandsE2E, InfoShowsFourLinesAndWaitsForAKey) {
     drive.File("A.TXT", "a");
     drive.Dir("SUB");
