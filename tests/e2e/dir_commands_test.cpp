@@ -254,8 +254,10 @@ TEST_F(DirCommandsE2E, CtrlZStopsTheProgramAndDosfmAsOneJob) {
 
     pty.Send("\x1a");  // Ctrl-Z
     ASSERT_TRUE(pty.WaitForText("Stopped")) << pty.Describe();
-    EXPECT_EQ(ProcessState(dosfm), 'T');
-    EXPECT_EQ(ProcessState(program), 'T');
+    // The shell tells of the stop once dosfm, the job's leader, has stopped;
+    // the program may be a moment later.
+    EXPECT_TRUE(pty.WaitFor([&](PtySession&) { return ProcessState(dosfm) == 'T' && ProcessState(program) == 'T'; }))
+        << "dosfm " << ProcessState(dosfm) << ", the program " << ProcessState(program);
 
     pty.Send("fg\r");
     ASSERT_TRUE(pty.WaitFor([&](PtySession&) { return ProcessState(dosfm) != 'T' && ProcessState(program) != 'T'; }))
