@@ -1,0 +1,114 @@
+// A 256 MiB copy by FileOpCopy beside dd with 32 KiB blocks and cp of the
+// same file, in the same run and on the same file system.
+//
+//   copy_bench [MiB] [directory]     (default 256 MiB in /tmp)
+//
+// The source is written once and read once before timing, so every copy
+// starts from the page cache; each copy is made three times, rounds
+// interleaved, and the fastest of each is shown. The target is removed
+// between copies. Ratios are FileOpCopy's time over the reference's.
+
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "commands/commands.h"
+#include "platform/dos/dos.h"
+
+namespace {
+
+constexpr int Rounds = 3;
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs the program to its end; its time in seconds, or -1 when it failed.
+double TimeProgram(const std::vector<std::string>& argv) {
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return SecondsSince(start);
+}
+
+void WriteSource(const std::string& path, std::size_t mib) {
+    std::vector<char> block(1 << 20);
+    unsigned x = 12345;
+    std::ofstream out(path, std::ios::binary);
+    for (std::size_t m = 0; m < mib; ++m) {
+        for (char& c : block) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+}
+
+void Remove(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 256;
+    std::string base = argc > 2 ? argv[2] : "/tmp";
+    if (mib == 0) mib = 256;
+    std::string pattern = base + "/dosfm-copy-bench-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    std::string dir = name.data();
+    std::string source = dir + "/source.bin";
+    std::string target = dir + "/target.bin";
+    WriteSource(source, mib);
+    DosInitFrom({{'D', dir}}, dir);
+    TimeProgram({"dd", "if=" + source, "of=/dev/null", "bs=1M", "status=none"});  // into the page cache
+
+    double best[3] = {1e9, 1e9, 1e9};
+    for (int round = 0; round < Rounds; ++round) {
+        auto start = std::chrono::steady_clock::now();
+        FileOpResult result = FileOpCopy(CsMake<79>("D:\\SOURCE.BIN"), CsMake<79>("D:\\TARGET.BIN"));
+        double t = SecondsSince(start);
+        if (result != 0 || std::filesystem::file_size(target) != mib << 20) {
+            std::fprintf(stderr, "FileOpCopy failed with code %d\n", result);
+            return 1;
+        }
+        best[0] = std::min(best[0], t);
+        Remove(target);
+        double dd = TimeProgram({"dd", "if=" + source, "of=" + target, "bs=32768", "status=none"});
+        Remove(target);
+        double cp = TimeProgram({"cp", source, target});
+        Remove(target);
+        if (dd < 0 || cp < 0) {
+            std::fprintf(stderr, "dd or cp failed\n");
+            return 1;
+        }
+        best[1] = std::min(best[1], dd);
+        best[2] = std::min(best[2], cp);
+    }
+    std::filesystem::remove_all(dir);
+
+    std::printf("copy of a %zu MiB file, fastest of %d:\n", mib, Rounds);
+    std::printf("  FileOpCopy (32 KiB buffer) : %8.3f s\n", best[0]);
+    std::printf("  dd bs=32768                : %8.3f s   ratio FileOpCopy / dd : %5.2f\n", best[1], best[0] / best[1]);
+    std::printf("  cp                         : %8.3f s   ratio FileOpCopy / cp : %5.2f\n", best[2], best[0] / best[2]);
+    return 0;
+}
