@@ -18,16 +18,19 @@ HeadlessConsole& HeadlessConsole::Type(std::string_view text) {
 
 HeadlessConsole& HeadlessConsole::Key(std::uint8_t ch) {
     script_.push_back(Step{PcKey{ch, 0}, false});
+    NoteInputChange();
     return *this;
 }
 
 HeadlessConsole& HeadlessConsole::Extended(std::uint8_t scan) {
     script_.push_back(Step{PcKey{0, scan}, false});
+    NoteInputChange();
     return *this;
 }
 
 HeadlessConsole& HeadlessConsole::Break() {
     script_.push_back(Step{PcKey{0, 0}, true});
+    NoteInputChange();
     return *this;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/process/break.h"
 #include "platform/process/terminate.h"
@@ -41,23 +42,50 @@ std::uint8_t cursorStart = 6, cursorEnd = 7;
 
 int pendingScan = -1;                  // second half of an extended key
 std::uint32_t writesAtLastPoll = ~0u;  // VideoWriteCount seen by the previous poll
+std::uint32_t writesAtLastOutput = ~0u;  // VideoWriteCount after the console's own output
+// The device's last answer to a look without waiting was no, given at this
+// count of its input changes: the no stands until the count moves.
+bool deviceSaidNoKey = false;
+std::uint32_t inputChangesAtNo = 0;
 
 std::uint8_t* Cell(int x, int y) {
     return VideoMemory + ((y - 1) * ScreenWidth + (x - 1)) * 2;
 }
 
+// Output is handed to the device, which shows it at most every 20 ms, only
+// every so many writes: a file typed a character at a time costs a count per
+// character, not a call. The calls still come microseconds apart, and a
+// console that waits for a key shows everything first.
+constexpr int WritesPerPresent = 64;
+int writesUntilPresent = 0;
+
 void NoteOutput() {
     ++VideoWriteCount;
+    writesAtLastOutput = VideoWriteCount;
+    if (--writesUntilPresent > 0) return;
+    writesUntilPresent = WritesPerPresent;
     backend->Present(false, ConCursor());
+}
+
+// Moves the bytes of one row of the window to the row above. The two rows
+// are a screen line apart, so they never overlap, and the row is copied in
+// 16-byte pieces the compiler does inline, the last piece ending at the row's
+// end: a library call per row costs more than the copy itself when a typed
+// file scrolls at every line.
+void CopyRowUp(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes) {
+    constexpr std::size_t Piece = 16;
+    if (bytes < Piece) {
+        std::memcpy(dst, src, bytes);
+        return;
+    }
+    for (std::size_t i = 0; i + Piece < bytes; i += Piece) std::memcpy(dst + i, src + i, Piece);
+    std::memcpy(dst + bytes - Piece, src + bytes - Piece, Piece);
 }
 
 void ScrollWindowUp() {
     int width = winX2 - winX1 + 1;
-    for (int y = winY1; y < winY2; ++y) {
-        std::uint8_t* dst = Cell(winX1, y);
-        const std::uint8_t* src = Cell(winX1, y + 1);
-        for (int i = 0; i < width * 2; ++i) dst[i] = src[i];
-    }
+    std::size_t bytes = static_cast<std::size_t>(width) * 2;
+    for (int y = winY1; y < winY2; ++y) CopyRowUp(Cell(winX1, y), Cell(winX1, y + 1), bytes);
     std::uint8_t* last = Cell(winX1, winY2);
     for (int i = 0; i < width; ++i) {
         last[i * 2] = ' ';
@@ -147,6 +175,9 @@ void ConInitWith(ConsoleBackend* device) {
     ConTextAttr = NormalAttr;
     pendingScan = -1;
     writesAtLastPoll = ~0u;
+    writesAtLastOutput = ~0u;
+    writesUntilPresent = 0;
+    deviceSaidNoKey = false;
     // A break that came before the console started (while the terminal was
     // being set up) is kept: it ends the program at the first output.
     for (int i = 0; i < ScreenBytes; i += 2) {
@@ -284,8 +315,13 @@ bool ConKeyPressed() {
     if (pendingScan >= 0) return true;
     bool idle = VideoWriteCount == writesAtLastPoll;
     writesAtLastPoll = VideoWriteCount;
-    backend->Present(idle, ConCursor());
+    // The console's own output hands itself to the device; cells written by
+    // other means since then are handed over here.
+    if (idle || VideoWriteCount != writesAtLastOutput) backend->Present(idle, ConCursor());
+    if (!idle && deviceSaidNoKey && backend->InputChanges() == inputChangesAtNo) return false;
     bool ready = backend->KeyReady(idle);
+    deviceSaidNoKey = !idle && !ready;
+    inputChangesAtNo = backend->InputChanges();
     CheckBreak();
     return ready;
 }

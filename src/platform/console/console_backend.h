@@ -45,4 +45,17 @@ public:
     // everything anew, since the child may have written anything anywhere.
     virtual void HandToChild() = 0;
     virtual void TakeBackFromChild() = 0;
+
+    // Moves whenever the device may have a key that it lacked at its last
+    // answer: input taken in, or a lone Esc whose wait may have run out. After
+    // a no to a look without waiting, the console asks again only once this
+    // has moved, so the look after each character of a typed file costs no
+    // call.
+    std::uint32_t InputChanges() const { return inputChanges_; }
+
+protected:
+    void NoteInputChange() { ++inputChanges_; }
+
+private:
+    std::uint32_t inputChanges_ = 0;
 };

@@ -57,6 +57,7 @@ private:
     void DrawCell(int index);
     void ShowCursor(bool visible);
     void PutCursorWhereConsoleHasIt();
+    void CatchUpCursor();
     void Resize(bool redraw);
     void ShowSizeNotice();
 
@@ -85,6 +86,7 @@ private:
     int cursorY_ = -1;
     int cursorVisible_ = -1;  // -1: not known, send it
     ConCursorState cursor_{1, 1, false, 0x20, 0};  // as the console last gave it
+    bool consoleShown_ = false;                     // the console has presented a screen
     bool tooSmall_ = false;
     int shownRows_ = ScreenHeight;  // PC rows the terminal has room for
     long long lastSendMs_ = -TermPresentIntervalMs;

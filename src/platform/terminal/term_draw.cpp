@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/console/console.h"
 #include "platform/memory/video.h"
 #include "platform/terminal/term_backend.h"
 #include "platform/terminal/term_caps.h"
@@ -17,9 +18,17 @@ long long TermNowMs() {
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// The console hands over unforced output only every so many writes, without
+// the cursor in between: a draw, or the end, takes it from the console anew
+// once the console has a screen.
+void Terminal::CatchUpCursor() {
+    if (consoleShown_) cursor_ = ConCursor();
+}
+
 // After curses has ended: its last move went to the bottom row. The user's
 // cursor style comes last, after the normal cursor's own blink setting.
 void Terminal::PutCursorWhereConsoleHasIt() {
+    CatchUpCursor();
     if (const char* move = TermCapString("cup")) {
         int row = cursor_.Y < LINES ? cursor_.Y : LINES;
         TermSend(tparm(move, row - 1, cursor_.X - 1));
@@ -103,6 +112,7 @@ void Terminal::Draw(bool force) {
     if (!Active() || tooSmall_) return;
     long long now = TermNowMs();
     if (!force && now - lastSendMs_ < TermPresentIntervalMs) return;
+    CatchUpCursor();
     bool changed = false;
     for (int i = 0; i < ScreenWidth * shownRows_; ++i) {
         if (shownValid_ && shown_[i * 2] == VideoMemory[i * 2] && shown_[i * 2 + 1] == VideoMemory[i * 2 + 1]) {
@@ -130,8 +140,10 @@ void Terminal::Draw(bool force) {
 
 void Terminal::Present(bool force, const ConCursorState& cursor) {
     cursor_ = cursor;
+    consoleShown_ = true;
     ActOnSignals();
     PumpInput(force);
+    if (decoder_.Pending()) NoteInputChange();  // so a lone Esc's wait is looked at
     Draw(force);
 }
 

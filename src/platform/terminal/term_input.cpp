@@ -66,17 +66,21 @@ void Terminal::ReadInput() {
         ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
         if (n <= 0) SysTerminate(TermStopExitCode(SIGHUP));  // the terminal is gone
+        NoteInputChange();
         FeedDecoder(bytes, static_cast<int>(n), TermNowMs());
     }
 }
 
 // One round of input: what is there, a lone Esc whose time ran out, and with
 // block a wait for input, a signal or the end of the Esc wait. True when a key
-// is queued.
+// is queued. Without block the input that presenting took in (at most 20 ms
+// ago) is enough, so a look after every character written costs no system
+// call; only a lone Esc whose time ran out is looked at.
 bool Terminal::WaitForInput(bool block) {
     ActOnSignals();
-    ReadInput();
+    if (block) ReadInput();
     if (queueCount_ > 0) return true;
+    if (!block && !decoder_.Pending()) return false;
     long long now = TermNowMs();
     int timeout = decoder_.WaitLimitMs(now);
     if (timeout == 0) {
