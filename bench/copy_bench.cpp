@@ -6,7 +6,9 @@
 // The source is written once and read once before timing, so every copy
 // starts from the page cache; each copy is made three times, rounds
 // interleaved, and the fastest of each is shown. The target is removed
-// between copies. Ratios are FileOpCopy's time over the reference's.
+// between copies. Ratios are FileOpCopy's time over the reference's; the goal
+// is at most 1.1 times dd's. The last line, tab-separated, is the result for
+// gathering: name, figure, reference, ratio, goal, met or not.
 
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -26,6 +28,7 @@
 namespace {
 
 constexpr int Rounds = 3;
+constexpr double Goal = 1.1;
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -106,9 +109,13 @@ int main(int argc, char** argv) {
     }
     std::filesystem::remove_all(dir);
 
+    double ratio = best[0] / best[1];
     std::printf("copy of a %zu MiB file, fastest of %d:\n", mib, Rounds);
     std::printf("  FileOpCopy (32 KiB buffer) : %8.3f s\n", best[0]);
-    std::printf("  dd bs=32768                : %8.3f s   ratio FileOpCopy / dd : %5.2f\n", best[1], best[0] / best[1]);
+    std::printf("  dd bs=32768                : %8.3f s   ratio FileOpCopy / dd : %5.2f   (goal: at most %.2f)\n",
+                best[1], ratio, Goal);
     std::printf("  cp                         : %8.3f s   ratio FileOpCopy / cp : %5.2f\n", best[2], best[0] / best[2]);
+    std::printf("RESULT\tcopy %zu MiB\t%.3f s\tdd bs=32768 %.3f s\t%.2f\t<= %.2f\t%s\n", mib, best[0], best[1], ratio,
+                Goal, ratio <= Goal ? "met" : "NOT met");
     return 0;
 }

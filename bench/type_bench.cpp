@@ -6,9 +6,11 @@
 //
 // dosfm's time runs from the Enter that types the selected file until the
 // request for a key after its end is on the screen; cat's from its start to
-// the end of its output. Each is measured three times, rounds interleaved,
-// and the fastest is shown. dosfm sends only what changed on the screen, at
-// most every 20 ms, so it should need well under cat's time.
+// the end of its output. Each is measured five times, rounds interleaved,
+// and the fastest is shown, with the CPU time dosfm used for it. dosfm sends
+// only what changed on the screen, at most every 20 ms: the goal is at most
+// half of cat's time. The last line, tab-separated, is the result for
+// gathering: name, figure, reference, ratio, goal, met or not.
 
 #include <poll.h>
 #include <pty.h>
@@ -29,7 +31,8 @@
 
 namespace {
 
-constexpr int Rounds = 3;
+constexpr int Rounds = 5;
+constexpr double Goal = 0.5;
 constexpr const char* PressAnyKey = "Press any key to continue...";
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -51,6 +54,16 @@ void WriteText(const std::string& path, std::size_t bytes) {
     }
     text.resize(bytes);
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// Nanoseconds the process has run on a CPU, or -1 when it cannot be read.
+long long CpuNanoseconds(pid_t pid) {
+    std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/schedstat").c_str(), "r");
+    if (file == nullptr) return -1;
+    long long ns = -1;
+    if (std::fscanf(file, "%lld", &ns) != 1) ns = -1;
+    std::fclose(file);
+    return ns;
 }
 
 // cat of the file on a fresh 80x25 pseudo-terminal, read to its end; seconds
@@ -89,7 +102,7 @@ double TimeCat(const std::string& path, std::size_t& bytes) {
 
 // dosfm lists D:\, types the file that is its only entry and waits for the
 // request for a key; seconds from the Enter, or -1 when it failed.
-double TimeDosfm(const std::string& dir, std::size_t& bytes) {
+double TimeDosfm(const std::string& dir, std::size_t& bytes, double& cpuSeconds) {
     PtyOptions options;
     options.Env = {{"DOSFM_DRIVE_D", dir}};
     options.WorkDir = dir;
@@ -98,10 +111,12 @@ double TimeDosfm(const std::string& dir, std::size_t& bytes) {
     pty.Send("D:\\\r");
     if (!pty.WaitForText("BIG.TXT") || !pty.WaitStable()) return -1;
     std::size_t before = pty.BytesWritten();
+    long long cpuBefore = CpuNanoseconds(pty.Pid());
     auto start = std::chrono::steady_clock::now();
     pty.Send("\r");
     if (!pty.WaitForText(PressAnyKey, 600000)) return -1;
     double seconds = SecondsSince(start);
+    cpuSeconds = static_cast<double>(CpuNanoseconds(pty.Pid()) - cpuBefore) / 1e9;
     bytes = pty.BytesWritten() - before;
     pty.Send("k");
     pty.WaitStable();
@@ -125,25 +140,31 @@ int main(int argc, char** argv) {
     WriteText(file, mib << 20);
 
     double dosfm = 1e9;
+    double dosfmCpu = 0;
     double cat = 1e9;
     std::size_t dosfmBytes = 0;
     std::size_t catBytes = 0;
     for (int round = 0; round < Rounds; ++round) {
-        double d = TimeDosfm(dir, dosfmBytes);
+        double cpu = 0;
+        double d = TimeDosfm(dir, dosfmBytes, cpu);
         double c = TimeCat(file, catBytes);
         if (d < 0 || c < 0) {
             std::fprintf(stderr, "%s failed\n", d < 0 ? "dosfm" : "cat");
             std::filesystem::remove_all(dir);
             return 1;
         }
+        if (d < dosfm) dosfmCpu = cpu;
         dosfm = std::min(dosfm, d);
         cat = std::min(cat, c);
     }
     std::filesystem::remove_all(dir);
 
+    double ratio = dosfm / cat;
     std::printf("typing a %zu MiB text file in a pseudo-terminal, fastest of %d:\n", mib, Rounds);
-    std::printf("  dosfm type : %8.3f s, %10zu bytes sent\n", dosfm, dosfmBytes);
+    std::printf("  dosfm type : %8.3f s (%.3f s CPU), %10zu bytes sent\n", dosfm, dosfmCpu, dosfmBytes);
     std::printf("  cat        : %8.3f s, %10zu bytes sent\n", cat, catBytes);
-    std::printf("  ratio dosfm / cat : %5.2f\n", dosfm / cat);
+    std::printf("  ratio dosfm / cat : %5.2f   (goal: at most %.2f)\n", ratio, Goal);
+    std::printf("RESULT\ttype %zu MiB\t%.3f s\tcat %.3f s\t%.2f\t<= %.2f\t%s\n", mib, dosfm, cat, ratio, Goal,
+                ratio <= Goal ? "met" : "NOT met");
     return 0;
 }

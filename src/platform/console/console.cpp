@@ -56,15 +56,18 @@ std::uint8_t* Cell(int x, int y) {
 // every so many writes: a file typed a character at a time costs a count per
 // character, not a call. The calls still come microseconds apart, and a
 // console that waits for a key shows everything first.
-constexpr int WritesPerPresent = 64;
+constexpr int WritesPerPresent = 256;
 int writesUntilPresent = 0;
+
+void HandOutput() {
+    writesUntilPresent = WritesPerPresent;
+    backend->Present(false, ConCursor());
+}
 
 void NoteOutput() {
     ++VideoWriteCount;
     writesAtLastOutput = VideoWriteCount;
-    if (--writesUntilPresent > 0) return;
-    writesUntilPresent = WritesPerPresent;
-    backend->Present(false, ConCursor());
+    if (--writesUntilPresent <= 0) HandOutput();
 }
 
 // Moves the bytes of one row of the window to the row above. The two rows
@@ -101,32 +104,48 @@ void LineFeed() {
     }
 }
 
-// Writes one byte with the console's meaning of control bytes; no break check.
-void PutByte(std::uint8_t ch) {
+constexpr std::uint8_t CrByte = 13;
+constexpr std::uint8_t LfByte = 10;
+constexpr std::uint8_t BsByte = 8;
+constexpr std::uint8_t BelByte = 7;
+
+bool IsControl(std::uint8_t ch) {
+    return ch == CrByte || ch == LfByte || ch == BsByte || ch == BelByte;
+}
+
+void PutControl(std::uint8_t ch) {
     switch (ch) {
-    case 13:
+    case CrByte:
         curX = winX1;
         break;
-    case 10:
+    case LfByte:
         LineFeed();
         break;
-    case 8:
+    case BsByte:
         if (curX > winX1) --curX;
         break;
-    case 7:
+    default:
         backend->Bell();
         break;
-    default: {
-        std::uint8_t* cell = Cell(curX, curY);
-        cell[0] = ch;
-        cell[1] = ConTextAttr;
-        if (curX < winX2) {
-            ++curX;
-        } else {
-            curX = winX1;
-            LineFeed();
-        }
     }
+}
+
+// Writes one byte with the console's meaning of control bytes; no break check.
+// Inlined into the write of a single character: typing a file goes through
+// it once a byte.
+[[gnu::always_inline]] inline void PutByte(std::uint8_t ch) {
+    if (ch <= CrByte && IsControl(ch)) {
+        PutControl(ch);
+        return;
+    }
+    std::uint8_t* cell = Cell(curX, curY);
+    cell[0] = ch;
+    cell[1] = ConTextAttr;
+    if (curX < winX2) {
+        ++curX;
+    } else {
+        curX = winX1;
+        LineFeed();
     }
 }
 
@@ -135,13 +154,16 @@ void PutBytes(std::string_view text) {
     NoteOutput();
 }
 
-// Ctrl-Break ends the program at the next key read or console output.
-void CheckBreak() {
-    if (BreakRequested == 0) return;
+[[noreturn]] void EndOnBreak() {
     BreakRequested = 0;
     PutBytes("^C\r\n");
     backend->Present(true, ConCursor());
     SysTerminate(255);
+}
+
+// Ctrl-Break ends the program at the next key read or console output.
+void CheckBreak() {
+    if (BreakRequested != 0) EndOnBreak();
 }
 
 // Waits for a key; the first poll without output since the previous one may block.
@@ -310,20 +332,35 @@ void ConFlush() {
     backend->Present(true, ConCursor());
 }
 
-bool ConKeyPressed() {
-    CheckBreak();
-    if (pendingScan >= 0) return true;
-    bool idle = VideoWriteCount == writesAtLastPoll;
-    writesAtLastPoll = VideoWriteCount;
-    // The console's own output hands itself to the device; cells written by
-    // other means since then are handed over here.
+namespace {
+
+// Hands the device what is new and asks it for a key, which it may wait for
+// when the console is idle. The console's own output hands itself over;
+// cells written by other means since then are handed over here. Kept out of
+// line, so the quick no of ConKeyPressed inlines into the loop that types.
+[[gnu::noinline]] bool AskDevice(bool idle) {
     if (idle || VideoWriteCount != writesAtLastOutput) backend->Present(idle, ConCursor());
-    if (!idle && deviceSaidNoKey && backend->InputChanges() == inputChangesAtNo) return false;
     bool ready = backend->KeyReady(idle);
     deviceSaidNoKey = !idle && !ready;
     inputChangesAtNo = backend->InputChanges();
     CheckBreak();
     return ready;
+}
+
+}  // namespace
+
+bool ConKeyPressed() {
+    CheckBreak();
+    if (pendingScan >= 0) return true;
+    bool idle = VideoWriteCount == writesAtLastPoll;
+    writesAtLastPoll = VideoWriteCount;
+    // Right after the console's own output, the look that follows each
+    // character of a typed file: the device's no stands until it takes in input.
+    if (!idle && VideoWriteCount == writesAtLastOutput && deviceSaidNoKey &&
+        backend->InputChanges() == inputChangesAtNo) {
+        return false;
+    }
+    return AskDevice(idle);
 }
 
 std::uint8_t ConReadKey() {
