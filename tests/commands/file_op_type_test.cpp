@@ -31,19 +31,23 @@ protected:
     }
 
     // At each wait for a key, notes the window's first row in paused_ and
-    // types the next of the keys.
+    // whether all written so far was shown before the wait, and types the
+    // next of the keys.
     void ResumeWith(std::vector<std::string> resumeKeys) {
         resume_ = std::move(resumeKeys);
         paused_.clear();
+        shownAtPause_.clear();
         keys.OnOutOfKeys = [this] {
             if (paused_.size() == resume_.size()) throw ScriptExhausted{};
             paused_.push_back(FirstRow());
+            shownAtPause_.push_back(keys.ShowsAllWritten());
             keys.Type(resume_[paused_.size() - 1]);
         };
     }
 
     std::vector<std::string> resume_;
     std::vector<std::string> paused_;
+    std::vector<bool> shownAtPause_;
 };
 
 TEST_F(TypeFile, ShowsTheWholeFileWithoutKeys) {
@@ -96,16 +100,16 @@ TEST_F(TypeFile, KeysTypedAheadActAfterTheFirstCharacter) {
 }
 
 // A key typed while the file is shown pauses right after the character shown
-// last; the screen is shown before the pause waits.
+// last; the screen, that character and the cursor after it included, is shown
+// before the pause waits.
 TEST_F(TypeFile, PauseWaitsAfterTheCharacterShownLast) {
     tree.File("d/a.txt", "abcdef");
     keys.Key('p');
     ResumeWith({"r"});
-    int presents = keys.Presents();
     EXPECT_EQ(FileOpType(Name("A.TXT")), 0);
     EXPECT_EQ(paused_, std::vector<std::string>{"a"});
+    EXPECT_EQ(shownAtPause_, std::vector<bool>{true});
     EXPECT_EQ(FirstRow(), "abcdef");
-    EXPECT_GT(keys.Presents(), presents);
 
     ConClear();
     keys.Key('p');

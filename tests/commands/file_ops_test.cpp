@@ -26,6 +26,7 @@ struct CodeCase {
     const char* First;
     const char* Second;
     FileOpResult Expected;
+    std::uint32_t LargestFree = HeapSize;  // the heap's largest free block during the call
 };
 
 const char* OpName(Op op) {
@@ -86,9 +87,12 @@ protected:
     }
 };
 
-// Every code that an operation gives for a name it cannot use. None of them
-// creates, changes or removes anything.
-TEST_F(FileOpCodes, RefusedNamesChangeNothing) {
+// Every code that an operation gives for a name it cannot use or for too
+// little memory. None of them creates, changes or removes anything, or keeps
+// a file open or a block of the heap. The name tests come before the memory
+// test.
+TEST_F(FileOpCodes, RefusedNamesAndShortMemoryChangeNothing) {
+    ASSERT_EQ(mkfifo(tree.Path("d/pipe").c_str(), 0644), 0);
     const CodeCase cases[] = {
         {"absent source", Op::Copy, "NOPE.TXT", "NEW.TXT", 1},
         {"directory source", Op::Copy, "SUB", "NEW.TXT", 1},
@@ -101,6 +105,10 @@ TEST_F(FileOpCodes, RefusedNamesChangeNothing) {
         {"missing directory", Op::Copy, "SRC.TXT", "NODIR\\NEW.TXT", 4},
         {"characters DOS refuses", Op::Copy, "SRC.TXT", "A+B.TXT", 4},
         {"invalid drive", Op::Copy, "SRC.TXT", "Q:\\NEW.TXT", 4},
+        {"a pipe as target", Op::Copy, "SRC.TXT", "PIPE", 4},
+        {"1024 bytes free", Op::Copy, "SRC.TXT", "NEW.TXT", 3, 1024},
+        {"1024 bytes free, absent source", Op::Copy, "NOPE.TXT", "NEW.TXT", 1, 1024},
+        {"1024 bytes free, existing target", Op::Copy, "SRC.TXT", "EXIST.TXT", 2, 1024},
         {"absent old name", Op::Rename, "NOPE.TXT", "NEW.TXT", 1},
         {"directory old name", Op::Rename, "SUB", "NEW.TXT", 1},
         {"read-only old name", Op::Rename, "RO.TXT", "NEW.TXT", 1},
@@ -113,20 +121,25 @@ TEST_F(FileOpCodes, RefusedNamesChangeNothing) {
         {"missing directory", Op::Rename, "SRC.TXT", "NODIR\\NEW.TXT", 4},
         {"a full path after the directory", Op::Rename, "SRC.TXT", "D:\\D:\\X.TXT", 4},
         {"characters DOS refuses", Op::Rename, "SRC.TXT", "A;B.TXT", 4},
+        {"a pipe as new name", Op::Rename, "SRC.TXT", "PIPE", 4},
         {"absent", Op::Delete, "NOPE.TXT", "", 1},
         {"directory", Op::Delete, "SUB", "", 1},
         {"read-only", Op::Delete, "RO.TXT", "", 1},
         {"absent", Op::Type, "NOPE.TXT", "", 1},
         {"directory", Op::Type, "SUB", "", 1},
         {"read-only", Op::Type, "RO.TXT", "", 1},
+        {"1024 bytes free", Op::Type, "SRC.TXT", "", 2, 1024},
+        {"1024 bytes free, absent file", Op::Type, "NOPE.TXT", "", 1, 1024},
     };
     int descriptors = OpenDescriptorCount();
     auto before = Snapshot();
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(std::string(OpName(c.Operation)) + ": " + c.Label);
+        ShapeHeap(c.LargestFree);
+        std::uint32_t inUse = HeapBytesInUse();
         EXPECT_EQ(RunOp(c.Operation, Name(c.First), Name(c.Second)), c.Expected);
         EXPECT_EQ(Snapshot(), before);
-        EXPECT_EQ(HeapBytesInUse(), 0u);
+        EXPECT_EQ(HeapBytesInUse(), inUse);
         EXPECT_EQ(OpenDescriptorCount(), descriptors);
     }
 }
@@ -188,20 +201,6 @@ TEST_F(FileOpCodes, BufferComesFromTheLargestFreeBlockAndGoesBack) {
         EXPECT_EQ(FileOpType(Name("SRC.TXT")), 0);
         EXPECT_EQ(HeapBytesInUse(), inUse);
     }
-}
-
-TEST_F(FileOpCodes, TooLittleMemoryOpensAndCreatesNothing) {
-    ShapeHeap(1024);
-    int descriptors = OpenDescriptorCount();
-    auto before = Snapshot();
-    EXPECT_EQ(FileOpCopy(Name("SRC.TXT"), Name("NEW.TXT")), 3);
-    EXPECT_EQ(FileOpType(Name("SRC.TXT")), 2);
-    EXPECT_EQ(Snapshot(), before);
-    EXPECT_EQ(OpenDescriptorCount(), descriptors);
-    // The name tests come first.
-    EXPECT_EQ(FileOpCopy(Name("NOPE.TXT"), Name("NEW.TXT")), 1);
-    EXPECT_EQ(FileOpCopy(Name("SRC.TXT"), Name("EXIST.TXT")), 2);
-    EXPECT_EQ(FileOpType(Name("NOPE.TXT")), 1);
 }
 
 TEST_F(FileOpsOnDrive, CopiesByteForByte) {

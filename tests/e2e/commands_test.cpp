@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e/support/drive_dir.h"
 #include "e2e/support/process_probe.h"
@@ -219,6 +221,57 @@ TEST_F(CommandsE2E, TypeResumesAfterThePauseAndShowsTheEnd) {
     pty.Send("k");
     ASSERT_TRUE(WaitForListing(pty, "A.TXT")) << pty.Describe();
     EXPECT_TRUE(End(pty));
+}
+
+// In the middle of a long file: a pause shows every character written before
+// it, and Esc, at a pause or while the characters stream, stops the typing
+// there rather than at the end of the file.
+TEST_F(CommandsE2E, APauseShowsAllTypedSoFarAndEscStopsAtOnce) {
+    constexpr int Lines = 3'000'000;
+    std::string text;
+    for (int i = 1; i <= Lines; ++i) text += "line " + std::to_string(i) + "\r\n";
+    drive.File("a.txt", text);
+    // The number on a row reading "line N", or 0.
+    auto numberOn = [](const std::string& row) { return row.rfind("line ", 0) == 0 ? std::atoi(row.c_str() + 5) : 0; };
+    for (bool pauseFirst : {true, false}) {
+        SCOPED_TRACE(pauseFirst ? "Esc at a pause" : "Esc while typing");
+        PtySession pty(drive.Options());
+        ASSERT_TRUE(ListRoot(pty)) << pty.Describe();
+        pty.Send("\r");
+        ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return PromptRow(s, 20).rfind("line ", 0) == 0; }))
+            << pty.Describe();
+        std::vector<std::string> paused(21);
+        int cursorRow = 0;
+        if (pauseFirst) {
+            pty.Send("p");
+            ASSERT_TRUE(pty.WaitStable()) << pty.Describe();
+            for (int y = 5; y <= 20; ++y) paused[y] = PromptRow(pty, y);
+            cursorRow = pty.Cursor().Y;
+            ASSERT_EQ(cursorRow, 20) << pty.Describe();  // the window has filled and scrolls
+            // Whole lines in order above the line being written.
+            for (int y = 6; y < cursorRow; ++y) EXPECT_EQ(numberOn(paused[y]), numberOn(paused[y - 1]) + 1) << y;
+            EXPECT_GT(numberOn(paused[5]), 0);
+        }
+        pty.Send(PtyKeys::Esc);
+        ASSERT_TRUE(pty.WaitForText(PressAnyKey)) << pty.Describe();
+        pty.WaitStable();
+        // Two line ends after the last character shown, then the request.
+        ASSERT_EQ(PromptRow(pty, 20), PressAnyKey) << pty.Describe();
+        EXPECT_EQ(PromptRow(pty, 19), "");
+        // Row 18 holds the line being written when it stopped, row 17 the
+        // last whole line.
+        int stoppedAt = numberOn(PromptRow(pty, 17));
+        EXPECT_GT(stoppedAt, 0) << pty.Describe();
+        EXPECT_LT(stoppedAt, Lines) << "typing went on to the end after Esc";
+        if (pauseFirst) {
+            // What the pause showed is what was written: the rows moved up by
+            // the two line ends, nothing added or missing.
+            for (int y = 5; y <= 18; ++y) EXPECT_EQ(PromptRow(pty, y), paused[y + 2]) << y;
+        }
+        pty.Send("k");
+        ASSERT_TRUE(WaitForListing(pty, "A.TXT")) << pty.Describe();
+        EXPECT_TRUE(End(pty));
+    }
 }
 
 // Escape sequences, an OSC title and a switch to the alternate screen are

@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "platform/console/console.h"
+#include "platform/memory/video.h"
 #include "platform/process/break.h"
 
 HeadlessConsole::HeadlessConsole()
@@ -60,8 +63,16 @@ PcKey HeadlessConsole::TakeKey() {
 }
 
 void HeadlessConsole::Present(bool force, const ConCursorState& cursor) {
-    (void)cursor;
-    if (force) ++presents_;
+    if (!force) return;
+    ++presents_;
+    std::memcpy(shown_, VideoMemory, ScreenBytes);
+    shownCursor_ = cursor;
+}
+
+bool HeadlessConsole::ShowsAllWritten() const {
+    ConCursorState now = ConCursor();
+    return std::memcmp(shown_, VideoMemory, ScreenBytes) == 0 && now.X == shownCursor_.X && now.Y == shownCursor_.Y &&
+           now.Visible == shownCursor_.Visible;
 }
 
 void HeadlessConsole::Bell() {

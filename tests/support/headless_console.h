@@ -7,6 +7,7 @@
 #include <functional>
 #include <string_view>
 
+#include "common/types.h"
 #include "platform/console/console_backend.h"
 
 class HeadlessConsole : public ConsoleBackend {
@@ -22,6 +23,9 @@ public:
 
     bool ScriptDone() const { return script_.empty(); }
     int Presents() const { return presents_; }
+    // Whether the cells and the cursor last shown (by a forced present, as
+    // before any wait) are the console's own now: all that was written shows.
+    bool ShowsAllWritten() const;
     int Bells() const { return bells_; }
 
     // Called when the program waits for a key that the script does not hold.
@@ -47,5 +51,7 @@ private:
 
     std::deque<Step> script_;
     int presents_ = 0;
+    std::uint8_t shown_[ScreenBytes]{};
+    ConCursorState shownCursor_{};
     int bells_ = 0;
 };
