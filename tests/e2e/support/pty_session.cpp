@@ -98,7 +98,8 @@ std::vector<std::string> BuildEnvironment(const PtyOptions& options) {
 
 }  // namespace
 
-PtySession::PtySession(const PtyOptions& options) : cols_(options.Cols), rows_(options.Rows) {
+PtySession::PtySession(const PtyOptions& options)
+    : cols_(options.Cols), rows_(options.Rows), keepOutput_(options.KeepOutput) {
     vt_ = vterm_new(rows_, cols_);
     vterm_set_utf8(vt_, 1);
     vterm_output_set_callback(vt_, &PtySession::OnOutput, this);
@@ -152,6 +153,7 @@ PtySession::PtySession(const PtyOptions& options) : cols_(options.Cols), rows_(o
             std::perror("pty session: chdir");
             _exit(127);
         }
+        if (options.InChild) options.InChild();
         execvpe(argv[0], argv.data(), envp.data());
         std::perror("pty session: exec");
         _exit(127);
@@ -275,6 +277,7 @@ void PtySession::Pump(int waitMs) {
         ssize_t n = read(master_, buffer, sizeof buffer);
         if (n <= 0) break;
         bytesWritten_ += static_cast<std::size_t>(n);
+        if (keepOutput_) output_.append(buffer, static_cast<std::size_t>(n));
         Feed(buffer, static_cast<std::size_t>(n));
     }
 }

@@ -47,6 +47,11 @@ struct PtyOptions {
     // Fed to the emulated terminal before the program starts, as settings the
     // user made earlier (a cursor style, say).
     std::string TerminalSetup;
+    // Keeps every byte the program writes, for Output().
+    bool KeepOutput = false;
+    // Runs in the forked child just before the exec (a resource limit, say):
+    // only calls that are safe after a fork.
+    std::function<void()> InChild;
 };
 
 struct PtyCell {
@@ -144,6 +149,8 @@ public:
 
     // Bytes the program has written to the terminal so far.
     std::size_t BytesWritten() const { return bytesWritten_; }
+    // Those bytes themselves, raw, when the options asked to keep them.
+    const std::string& Output() const { return output_; }
     // The terminal's modes as set up before the program started, and now
     // (also valid after the program ended).
     const termios& TermiosAtStart() const { return startTermios_; }
@@ -174,6 +181,8 @@ private:
     VTermScreen* screen_ = nullptr;
     termios startTermios_{};
     std::size_t bytesWritten_ = 0;
+    bool keepOutput_ = false;
+    std::string output_;
     bool cursorVisible_ = true;
     int cursorShape_ = 1;
     bool cursorBlink_ = true;

@@ -1,0 +1,103 @@
+// A copy that runs out of room, in a real terminal: on a small tmpfs that
+// fills up, and under a file-size limit. dosfm says "Error #5 in copying",
+// keeps what was written as the target's start, leaves the source as it was
+// and goes on working; the terminal is put back at the end.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstddef>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "e2e/support/drive_dir.h"
+#include "e2e/support/private_mount.h"
+#include "e2e/support/pty_session.h"
+#include "e2e/support/user_steps.h"
+
+namespace {
+
+// Bytes that differ from one offset to the next, so a piece out of place shows.
+std::string Pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+    return bytes;
+}
+
+std::string ReadHost(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class FullDiskE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(drive.Made());
+        drive.File("big.bin", source);
+        drive.File("small.txt", "small\n");
+    }
+
+    // Copies BIG.BIN, the first entry, to the target and expects the held
+    // error; then the listing is back as it was, and still answers keys.
+    void CopyFailsShort(PtySession& pty, const std::string& target) {
+        ASSERT_TRUE(ListPath(pty, "D:\\", "BIG.BIN")) << pty.Describe();
+        pty.Send("3");
+        ASSERT_TRUE(WaitForQuestion(pty, "Copy file D:\\BIG.BIN to: ")) << pty.Describe();
+        pty.Send(target + "\r");
+        ASSERT_TRUE(WaitForHeldMessage(pty)) << pty.Describe();
+        EXPECT_EQ(PromptRow(pty, 6), "Error #5 in copying") << pty.Describe();
+        EXPECT_TRUE(pty.Running());
+        pty.Send("k");
+        ASSERT_TRUE(WaitForListing(pty, "BIG.BIN")) << pty.Describe();
+        ASSERT_TRUE(SelectEntry(pty, "SMALL.TXT")) << pty.Describe();
+        EXPECT_TRUE(EndWithEsc(pty)) << pty.Describe();
+        EXPECT_TRUE(SameTermModes(pty.TermiosNow(), pty.TermiosAtStart()));
+        EXPECT_TRUE(pty.Cursor().Visible);
+        EXPECT_EQ(ReadHost(drive.Path() + "/big.bin"), source) << "the source changed";
+    }
+
+    // The target holds the source's first bytes and no more.
+    void ExpectTargetStart(const std::string& path, std::size_t expected) {
+        std::string written = ReadHost(path);
+        EXPECT_EQ(written.size(), expected);
+        EXPECT_TRUE(written == source.substr(0, written.size())) << "the target is not the source's start";
+    }
+
+    const std::string source = Pattern(300000);
+    DriveDir drive{"full"};
+};
+
+TEST_F(FullDiskE2E, ATmpfsThatFillsUpEndsTheCopyWithError5) {
+    DriveDir small("full-e");
+    ASSERT_TRUE(small.Made());
+    constexpr std::size_t room = 64 * 1024;
+    std::string why = MountPrivateTmpfs(small.Path(), room);
+    if (!why.empty()) GTEST_SKIP() << "no small file system to fill: " << why;
+    PtyOptions options = drive.Options();
+    options.Env.push_back({"DOSFM_DRIVE_E", small.Path()});
+    {
+        PtySession pty(options);
+        CopyFailsShort(pty, "E:\\BIG.BIN");
+    }
+    ExpectTargetStart(small.Path() + "/big.bin", room);
+    UnmountPrivate(small.Path());
+}
+
+TEST_F(FullDiskE2E, AFileSizeLimitEndsTheCopyWithError5) {
+    constexpr rlim_t limit = 100000;  // not a multiple of the 32768-byte buffer
+    PtyOptions options = drive.Options();
+    options.InChild = [] {
+        rlimit fsize{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &fsize);
+    };
+    {
+        PtySession pty(options);
+        CopyFailsShort(pty, "COPY.BIN");
+    }
+    ExpectTargetStart(drive.Path() + "/copy.bin", limit);
+}
+
+}  // namespace

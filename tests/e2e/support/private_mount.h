@@ -1,0 +1,15 @@
+#pragma once
+// A small real file system for a test that runs as root: a tmpfs mounted in
+// a mount namespace of the test process's own, with every mount private, so
+// no other process sees it and it goes with the process even if the test
+// is cut off.
+
+#include <cstddef>
+#include <string>
+
+// Mounts a tmpfs of that many bytes at dir. Returns an empty text, or why
+// it cannot be done (not root, no namespaces), for the skip message.
+std::string MountPrivateTmpfs(const std::string& dir, std::size_t bytes);
+
+// Unmounts what MountPrivateTmpfs put at dir.
+void UnmountPrivate(const std::string& dir);

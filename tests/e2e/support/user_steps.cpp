@@ -1,0 +1,90 @@
+#include "e2e/support/user_steps.h"
+
+namespace {
+
+// Grid columns of the listing, and its rows.
+constexpr int EntryColumns[] = {1, 28, 53};
+constexpr int ListRows = 19;
+
+std::string Glyphs(PtySession& pty, int y, int x, std::size_t cells) {
+    std::string text;
+    for (int at = x; at < x + static_cast<int>(cells) && at <= pty.Cols(); ++at) text += pty.Cell(at, y).Glyph;
+    return text;
+}
+
+// The entry at (x, y) is the one named: a file's name followed by a blank,
+// or the name between the directory marks.
+bool EntryIs(PtySession& pty, int x, int y, const std::string& name) {
+    if (Glyphs(pty, y, x, name.size() + 1) == name + " ") return true;
+    return Glyphs(pty, y, x, name.size() + 2) == DirOpen + name + DirClose;
+}
+
+// 0-based index of the entry at (x, y) in the first screenful.
+int IndexAt(int column, int y) {
+    return (y - 1) * 3 + column;
+}
+
+}  // namespace
+
+bool Highlighted(const PtyCell& cell) {
+    return cell.Reverse || (cell.Fg == 0 && cell.Bg == 7);
+}
+
+std::string PromptRow(PtySession& pty, int y) {
+    std::string row;
+    for (int x = 2; x <= 79; ++x) row += pty.Cell(x, y).Glyph;
+    return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+bool WaitForListing(PtySession& pty, const std::string& first) {
+    return pty.WaitFor([&](PtySession& s) {
+        return EntryIs(s, 1, 1, first) && Highlighted(s.Cell(1, 1)) && !s.Cursor().Visible && !s.Contains("+++");
+    }) && pty.WaitStable();
+}
+
+bool ListPath(PtySession& pty, const std::string& path, const std::string& first) {
+    if (!pty.WaitForText(PathQuestion)) return false;
+    pty.Send(path);
+    pty.Send(PtyKeys::Enter);
+    return WaitForListing(pty, first);
+}
+
+bool WaitForQuestion(PtySession& pty, const std::string& question) {
+    std::string shown = question.substr(0, question.find_last_not_of(' ') + 1);
+    return pty.WaitFor([&](PtySession& s) {
+        return PromptRow(s, 5) == shown && s.Cursor().Visible &&
+               s.Cursor().X == 2 + static_cast<int>(question.size()) && s.Cursor().Y == 5;
+    });
+}
+
+bool WaitForHeldMessage(PtySession& pty) {
+    return pty.WaitForText(PressAnyKey) && pty.WaitStable();
+}
+
+bool SelectEntry(PtySession& pty, const std::string& name) {
+    int target = -1;
+    int selected = -1;
+    int targetX = 0;
+    int targetY = 0;
+    for (int y = 1; y <= ListRows; ++y) {
+        for (int column = 0; column < 3; ++column) {
+            int x = EntryColumns[column];
+            if (target < 0 && EntryIs(pty, x, y, name)) {
+                target = IndexAt(column, y);
+                targetX = x;
+                targetY = y;
+            }
+            if (Highlighted(pty.Cell(x, y))) selected = IndexAt(column, y);
+        }
+    }
+    if (target < 0 || selected < 0) return false;
+    for (int i = selected; i < target; ++i) pty.Send(PtyKeys::Right);
+    for (int i = selected; i > target; --i) pty.Send(PtyKeys::Left);
+    return pty.WaitFor([&](PtySession& s) { return Highlighted(s.Cell(targetX, targetY)); }) && pty.WaitStable();
+}
+
+bool EndWithEsc(PtySession& pty) {
+    pty.Send(PtyKeys::Esc);
+    PtyExit end = pty.WaitExit();
+    return end.Exited && end.Code == 0;
+}

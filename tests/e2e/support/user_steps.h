@@ -1,0 +1,46 @@
+#pragma once
+// What a user does and sees in dosfm, step by step, for end-to-end tests:
+// answer the first question, wait for the listing, select an entry by its
+// DOS name, read the prompt window, wait for a question or a held message.
+//
+//   ASSERT_TRUE(ListDrive(pty, "D:\\", "A.TXT")) << pty.Describe();
+//   ASSERT_TRUE(SelectEntry(pty, "LONGFI~1.TXT")) << pty.Describe();
+//   pty.Send("2");
+//   ASSERT_TRUE(WaitForQuestion(pty, "Rename D:\\LONGFI~1.TXT to: "));
+
+#include <string>
+
+#include "e2e/support/pty_session.h"
+
+inline constexpr const char* PathQuestion = "Please enter directory or path:";
+inline constexpr const char* PressAnyKey = "Press any key to continue...";
+inline const std::string DirOpen = "\xC2\xAB";   // « as a UTF-8 terminal shows it
+inline const std::string DirClose = "\xC2\xBB";  // »
+
+// Cells in the highlight attribute, 70h (black on light grey, or reverse).
+bool Highlighted(const PtyCell& cell);
+
+// The text of row y between the prompt window's frame, trailing blanks cut.
+std::string PromptRow(PtySession& pty, int y);
+
+// Until the listing shows the entry first, highlighted, with no prompt
+// window open, the cursor hidden and the screen still.
+bool WaitForListing(PtySession& pty, const std::string& first);
+
+// Answers the first question with the path and waits for the listing.
+bool ListPath(PtySession& pty, const std::string& path, const std::string& first);
+
+// Until the prompt window's first row reads the question with the cursor
+// right after it.
+bool WaitForQuestion(PtySession& pty, const std::string& question);
+
+// Until "Press any key to continue..." is shown and the screen is still.
+bool WaitForHeldMessage(PtySession& pty);
+
+// Moves the selection onto the entry shown with this DOS name (a file's name
+// or a directory's, without its marks) on the first screenful; false when it
+// is not shown or the highlight did not get there.
+bool SelectEntry(PtySession& pty, const std::string& name);
+
+// Esc from the command loop: true when dosfm ended with 0.
+bool EndWithEsc(PtySession& pty);
