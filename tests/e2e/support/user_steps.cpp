@@ -42,6 +42,16 @@ bool WaitForListing(PtySession& pty, const std::string& first) {
     }) && pty.WaitStable();
 }
 
+bool WaitForCommandLoop(PtySession& pty) {
+    return pty.WaitFor([](PtySession& s) {
+        bool selection = false;
+        for (int y = 1; y <= ListRows && !selection; ++y) {
+            for (int x : EntryColumns) selection = selection || Highlighted(s.Cell(x, y));
+        }
+        return selection && !s.Cursor().Visible && !s.Contains("+++");
+    }) && pty.WaitStable();
+}
+
 bool ListPath(PtySession& pty, const std::string& path, const std::string& first) {
     if (!pty.WaitForText(PathQuestion)) return false;
     pty.Send(path);
@@ -58,7 +68,7 @@ bool WaitForQuestion(PtySession& pty, const std::string& question) {
 }
 
 bool WaitForHeldMessage(PtySession& pty) {
-    return pty.WaitForText(PressAnyKey) && pty.WaitStable();
+    return pty.WaitFor([](PtySession& s) { return s.Contains(PressAnyKey) && !s.Cursor().Visible; });
 }
 
 bool SelectEntry(PtySession& pty, const std::string& name) {
@@ -80,7 +90,7 @@ bool SelectEntry(PtySession& pty, const std::string& name) {
     if (target < 0 || selected < 0) return false;
     for (int i = selected; i < target; ++i) pty.Send(PtyKeys::Right);
     for (int i = selected; i > target; --i) pty.Send(PtyKeys::Left);
-    return pty.WaitFor([&](PtySession& s) { return Highlighted(s.Cell(targetX, targetY)); }) && pty.WaitStable();
+    return pty.WaitFor([&](PtySession& s) { return Highlighted(s.Cell(targetX, targetY)); });
 }
 
 bool EndWithEsc(PtySession& pty) {

@@ -27,6 +27,10 @@ std::string PromptRow(PtySession& pty, int y);
 // window open, the cursor hidden and the screen still.
 bool WaitForListing(PtySession& pty, const std::string& first);
 
+// Until the listing is back after a command, whatever it shows: an entry
+// highlighted, no prompt window, the cursor hidden, all still.
+bool WaitForCommandLoop(PtySession& pty);
+
 // Answers the first question with the path and waits for the listing.
 bool ListPath(PtySession& pty, const std::string& path, const std::string& first);
 
@@ -34,7 +38,7 @@ bool ListPath(PtySession& pty, const std::string& path, const std::string& first
 // right after it.
 bool WaitForQuestion(PtySession& pty, const std::string& question);
 
-// Until "Press any key to continue..." is shown and the screen is still.
+// Until "Press any key to continue..." is shown, the cursor hidden.
 bool WaitForHeldMessage(PtySession& pty);
 
 // Moves the selection onto the entry shown with this DOS name (a file's name
