@@ -1,0 +1,184 @@
+// Files and directories that an unprivileged user may not read or write, in a
+// real terminal: each command either says which error it met and waits for a
+// key, or fails without a word, or asks again for a path; nothing in the
+// tree changes and dosfm goes on working.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "e2e/support/drive_dir.h"
+#include "e2e/support/pty_session.h"
+#include "e2e/support/tree_snapshot.h"
+#include "e2e/support/unprivileged.h"
+#include "e2e/support/user_steps.h"
+
+namespace {
+
+enum class Outcome {
+    Held,         // an error line, held until a key
+    Silent,       // nothing happens: the screen stays as it was
+    AsksForPath,  // the listing finds nothing and the first question comes again
+    Ends,         // a stop-on-error step failed: the run-time error report, its code, the terminal put back
+};
+
+struct PermissionCase {
+    const char* Name;
+    const char* Dir;       // a directory entered first, or empty
+    const char* Entry;     // the entry selected
+    const char* Key;
+    const char* Question;  // empty: the key asks nothing
+    const char* Answer;
+    Outcome Result;
+    const char* Line = "";  // the error line of a held outcome, the report's start for an end
+    int LineRow = 6;        // its screen row
+    int ExitCode = 0;
+};
+
+void PrintTo(const PermissionCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+// Every mode set to one the tree's owner may walk and remove.
+void OpenUp(const std::string& root) {
+    chmod(root.c_str(), 0755);
+    std::error_code ignored;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        chmod(it->path().c_str(), it->is_directory(ignored) ? 0755 : 0644);
+    }
+}
+
+class PermissionsE2E : public ::testing::TestWithParam<PermissionCase> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(drive.Made());
+        user = FindPlainUser();
+        if (!user.Why.empty()) GTEST_SKIP() << user.Why;
+        drive.File("a.txt", "alpha\n");
+        drive.File("noread.txt", "secret\n");
+        drive.File("readonly.txt", "keep\n");
+        drive.Dir("locked/empty");
+        drive.File("locked/inside.txt", "inside\n");
+        drive.Dir("sealed");
+        drive.Dir("blind");
+        drive.File("sealed/hidden.txt", "hidden\n");
+        drive.File("blind/seen.txt", "seen\n");
+        GiveTree(user, drive.Path());
+        chmod(Host("noread.txt").c_str(), 0200);
+        chmod(Host("readonly.txt").c_str(), 0444);
+        chmod(Host("locked").c_str(), 0555);
+        chmod(Host("sealed").c_str(), 0000);
+        chmod(Host("blind").c_str(), 0111);
+        before = SnapshotTree(drive.Path());
+    }
+
+    void TearDown() override {
+        if (drive.Made()) OpenUp(drive.Path());
+    }
+
+    std::string Host(const std::string& rel) const { return drive.Path() + "/" + rel; }
+
+    PtyOptions Options() const {
+        PtyOptions options = drive.Options();
+        RunAs(user, options);
+        return options;
+    }
+
+    DriveDir drive{"perm"};
+    PlainUser user;
+    TreeSnapshot before;
+};
+
+TEST_P(PermissionsE2E, FailsAsTheCommandSaysAndChangesNothing) {
+    const PermissionCase& c = GetParam();
+    PtySession pty(Options());
+    ASSERT_TRUE(ListPath(pty, "D:\\", "A.TXT")) << pty.Describe();
+    if (*c.Dir != '\0') {
+        ASSERT_TRUE(SelectEntry(pty, c.Dir)) << pty.Describe();
+        pty.Send(PtyKeys::Enter);
+        ASSERT_TRUE(WaitForListing(pty, ".")) << pty.Describe();
+    }
+    ASSERT_TRUE(SelectEntry(pty, c.Entry)) << pty.Describe();
+    std::string screen = pty.ScreenText();
+    pty.Send(c.Key);
+    if (*c.Question != '\0') {
+        ASSERT_TRUE(WaitForQuestion(pty, c.Question)) << pty.Describe();
+        pty.Send(c.Answer);
+        pty.Send(PtyKeys::Enter);
+    }
+    switch (c.Result) {
+    case Outcome::Held:
+        ASSERT_TRUE(WaitForHeldMessage(pty)) << pty.Describe();
+        EXPECT_EQ(PromptRow(pty, c.LineRow), c.Line) << pty.Describe();
+        pty.Send("k");
+        ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+        EXPECT_EQ(pty.ScreenText(), screen) << "the listing is not back as it was\n" << pty.Describe();
+        break;
+    case Outcome::Silent:
+        ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+        EXPECT_EQ(pty.ScreenText(), screen) << "the listing is not back as it was\n" << pty.Describe();
+        break;
+    case Outcome::AsksForPath:
+        ASSERT_TRUE(ListPath(pty, "D:\\", "A.TXT")) << pty.Describe();
+        break;
+    case Outcome::Ends:
+        break;
+    }
+    if (c.Result == Outcome::Ends) {
+        PtyExit end = pty.WaitExit();
+        EXPECT_TRUE(end.Exited && end.Code == c.ExitCode) << pty.Describe();
+        EXPECT_EQ(PromptRow(pty, c.LineRow).substr(0, std::string(c.Line).size()), c.Line) << pty.Describe();
+        EXPECT_TRUE(SameTermModes(pty.TermiosNow(), pty.TermiosAtStart()));
+        EXPECT_TRUE(pty.Cursor().Visible);
+    } else {
+        EXPECT_TRUE(EndWithEsc(pty)) << pty.Describe();
+    }
+    EXPECT_EQ(TreeDifference(before, SnapshotTree(drive.Path())), "");
+}
+
+constexpr const char* Del = "\x1b[3~";
+
+INSTANTIATE_TEST_SUITE_P(
+    Unprivileged, PermissionsE2E,
+    ::testing::Values(
+        // A file that may be written but not read.
+        PermissionCase{"TypeUnreadable", "", "NOREAD.TXT", "\r", "", "", Outcome::Held, "Error #1 in typing", 5},
+        PermissionCase{"CopyUnreadable", "", "NOREAD.TXT", "3", "Copy file D:\\NOREAD.TXT to: ", "x.txt",
+                       Outcome::Held, "Error #1 in copying"},
+        PermissionCase{"RenameUnreadable", "", "NOREAD.TXT", "2", "Rename D:\\NOREAD.TXT to: ", "x.txt",
+                       Outcome::Held, "Error #1 in renaming"},
+        PermissionCase{"DeleteUnreadable", "", "NOREAD.TXT", Del,
+                       "Are you sure you want to delete D:\\NOREAD.TXT? (Y/N)", "y", Outcome::Held,
+                       "Error #1 in deleting"},
+        // A file that may not be written is never replaced.
+        PermissionCase{"CopyOntoReadOnly", "", "A.TXT", "3", "Copy file D:\\A.TXT to: ", "readonly.txt",
+                       Outcome::Held, "Error #4 in copying"},
+        PermissionCase{"RenameOntoReadOnly", "", "A.TXT", "2", "Rename D:\\A.TXT to: ", "readonly.txt",
+                       Outcome::Held, "Error #4 in renaming"},
+        // A read-only file is listed as a directory: copy and rename keys do nothing.
+        PermissionCase{"CopyKeyOnReadOnly", "", "READONLY.TXT", "3", "", "", Outcome::Silent},
+        PermissionCase{"RenameKeyOnReadOnly", "", "READONLY.TXT", "2", "", "", Outcome::Silent},
+        PermissionCase{"EnterReadOnly", "", "READONLY.TXT", "\r", "", "", Outcome::AsksForPath},
+        // A directory that may not be written.
+        PermissionCase{"CopyIntoUnwritable", "", "A.TXT", "3", "Copy file D:\\A.TXT to: ", "locked\\new.txt",
+                       Outcome::Held, "Error #4 in copying"},
+        PermissionCase{"RenameIntoUnwritable", "", "A.TXT", "2", "Rename D:\\A.TXT to: ", "locked\\new.txt",
+                       Outcome::Held, "Error #4 in renaming"},
+        PermissionCase{"RenameInsideUnwritable", "LOCKED", "INSIDE.TXT", "2", "Rename D:\\LOCKED\\INSIDE.TXT to: ",
+                       "out.txt", Outcome::Held, "Error #4 in renaming"},
+        // The erase is stop-on-error: a refusal of the host ends the program
+        // with DOS error 5, access denied, and the file stays.
+        PermissionCase{"DeleteInsideUnwritable", "LOCKED", "INSIDE.TXT", Del,
+                       "Are you sure you want to delete D:\\LOCKED\\INSIDE.TXT? (Y/N)", "y", Outcome::Ends,
+                       "Runtime error 005 at ", 6, 5},
+        // Directories that may not be read.
+        PermissionCase{"EnterUnreadableUnsearchable", "", "SEALED", "\r", "", "", Outcome::AsksForPath},
+        PermissionCase{"EnterUnreadable", "", "BLIND", "\r", "", "", Outcome::AsksForPath},
+        PermissionCase{"CopyIntoUnsearchable", "", "A.TXT", "3", "Copy file D:\\A.TXT to: ", "sealed\\new.txt",
+                       Outcome::Held, "Error #4 in copying"}),
+    [](const ::testing::TestParamInfo<PermissionCase>& info) { return info.param.Name; });
+
+}  // namespace
