@@ -20,6 +20,7 @@ namespace {
 enum class Outcome {
     Held,         // an error line, held until a key
     Silent,       // nothing happens: the screen stays as it was
+    Reloads,      // the listing is read again, the selection back on its first entry
     AsksForPath,  // the listing finds nothing and the first question comes again
     Ends,         // a stop-on-error step failed: the run-time error report, its code, the terminal put back
 };
@@ -66,12 +67,14 @@ protected:
         drive.Dir("blind");
         drive.File("sealed/hidden.txt", "hidden\n");
         drive.File("blind/seen.txt", "seen\n");
+        drive.File("run.sh", "#!/bin/sh\necho ran > ran.txt\n");
         GiveTree(user, drive.Path());
         chmod(Host("noread.txt").c_str(), 0200);
         chmod(Host("readonly.txt").c_str(), 0444);
         chmod(Host("locked").c_str(), 0555);
         chmod(Host("sealed").c_str(), 0000);
         chmod(Host("blind").c_str(), 0111);
+        chmod(Host("run.sh").c_str(), 0311);  // may be run but not read, so its shell fails
         before = SnapshotTree(drive.Path());
     }
 
@@ -101,6 +104,7 @@ TEST_P(PermissionsE2E, FailsAsTheCommandSaysAndChangesNothing) {
         pty.Send(PtyKeys::Enter);
         ASSERT_TRUE(WaitForListing(pty, ".")) << pty.Describe();
     }
+    std::string listed = pty.ScreenText();
     ASSERT_TRUE(SelectEntry(pty, c.Entry)) << pty.Describe();
     std::string screen = pty.ScreenText();
     pty.Send(c.Key);
@@ -120,6 +124,10 @@ TEST_P(PermissionsE2E, FailsAsTheCommandSaysAndChangesNothing) {
     case Outcome::Silent:
         ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
         EXPECT_EQ(pty.ScreenText(), screen) << "the listing is not back as it was\n" << pty.Describe();
+        break;
+    case Outcome::Reloads:
+        ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+        EXPECT_EQ(pty.ScreenText(), listed) << "not the listing read again\n" << pty.Describe();
         break;
     case Outcome::AsksForPath:
         ASSERT_TRUE(ListPath(pty, "D:\\", "A.TXT")) << pty.Describe();
@@ -178,7 +186,21 @@ INSTANTIATE_TEST_SUITE_P(
         PermissionCase{"EnterUnreadableUnsearchable", "", "SEALED", "\r", "", "", Outcome::AsksForPath},
         PermissionCase{"EnterUnreadable", "", "BLIND", "\r", "", "", Outcome::AsksForPath},
         PermissionCase{"CopyIntoUnsearchable", "", "A.TXT", "3", "Copy file D:\\A.TXT to: ", "sealed\\new.txt",
-                       Outcome::Held, "Error #4 in copying"}),
+                       Outcome::Held, "Error #4 in copying"},
+        // The directory commands fail without a word and read nothing again.
+        PermissionCase{"MakeInUnwritable", "LOCKED", "INSIDE.TXT", "7", "Enter directory to create: ", "new",
+                       Outcome::Silent},
+        PermissionCase{"RemoveInUnwritable", "LOCKED", "EMPTY", "8", "", "", Outcome::Silent},
+        PermissionCase{"RemoveUnreadableNotEmpty", "", "SEALED", "8", "", "", Outcome::Silent},
+        PermissionCase{"DelOnReadOnlyFile", "", "READONLY.TXT", Del, "", "", Outcome::Silent},
+        PermissionCase{"ChangeToUnsearchable", "", "NOREAD.TXT", "6", "Enter new default directory: ",
+                       "D:\\SEALED", Outcome::Silent},
+        PermissionCase{"ChangeToSearchableUnreadable", "", "NOREAD.TXT", "6", "Enter new default directory: ",
+                       "D:\\BLIND", Outcome::Reloads},
+        // A program that cannot be started, or fails, changes nothing but the
+        // reload that follows every run; what it wrote is gone from the screen.
+        PermissionCase{"RunNotExecutable", "", "NOREAD.TXT", "4", "Enter command line: ", "", Outcome::Reloads},
+        PermissionCase{"RunUnreadableScript", "", "RUN.SH", "4", "Enter command line: ", "", Outcome::Reloads}),
     [](const ::testing::TestParamInfo<PermissionCase>& info) { return info.param.Name; });
 
 }  // namespace

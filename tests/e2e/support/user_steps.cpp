@@ -60,11 +60,12 @@ bool ListPath(PtySession& pty, const std::string& path, const std::string& first
 }
 
 bool WaitForQuestion(PtySession& pty, const std::string& question) {
-    std::string shown = question.substr(0, question.find_last_not_of(' ') + 1);
-    return pty.WaitFor([&](PtySession& s) {
-        return PromptRow(s, 5) == shown && s.Cursor().Visible &&
-               s.Cursor().X == 2 + static_cast<int>(question.size()) && s.Cursor().Y == 5;
-    });
+    // In the prompt window, or at the top of the cleared screen of a run.
+    auto asked = [&question](PtySession& s, int x, int y) {
+        return Glyphs(s, y, x, question.size()) == question && s.Cursor().Visible &&
+               s.Cursor().X == x + static_cast<int>(question.size()) && s.Cursor().Y == y;
+    };
+    return pty.WaitFor([&](PtySession& s) { return asked(s, 2, 5) || asked(s, 1, 1); });
 }
 
 bool WaitForHeldMessage(PtySession& pty) {

@@ -35,7 +35,7 @@ bool WaitForCommandLoop(PtySession& pty);
 bool ListPath(PtySession& pty, const std::string& path, const std::string& first);
 
 // Until the prompt window's first row reads the question with the cursor
-// right after it.
+// right after it (for a run: the cleared screen's first row).
 bool WaitForQuestion(PtySession& pty, const std::string& question);
 
 // Until "Press any key to continue..." is shown, the cursor hidden.
