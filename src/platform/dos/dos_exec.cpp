@@ -4,6 +4,7 @@
 #include "platform/dos/dos_exec.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,7 +26,7 @@ bool Runnable(const std::string& hostPath) {
 }
 
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void RunChild(const char* path, char* const* argv, const char* cwd) {
+[[noreturn]] void RunChild(const char* path, char* const* argv, const char* cwd, pid_t dosfm) {
     struct sigaction dfl = {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
@@ -33,6 +34,11 @@ bool Runnable(const std::string& hostPath) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    // The program does not outlive dosfm: should a signal end dosfm while it
+    // runs, it gets the hang-up that a closed terminal would give it, instead
+    // of going on writing over the user's shell. dosfm may already be gone.
+    prctl(PR_SET_PDEATHSIG, SIGHUP);
+    if (getppid() != dosfm) _exit(127);
     if (chdir(cwd) == 0) execv(path, argv);
     _exit(127);
 }
@@ -89,8 +95,9 @@ void SysExec(std::string_view program, std::string_view params) {
 
     ConsoleBackend* console = ConBackend();
     if (console != nullptr) console->HandToChild();
+    pid_t dosfm = getpid();
     pid_t child = fork();
-    if (child == 0) RunChild(t.HostPath.c_str(), argv.data(), cwd.c_str());
+    if (child == 0) RunChild(t.HostPath.c_str(), argv.data(), cwd.c_str(), dosfm);
     if (child > 0) WaitFor(child);
     if (console != nullptr) console->TakeBackFromChild();
 }

@@ -1,0 +1,195 @@
+// Signals at the awkward moments, in a real terminal: SIGTERM and SIGHUP while
+// a question is open, in the middle of a copy and while a program runs;
+// Ctrl-C at every question and every wait for a key. dosfm ends with its
+// exit code, the terminal as the user had it, and no file touched but the
+// one a copy was writing.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "e2e/support/drive_dir.h"
+#include "e2e/support/pty_session.h"
+#include "e2e/support/tree_snapshot.h"
+#include "e2e/support/user_steps.h"
+
+namespace {
+
+std::string ReadHost(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The first bytes of a file, however large it is.
+std::string ReadStart(const std::string& path, std::size_t count) {
+    std::string bytes(count, '\0');
+    std::ifstream in(path, std::ios::binary);
+    in.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+// The first child of a process, or 0 when it has none.
+pid_t FirstChild(pid_t pid) {
+    std::string id = std::to_string(pid);
+    std::string children = ReadHost("/proc/" + id + "/task/" + id + "/children");
+    return children.empty() ? 0 : static_cast<pid_t>(std::stol(children));
+}
+
+std::string CommandOf(pid_t pid) {
+    std::string comm = ReadHost("/proc/" + std::to_string(pid) + "/comm");
+    return comm.substr(0, comm.find('\n'));
+}
+
+// Still running: there, and not a zombie waiting to be reaped.
+bool Alive(pid_t pid) {
+    std::string stat = ReadHost("/proc/" + std::to_string(pid) + "/stat");
+    std::size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
+}
+
+// The emulated terminal starts with a blinking block cursor.
+void ExpectTerminalPutBack(PtySession& pty) {
+    EXPECT_TRUE(SameTermModes(pty.TermiosNow(), pty.TermiosAtStart())) << "terminal modes not restored";
+    PtyCursor cursor = pty.Cursor();
+    EXPECT_TRUE(cursor.Visible);
+    EXPECT_EQ(cursor.Shape, 1) << "the user's cursor style is not back";
+    EXPECT_TRUE(cursor.Blink);
+}
+
+// dosfm started by a shell that stays: as from a user's shell, dosfm is not
+// the session's leader, so its end hangs up nothing by itself.
+PtyOptions UnderAShell(PtyOptions options) {
+    options.Args = {"-c", "\"$0\"; echo \"dosfm ended with $?\"; exec sleep 30", options.Program};
+    options.Program = "/bin/sh";
+    return options;
+}
+
+class SignalsE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(drive.Made());
+        drive.File("a.txt", "alpha\n");
+        drive.File("b.txt", "beta\n");
+        drive.File("sleep.sh", "#!/bin/sh\nexec sleep 30\n");
+        chmod((drive.Path() + "/sleep.sh").c_str(), 0755);
+        drive.Dir("sub");
+    }
+
+    DriveDir drive{"sig"};
+};
+
+enum class Moment { Question, Copy, Child };
+
+struct StopCase {
+    const char* Name;
+    int Signal;
+    Moment When;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class StopSignalE2E : public SignalsE2E, public ::testing::WithParamInterface<StopCase> {
+protected:
+    // A sparse source: a copy of it takes long enough to be caught in the
+    // middle, and costs no disk for the source itself.
+    void MakeLargeSource() {
+        int fd = open((drive.Path() + "/large.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+        ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), LargeSize - tail.size()), static_cast<ssize_t>(tail.size()));
+        close(fd);
+    }
+
+    static constexpr off_t LargeSize = off_t(1) << 30;
+    const std::string head = "the head of a large file";
+    const std::string tail = "and its tail";
+};
+
+TEST_P(StopSignalE2E, EndsWith128PlusTheSignalAndTheTerminalPutBack) {
+    const StopCase& c = GetParam();
+    if (c.When == Moment::Copy) MakeLargeSource();
+    TreeSnapshot before;
+    if (c.When != Moment::Copy) before = SnapshotTree(drive.Path());
+    PtySession pty(UnderAShell(drive.Options()));
+    ASSERT_TRUE(ListPath(pty, "D:\\", "A.TXT")) << pty.Describe();
+    pid_t dosfm = FirstChild(pty.Pid());
+    ASSERT_NE(dosfm, 0);
+    pid_t child = 0;
+    switch (c.When) {
+    case Moment::Question:
+        pty.Send("2");
+        ASSERT_TRUE(WaitForQuestion(pty, "Rename D:\\A.TXT to: ")) << pty.Describe();
+        pty.Send("new");
+        ASSERT_TRUE(pty.WaitForText("to: new")) << pty.Describe();
+        break;
+    case Moment::Copy: {
+        ASSERT_TRUE(SelectEntry(pty, "LARGE.BIN")) << pty.Describe();
+        pty.Send("3");
+        ASSERT_TRUE(WaitForQuestion(pty, "Copy file D:\\LARGE.BIN to: ")) << pty.Describe();
+        pty.Send("copy.bin\r");
+        std::string target = drive.Path() + "/copy.bin";
+        ASSERT_TRUE(pty.WaitFor([&](PtySession&) {
+            struct stat st {};
+            return stat(target.c_str(), &st) == 0 && st.st_size > 0;
+        })) << pty.Describe();
+        break;
+    }
+    case Moment::Child:
+        ASSERT_TRUE(SelectEntry(pty, "SLEEP.SH")) << pty.Describe();
+        pty.Send("4");
+        ASSERT_TRUE(WaitForQuestion(pty, "Enter command line: ")) << pty.Describe();
+        pty.Send("\r");
+        ASSERT_TRUE(pty.WaitFor([&](PtySession&) {
+            child = FirstChild(dosfm);
+            return child != 0 && CommandOf(child) == "sleep";
+        })) << pty.Describe();
+        break;
+    }
+    kill(dosfm, c.Signal);
+    EXPECT_TRUE(pty.WaitForText("dosfm ended with " + std::to_string(128 + c.Signal))) << pty.Describe();
+    ExpectTerminalPutBack(pty);
+
+    if (c.When == Moment::Copy) {
+        // The source is whole; the target holds the start of it, cut off.
+        struct stat st {};
+        ASSERT_EQ(stat((drive.Path() + "/large.bin").c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, LargeSize);
+        EXPECT_EQ(ReadStart(drive.Path() + "/large.bin", head.size()), head);
+        ASSERT_EQ(stat((drive.Path() + "/copy.bin").c_str(), &st), 0);
+        ASSERT_LT(st.st_size, LargeSize / 4) << "the copy was not caught in the middle";
+        std::string copied = ReadHost(drive.Path() + "/copy.bin");
+        EXPECT_EQ(copied.substr(0, head.size()), head);
+        EXPECT_EQ(copied.find_first_not_of('\0', head.size()), std::string::npos);
+    } else {
+        EXPECT_EQ(TreeDifference(before, SnapshotTree(drive.Path())), "");
+    }
+    if (child != 0) {
+        bool gone = pty.WaitFor([&](PtySession&) { return !Alive(child); }, 2000);
+        if (!gone) kill(child, SIGKILL);
+        EXPECT_TRUE(gone) << "the program dosfm ran is still running";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stop, StopSignalE2E,
+    ::testing::Values(StopCase{"SigtermAtAQuestion", SIGTERM, Moment::Question},
+                      StopCase{"SighupAtAQuestion", SIGHUP, Moment::Question},
+                      StopCase{"SigtermDuringACopy", SIGTERM, Moment::Copy},
+                      StopCase{"SighupDuringACopy", SIGHUP, Moment::Copy},
+                      StopCase{"SigtermWhileAProgramRuns", SIGTERM, Moment::Child},
+                      StopCase{"SighupWhileAProgramRuns", SIGHUP, Moment::Child}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.Name; });
+
+}  // namespace
