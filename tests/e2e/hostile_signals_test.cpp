@@ -192,4 +192,65 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"SighupWhileAProgramRuns", SIGHUP, Moment::Child}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.Name; });
 
+// Ctrl-C wherever dosfm waits for the user: it ends the program with 255
+// after "^C", the terminal put back, no file touched.
+struct BreakCase {
+    const char* Name;
+    const char* Entry;  // selected first; empty: Ctrl-C at the first question
+    const char* Key;
+    const char* Question;  // the question asked, or empty for a wait for any key
+    const char* Typed;     // typed before the Ctrl-C
+    const char* Answer = "";  // given first, for a wait after an error line
+};
+
+void PrintTo(const BreakCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class BreakAtPromptE2E : public SignalsE2E, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(BreakAtPromptE2E, EndsWith255AndTouchesNothing) {
+    const BreakCase& c = GetParam();
+    TreeSnapshot before = SnapshotTree(drive.Path());
+    PtySession pty(drive.Options());
+    if (*c.Entry == '\0') {
+        ASSERT_TRUE(pty.WaitForText(PathQuestion)) << pty.Describe();
+    } else {
+        ASSERT_TRUE(ListPath(pty, "D:\\", "A.TXT")) << pty.Describe();
+        ASSERT_TRUE(SelectEntry(pty, c.Entry)) << pty.Describe();
+        pty.Send(c.Key);
+        if (*c.Question != '\0') {
+            ASSERT_TRUE(WaitForQuestion(pty, c.Question)) << pty.Describe();
+        }
+        if (*c.Answer != '\0') pty.Send(std::string(c.Answer) + "\r");
+        if (*c.Question == '\0' || *c.Answer != '\0') {
+            ASSERT_TRUE(WaitForHeldMessage(pty)) << pty.Describe();
+        }
+    }
+    pty.Send(c.Typed);
+    ASSERT_TRUE(pty.WaitForText(c.Typed)) << pty.Describe();  // seen, as a user would see it
+    pty.Send(PtyKeys::CtrlC);
+    PtyExit end = pty.WaitExit();
+    EXPECT_TRUE(end.Exited && end.Code == 255) << pty.Describe();
+    EXPECT_TRUE(pty.Contains(std::string(c.Typed) + "^C")) << pty.Describe();
+    ExpectTerminalPutBack(pty);
+    EXPECT_EQ(TreeDifference(before, SnapshotTree(drive.Path())), "");
+}
+
+constexpr const char* DelKey = "\x1b[3~";
+
+INSTANTIATE_TEST_SUITE_P(
+    Break, BreakAtPromptE2E,
+    ::testing::Values(BreakCase{"FirstQuestion", "", "", PathQuestion, "D:"},
+                      BreakCase{"Rename", "A.TXT", "2", "Rename D:\\A.TXT to: ", "new.txt"},
+                      BreakCase{"Copy", "A.TXT", "3", "Copy file D:\\A.TXT to: ", "new.txt"},
+                      BreakCase{"Delete", "A.TXT", DelKey, "Are you sure you want to delete D:\\A.TXT? (Y/N)", "y"},
+                      BreakCase{"RunLine", "SLEEP.SH", "4", "Enter command line: ", "x"},
+                      BreakCase{"ChangeDir", "A.TXT", "6", "Enter new default directory: ", "sub"},
+                      BreakCase{"MakeDir", "A.TXT", "7", "Enter directory to create: ", "new"},
+                      BreakCase{"InfoWait", "A.TXT", "5", "", ""},
+                      BreakCase{"TypeWait", "A.TXT", "\r", "", ""},
+                      BreakCase{"ErrorWait", "A.TXT", "2", "Rename D:\\A.TXT to: ", "", "b.txt"}),
+    [](const ::testing::TestParamInfo<BreakCase>& info) { return info.param.Name; });
+
 }  // namespace

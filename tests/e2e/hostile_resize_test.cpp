@@ -1,0 +1,135 @@
+// The terminal shrunk to 40x10 and grown back, in a real terminal, while the
+// listing waits for a key, while typing is paused and while a question is
+// half answered: the too-small notice, then the screen exactly as it was,
+// cursor included, and dosfm carries on from where it stood.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/support/drive_dir.h"
+#include "e2e/support/pty_session.h"
+#include "e2e/support/user_steps.h"
+
+namespace {
+
+struct Screen {
+    std::vector<PtyCell> Cells;
+    PtyCursor Cursor;
+};
+
+Screen Capture(PtySession& pty) {
+    Screen screen;
+    for (int y = 1; y <= 25; ++y) {
+        for (int x = 1; x <= 80; ++x) screen.Cells.push_back(pty.Cell(x, y));
+    }
+    screen.Cursor = pty.Cursor();
+    return screen;
+}
+
+bool SameCell(const PtyCell& a, const PtyCell& b) {
+    return a.Glyph == b.Glyph && a.Fg == b.Fg && a.Bg == b.Bg && a.Bold == b.Bold && a.Reverse == b.Reverse;
+}
+
+// "" when the screens agree, else where they first differ.
+std::string Difference(const Screen& before, const Screen& after) {
+    if (after.Cells.size() != before.Cells.size()) return "another size";
+    for (std::size_t i = 0; i < before.Cells.size(); ++i) {
+        if (!SameCell(before.Cells[i], after.Cells[i])) {
+            return "cell " + std::to_string(i % 80 + 1) + "," + std::to_string(i / 80 + 1) + ": \"" +
+                   before.Cells[i].Glyph + "\" became \"" + after.Cells[i].Glyph + "\"";
+        }
+    }
+    const PtyCursor& a = before.Cursor;
+    const PtyCursor& b = after.Cursor;
+    if (a.Visible != b.Visible || (a.Visible && (a.X != b.X || a.Y != b.Y))) return "the cursor moved or changed";
+    return "";
+}
+
+enum class Moment { Listing, PausedType, HalfAnswered };
+
+struct ResizeCase {
+    const char* Name;
+    Moment When;
+};
+
+void PrintTo(const ResizeCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class ResizeE2E : public ::testing::TestWithParam<ResizeCase> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(drive.Made());
+        std::string lines;
+        for (int i = 1; i <= 40; ++i) lines += "line " + std::to_string(i) + "\r\n";
+        drive.File("a.txt", lines);
+        drive.File("b.txt", "beta\n");
+        drive.Dir("sub");
+    }
+
+    DriveDir drive{"resize"};
+};
+
+TEST_P(ResizeE2E, ShowsTheNoticeThenTheSameScreenAndCarriesOn) {
+    const ResizeCase& c = GetParam();
+    PtySession pty(drive.Options());
+    ASSERT_TRUE(ListPath(pty, "D:\\", "A.TXT")) << pty.Describe();
+    switch (c.When) {
+    case Moment::Listing:
+        ASSERT_TRUE(SelectEntry(pty, "B.TXT")) << pty.Describe();
+        break;
+    case Moment::PausedType:
+        pty.Send("\rp");
+        ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return PromptRow(s, 5) == "l"; })) << pty.Describe();
+        break;
+    case Moment::HalfAnswered:
+        pty.Send("2");
+        ASSERT_TRUE(WaitForQuestion(pty, "Rename D:\\A.TXT to: ")) << pty.Describe();
+        pty.Send("new");
+        ASSERT_TRUE(pty.WaitForText("to: new")) << pty.Describe();
+        break;
+    }
+    ASSERT_TRUE(pty.WaitStable());
+    Screen before = Capture(pty);
+
+    pty.Resize(40, 10);
+    ASSERT_TRUE(pty.WaitForText("dosfm needs")) << pty.Describe();
+    EXPECT_FALSE(pty.Contains("COMMANDS")) << pty.Describe();
+    pty.Resize(80, 25);
+    ASSERT_TRUE(pty.WaitFor([&](PtySession& s) { return Difference(before, Capture(s)).empty(); }))
+        << Difference(before, Capture(pty)) << "\n" << pty.Describe();
+
+    switch (c.When) {
+    case Moment::Listing:
+        pty.Send(PtyKeys::Right);
+        ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return Highlighted(s.Cell(53, 1)); })) << pty.Describe();
+        break;
+    case Moment::PausedType:
+        pty.Send("r");
+        ASSERT_TRUE(WaitForHeldMessage(pty)) << pty.Describe();
+        EXPECT_EQ(PromptRow(pty, 17), "line 40") << pty.Describe();
+        EXPECT_EQ(PromptRow(pty, 20), PressAnyKey);
+        pty.Send("k");
+        ASSERT_TRUE(WaitForListing(pty, "A.TXT")) << pty.Describe();
+        break;
+    case Moment::HalfAnswered:
+        pty.Send(".txt\r");
+        ASSERT_TRUE(WaitForListing(pty, "B.TXT")) << pty.Describe();
+        EXPECT_TRUE(std::filesystem::exists(drive.Path() + "/new.txt"));
+        EXPECT_FALSE(std::filesystem::exists(drive.Path() + "/a.txt"));
+        break;
+    }
+    EXPECT_TRUE(EndWithEsc(pty)) << pty.Describe();
+    EXPECT_TRUE(SameTermModes(pty.TermiosNow(), pty.TermiosAtStart()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Resize, ResizeE2E,
+                         ::testing::Values(ResizeCase{"Listing", Moment::Listing},
+                                           ResizeCase{"PausedType", Moment::PausedType},
+                                           ResizeCase{"HalfAnswered", Moment::HalfAnswered}),
+                         [](const ::testing::TestParamInfo<ResizeCase>& info) { return info.param.Name; });
+
+}  // namespace
