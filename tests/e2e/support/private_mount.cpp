@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -15,7 +16,7 @@ std::string Failure(const char* what) {
 
 }  // namespace
 
-std::string MountPrivateTmpfs(const std::string& dir, std::size_t bytes) {
+std::string MountPrivateTmpfs(const std::string& dir, std::size_t bytes, mode_t mode) {
     if (geteuid() != 0) return "mounting a tmpfs needs root, and the tests run as an unprivileged user";
     static bool ownNamespace = false;
     if (!ownNamespace) {
@@ -23,7 +24,9 @@ std::string MountPrivateTmpfs(const std::string& dir, std::size_t bytes) {
         if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return Failure("mounts stay shared");
         ownNamespace = true;
     }
-    std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%o", static_cast<unsigned>(mode));
+    std::string options = "size=" + std::to_string(bytes) + ",mode=" + octal;
     if (mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
         return Failure("mount tmpfs");
     }

@@ -4,12 +4,15 @@
 // no other process sees it and it goes with the process even if the test
 // is cut off.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
-// Mounts a tmpfs of that many bytes at dir. Returns an empty text, or why
-// it cannot be done (not root, no namespaces), for the skip message.
-std::string MountPrivateTmpfs(const std::string& dir, std::size_t bytes);
+// Mounts a tmpfs of that many bytes at dir, its root with that mode. Returns
+// an empty text, or why it cannot be done (not root, no namespaces), for the
+// skip message.
+std::string MountPrivateTmpfs(const std::string& dir, std::size_t bytes, mode_t mode = 0755);
 
 // Unmounts what MountPrivateTmpfs put at dir.
 void UnmountPrivate(const std::string& dir);
