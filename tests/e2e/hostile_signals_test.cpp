@@ -228,7 +228,9 @@ TEST_P(BreakAtPromptE2E, EndsWith255AndTouchesNothing) {
         }
     }
     pty.Send(c.Typed);
-    ASSERT_TRUE(pty.WaitForText(c.Typed)) << pty.Describe();  // seen, as a user would see it
+    if (*c.Typed != '\0') {  // seen after the question, as a user would see it before Ctrl-C
+        ASSERT_TRUE(pty.WaitForText(std::string(c.Question) + c.Typed)) << pty.Describe();
+    }
     pty.Send(PtyKeys::CtrlC);
     PtyExit end = pty.WaitExit();
     EXPECT_TRUE(end.Exited && end.Code == 255) << pty.Describe();
