@@ -1,14 +1,13 @@
 // A 256 MiB copy by FileOpCopy beside dd with 32 KiB blocks and cp of the
 // same file, in the same run and on the same file system.
 //
-//   copy_bench [MiB] [directory]     (default 256 MiB in /tmp)
+//   copy_bench [MiB] [directory]     (default 256 MiB in $TMPDIR, else /tmp)
 //
 // The source is written once and read once before timing, so every copy
 // starts from the page cache; each copy is made three times, rounds
 // interleaved, and the fastest of each is shown. The target is removed
 // between copies. Ratios are FileOpCopy's time over the reference's; the goal
-// is at most 1.1 times dd's. The last line, tab-separated, is the result for
-// gathering: name, figure, reference, ratio, goal, met or not.
+// is at most 1.1 times dd's.
 
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -22,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_table.h"
 #include "commands/commands.h"
 #include "platform/dos/dos.h"
 
@@ -69,16 +69,13 @@ void Remove(const std::string& path) {
 
 int main(int argc, char** argv) {
     std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 256;
-    std::string base = argc > 2 ? argv[2] : "/tmp";
     if (mib == 0) mib = 256;
-    std::string pattern = base + "/dosfm-copy-bench-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr) {
+    if (argc > 2) setenv("TMPDIR", argv[2], 1);
+    std::string dir = BenchTempDir("copy-bench");
+    if (dir.empty()) {
         std::perror("mkdtemp");
         return 1;
     }
-    std::string dir = name.data();
     std::string source = dir + "/source.bin";
     std::string target = dir + "/target.bin";
     WriteSource(source, mib);
@@ -115,7 +112,7 @@ int main(int argc, char** argv) {
     std::printf("  dd bs=32768                : %8.3f s   ratio FileOpCopy / dd : %5.2f   (goal: at most %.2f)\n",
                 best[1], ratio, Goal);
     std::printf("  cp                         : %8.3f s   ratio FileOpCopy / cp : %5.2f\n", best[2], best[0] / best[2]);
-    std::printf("RESULT\tcopy %zu MiB\t%.3f s\tdd bs=32768 %.3f s\t%.2f\t<= %.2f\t%s\n", mib, best[0], best[1], ratio,
-                Goal, ratio <= Goal ? "met" : "NOT met");
+    BenchRow("copy of a " + std::to_string(mib) + " MiB file", BenchFigure(best[0], "s", 3),
+             "dd bs=32768 " + BenchFigure(best[1], "s", 3), ratio, "<= 1.1");
     return 0;
 }

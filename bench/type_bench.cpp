@@ -9,8 +9,7 @@
 // the end of its output. Each is measured five times, rounds interleaved,
 // and the fastest is shown, with the CPU time dosfm used for it. dosfm sends
 // only what changed on the screen, at most every 20 ms: the goal is at most
-// half of cat's time. The last line, tab-separated, is the result for
-// gathering: name, figure, reference, ratio, goal, met or not.
+// half of cat's time.
 
 #include <poll.h>
 #include <pty.h>
@@ -27,12 +26,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_table.h"
 #include "e2e/support/pty_session.h"
 
 namespace {
 
 constexpr int Rounds = 5;
-constexpr double Goal = 0.5;
+constexpr double Goal = 0.5;  // at most this part of cat's time
 constexpr const char* PressAnyKey = "Press any key to continue...";
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -130,12 +130,11 @@ double TimeDosfm(const std::string& dir, std::size_t& bytes, double& cpuSeconds)
 int main(int argc, char** argv) {
     std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 16;
     if (mib == 0) mib = 16;
-    char pattern[] = "/tmp/dosfm-type-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
+    std::string dir = BenchTempDir("type-bench");
+    if (dir.empty()) {
         std::perror("mkdtemp");
         return 1;
     }
-    std::string dir = pattern;
     std::string file = dir + "/big.txt";
     WriteText(file, mib << 20);
 
@@ -164,7 +163,7 @@ int main(int argc, char** argv) {
     std::printf("  dosfm type : %8.3f s (%.3f s CPU), %10zu bytes sent\n", dosfm, dosfmCpu, dosfmBytes);
     std::printf("  cat        : %8.3f s, %10zu bytes sent\n", cat, catBytes);
     std::printf("  ratio dosfm / cat : %5.2f   (goal: at most %.2f)\n", ratio, Goal);
-    std::printf("RESULT\ttype %zu MiB\t%.3f s\tcat %.3f s\t%.2f\t<= %.2f\t%s\n", mib, dosfm, cat, ratio, Goal,
-                ratio <= Goal ? "met" : "NOT met");
+    BenchRow("typing a " + std::to_string(mib) + " MiB text file to its end", BenchFigure(dosfm, "s", 3),
+             "cat " + BenchFigure(cat, "s", 3), ratio, "<= 0.5");
     return 0;
 }
