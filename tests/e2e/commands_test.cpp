@@ -227,7 +227,7 @@ TEST_F(CommandsE2E, TypeResumesAfterThePauseAndShowsTheEnd) {
 // it, and Esc, at a pause or while the characters stream, stops the typing
 // there rather than at the end of the file.
 TEST_F(CommandsE2E, APauseShowsAllTypedSoFarAndEscStopsAtOnce) {
-    constexpr int Lines = 3'000'000;
+    constexpr int Lines = 6'000'000;  // about 80 MB, most of a second to type even when optimised
     std::string text;
     for (int i = 1; i <= Lines; ++i) text += "line " + std::to_string(i) + "\r\n";
     drive.File("a.txt", text);
