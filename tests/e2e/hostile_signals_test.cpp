@@ -88,7 +88,7 @@ protected:
     DriveDir drive{"sig"};
 };
 
-enum class Moment { Question, Copy, Child };
+enum class Moment { Question, Copy, Typing, Child };
 
 struct StopCase {
     const char* Name;
@@ -120,6 +120,11 @@ protected:
 TEST_P(StopSignalE2E, EndsWith128PlusTheSignalAndTheTerminalPutBack) {
     const StopCase& c = GetParam();
     if (c.When == Moment::Copy) MakeLargeSource();
+    if (c.When == Moment::Typing) {
+        std::string lines;
+        for (int i = 0; i < 2000000; ++i) lines += "\x1b[1;31mline " + std::to_string(i) + "\r\n";
+        drive.File("lines.txt", lines);
+    }
     TreeSnapshot before;
     if (c.When != Moment::Copy) before = SnapshotTree(drive.Path());
     PtySession pty(UnderAShell(drive.Options()));
@@ -146,6 +151,14 @@ TEST_P(StopSignalE2E, EndsWith128PlusTheSignalAndTheTerminalPutBack) {
         })) << pty.Describe();
         break;
     }
+    case Moment::Typing: {
+        // In the middle of a stream of output: the signal may cut a
+        // sequence to the terminal short.
+        ASSERT_TRUE(SelectEntry(pty, "LINES.TXT")) << pty.Describe();
+        pty.Send("\r");
+        ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return !PromptRow(s, 20).empty(); })) << pty.Describe();
+        break;
+    }
     case Moment::Child:
         ASSERT_TRUE(SelectEntry(pty, "SLEEP.SH")) << pty.Describe();
         pty.Send("4");
@@ -158,8 +171,19 @@ TEST_P(StopSignalE2E, EndsWith128PlusTheSignalAndTheTerminalPutBack) {
         break;
     }
     kill(dosfm, c.Signal);
-    EXPECT_TRUE(pty.WaitForText("dosfm ended with " + std::to_string(128 + c.Signal))) << pty.Describe();
+    std::string ended = "dosfm ended with " + std::to_string(128 + c.Signal);
+    ASSERT_TRUE(pty.WaitForText(ended)) << pty.Describe();
     ExpectTerminalPutBack(pty);
+    // What the shell writes next is in the terminal's own colours.
+    ASSERT_TRUE(pty.WaitStable());
+    for (int y = 1; y <= pty.Rows(); ++y) {
+        std::size_t at = pty.RowText(y).find(ended);
+        if (at == std::string::npos) continue;
+        PtyCell cell = pty.Cell(static_cast<int>(at) + 1, y);
+        EXPECT_EQ(cell.Fg, -1) << pty.Describe();
+        EXPECT_EQ(cell.Bg, -1);
+        EXPECT_FALSE(cell.Bold || cell.Reverse || cell.Underline);
+    }
 
     if (c.When == Moment::Copy) {
         // The source is whole; the target holds the start of it, cut off.
@@ -175,6 +199,9 @@ TEST_P(StopSignalE2E, EndsWith128PlusTheSignalAndTheTerminalPutBack) {
     } else {
         EXPECT_EQ(TreeDifference(before, SnapshotTree(drive.Path())), "");
     }
+    if (c.When == Moment::Typing) {
+        EXPECT_FALSE(pty.Contains(PressAnyKey)) << "typing was not caught in the middle";
+    }
     if (child != 0) {
         bool gone = pty.WaitFor([&](PtySession&) { return !Alive(child); }, 2000);
         if (!gone) kill(child, SIGKILL);
@@ -188,6 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"SighupAtAQuestion", SIGHUP, Moment::Question},
                       StopCase{"SigtermDuringACopy", SIGTERM, Moment::Copy},
                       StopCase{"SighupDuringACopy", SIGHUP, Moment::Copy},
+                      StopCase{"SigtermWhileTyping", SIGTERM, Moment::Typing},
+                      StopCase{"SighupWhileTyping", SIGHUP, Moment::Typing},
                       StopCase{"SigtermWhileAProgramRuns", SIGTERM, Moment::Child},
                       StopCase{"SighupWhileAProgramRuns", SIGHUP, Moment::Child}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.Name; });
