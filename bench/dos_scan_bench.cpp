@@ -125,26 +125,39 @@ long StatusKiB(const char* key) {
 }
 
 // Bytes of resident memory that the listing's search adds at its peak, in a
-// child process so that nothing else counts; -1 when it cannot be measured.
-double PeakBytes(const std::string& dosDir) {
+// new process of this program (--peak) so that nothing before counts, not
+// even heap memory that earlier searches left free; -1 when it cannot be
+// measured.
+double PeakBytes(const std::string& root, const std::string& dosDir) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        long before = StatusKiB("VmRSS:");
-        Search(dosDir, 200);
-        long peak = StatusKiB("VmHWM:");
-        double bytes = static_cast<double>(peak - before) * 1024;
-        if (write(fds[1], &bytes, sizeof bytes) != sizeof bytes) _exit(1);
-        _exit(0);
-    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    std::string self = "/proc/self/exe";
+    std::string flag = "--peak";
+    std::string rootArg = root;
+    std::string dirArg = dosDir;
+    char* argv[] = {self.data(), flag.data(), rootArg.data(), dirArg.data(), nullptr};
+    pid_t pid = 0;
+    bool started = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
-    double bytes = -1;
-    if (pid < 0 || read(fds[0], &bytes, sizeof bytes) != sizeof bytes) bytes = -1;
+    char text[64] = {};
+    ssize_t n = started ? read(fds[0], text, sizeof text - 1) : -1;
     close(fds[0]);
-    if (pid > 0) waitpid(pid, nullptr, 0);
-    return bytes;
+    if (started) waitpid(pid, nullptr, 0);
+    return n > 0 ? std::atof(text) : -1;
+}
+
+// The --peak process: prints the bytes that the search adds to the resident size.
+int MeasurePeak(const std::string& root, const std::string& dosDir) {
+    DosInitFrom({{'D', root}}, root);
+    long before = StatusKiB("VmHWM:");
+    Search(dosDir, 200);
+    long peak = StatusKiB("VmHWM:");
+    std::printf("%.0f\n", static_cast<double>(peak - before) * 1024);
+    return 0;
 }
 
 std::string Ms(double seconds) {
@@ -165,6 +178,7 @@ std::string Count(int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--peak") == 0) return MeasurePeak(argv[2], argv[3]);
     const char* quickSet = getenv("DOSFM_BENCH_QUICK");
     bool quick = (argc > 1 && std::strcmp(argv[1], "--quick") == 0) || (quickSet != nullptr && *quickSet != '\0');
     std::string root = BenchTempDir("scan");
@@ -215,7 +229,7 @@ int main(int argc, char** argv) {
             MakeEntries(host, n, Names::Mixed);
         }
         Timing t = TimeSearch(host, size.Dos, 200, n > 100000 ? 3 : 7);
-        double bytes = PeakBytes(size.Dos) / n;
+        double bytes = PeakBytes(root, size.Dos) / n;
         if (n == sizes.front().Entries) baseBytes = bytes;
         BenchRow("first 200 of " + Count(n) + ": time per entry", BenchFigure(t.Dosfm / n * 1e9, "ns"),
                  "ls -f " + BenchFigure(t.Ls / n * 1e9, "ns"), t.Dosfm / t.Ls, "<= 1.3");
