@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <compare>
 #include <cstdint>
-#include <map>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -39,33 +37,58 @@ struct StemRef {
     std::uint32_t At;
 };
 
+// An own name and the entry that has it.
+struct OwnRef {
+    Key12 Name;
+    std::uint32_t At;
+};
+
+// One stem's entries, pending[Begin, End), and the extension of the stem.
+struct StemRange {
+    std::uint32_t Extension;
+    std::size_t Begin;
+    std::size_t End;
+    bool operator<(const StemRange& other) const {
+        if (Extension != other.Extension) return Extension < other.Extension;
+        return Begin < other.Begin;
+    }
+};
+
+// Every array whose size follows the directory's is one of these: memory
+// mapped for the naming and given back when it is done, never left in the
+// heap.
+using Keys = DosArray<Key12>;
+
 std::uint32_t Offset(std::size_t at) {
     return static_cast<std::uint32_t>(at);
 }
 
 // Own names that appear more than once keep only their byte-first host name;
 // the others are left to be given an alias.
-void SettleCaseVariants(DosDirectory& dir, const std::vector<Key12>& shared) {
-    std::vector<std::pair<Key12, std::uint32_t>> variants;
+bool SettleCaseVariants(DosDirectory& dir, const Keys& shared) {
+    DosArray<OwnRef> variants;
+    bool ok = true;
     DosEachEntry(dir, [&](DosEntry e, std::size_t at) {
         if (e.Naming() != DosNaming::Own) return;
         Key12 key = Key12::Of(e.DosName());
-        if (std::binary_search(shared.begin(), shared.end(), key)) variants.emplace_back(key, Offset(at));
+        if (std::binary_search(shared.begin(), shared.end(), key)) ok = ok && variants.Push(OwnRef{key, Offset(at)});
     });
-    std::sort(variants.begin(), variants.end(), [&dir](const auto& a, const auto& b) {
-        if (a.first != b.first) return a.first < b.first;
-        return DosEntry(dir, a.second).Host() < DosEntry(dir, b.second).Host();
+    if (!ok) return false;
+    std::sort(variants.begin(), variants.end(), [&dir](const OwnRef& a, const OwnRef& b) {
+        if (a.Name != b.Name) return a.Name < b.Name;
+        return DosEntry(dir, a.At).Host() < DosEntry(dir, b.At).Host();
     });
     for (std::size_t i = 1; i < variants.size(); ++i) {
-        if (variants[i].first == variants[i - 1].first) DosEntry(dir, variants[i].second).SetNaming(DosNaming::Pending);
+        if (variants[i].Name == variants[i - 1].Name) DosEntry(dir, variants[i].At).SetNaming(DosNaming::Pending);
     }
+    return true;
 }
 
 // Marks the entries that keep their own name; returns, sorted, the own names
 // that hold a "~", the only ones that an alias can run into. False when no
 // memory is left.
-bool NameOwnEntries(DosDirectory& dir, std::vector<Key12>& tildes) {
-    DosArray<Key12> own;
+bool NameOwnEntries(DosDirectory& dir, Keys& tildes) {
+    Keys own;
     bool ok = true;
     DosEachEntry(dir, [&](DosEntry e, std::size_t) {
         DosNameKey name;
@@ -75,19 +98,50 @@ bool NameOwnEntries(DosDirectory& dir, std::vector<Key12>& tildes) {
     });
     if (!ok) return false;
     std::sort(own.begin(), own.end());
-    std::vector<Key12> shared;
-    for (std::size_t i = 0; i < own.size(); ++i) {
+    Keys shared;
+    for (std::size_t i = 0; ok && i < own.size(); ++i) {
         bool repeated = i > 0 && own[i] == own[i - 1];
-        if (repeated && (shared.empty() || shared.back() != own[i])) shared.push_back(own[i]);
-        if (!repeated && DosKeyHasTilde(own[i].Unpacked())) tildes.push_back(own[i]);
+        if (repeated && (shared.empty() || shared[shared.size() - 1] != own[i])) ok = shared.Push(own[i]);
+        if (!repeated && DosKeyHasTilde(own[i].Unpacked())) ok = ok && tildes.Push(own[i]);
     }
-    if (!shared.empty()) SettleCaseVariants(dir, shared);
-    return true;
+    return ok && (shared.empty() || SettleCaseVariants(dir, shared));
 }
+
+// The aliases given among stems of one extension, by their name part (the
+// first eight bytes, which tell them apart when the extension is the same):
+// an open-addressing table in memory of its own, given back when it goes.
+class AliasSet {
+public:
+    // Room for count aliases; false when no memory is left.
+    bool Reserve(std::size_t count) {
+        std::size_t slots = 16;
+        while (slots < count + count / 4 + 1) slots *= 2;
+        for (std::size_t i = 0; i < slots; ++i) {
+            if (!slots_.Push(0)) return false;
+        }
+        return true;
+    }
+
+    // False when the name part was there already.
+    bool Insert(std::uint64_t namePart) {
+        std::size_t mask = slots_.size() - 1;
+        std::uint64_t hash = namePart * 0x9E3779B97F4A7C15ull;
+        for (std::size_t i = static_cast<std::size_t>(hash ^ hash >> 29) & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == namePart) return false;
+            if (slots_[i] == 0) {  // an alias always holds a "~", so no name part is 0
+                slots_[i] = namePart;
+                return true;
+            }
+        }
+    }
+
+private:
+    DosArray<std::uint64_t> slots_;
+};
 
 class AliasNumbering {
 public:
-    AliasNumbering(DosDirectory& dir, const std::vector<Key12>& tildes) : dir_(dir), tildes_(tildes) {}
+    AliasNumbering(DosDirectory& dir, const Keys& tildes) : dir_(dir), tildes_(tildes) {}
 
     // Numbers the entries of one stem, in host-name order, as if no other
     // stem existed; returns the highest number tried.
@@ -101,17 +155,38 @@ public:
     }
 
     // Numbers the entries of stems that may share aliases together, in
-    // host-name order, each stem counting on from where it stopped.
-    void NumberTogether(std::vector<StemRef>& refs) {
-        std::sort(refs.begin(), refs.end(), [this](const StemRef& a, const StemRef& b) {
-            return DosEntry(dir_, a.At).Host() < DosEntry(dir_, b.At).Host();
-        });
-        std::map<Key12, unsigned> next;
-        std::set<Key12> given;
-        for (const StemRef& r : refs) {
-            unsigned& n = next.try_emplace(r.Stem, 1).first->second;
-            Give(DosEntry(dir_, r.At), r.Stem.Unpacked(), n, &given);
+    // host-name order, each stem counting on from 1. Each range of refs is
+    // one stem's entries in host-name order; they are merged as they are
+    // numbered, not copied. False when no memory is left.
+    bool NumberTogether(const StemRef* refs, const StemRange* stems, std::size_t count) {
+        std::size_t total = 0;
+        for (std::size_t k = 0; k < count; ++k) total += stems[k].End - stems[k].Begin;
+        AliasSet given;
+        if (!given.Reserve(total)) return false;
+        // Each stem's next ref and next number; a few per stem that passed 9,
+        // so never more than a tenth of the entries.
+        std::vector<std::size_t> at;
+        std::vector<unsigned> next(count, 1);
+        for (std::size_t k = 0; k < count; ++k) at.push_back(stems[k].Begin);
+        // A heap of stems by the host name of their next ref, the first on top.
+        auto later = [&](std::size_t a, std::size_t b) {
+            return DosEntry(dir_, refs[at[a]].At).Host() > DosEntry(dir_, refs[at[b]].At).Host();
+        };
+        std::vector<std::size_t> heap;
+        for (std::size_t k = 0; k < count; ++k) heap.push_back(k);
+        std::make_heap(heap.begin(), heap.end(), later);
+        while (!heap.empty()) {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            std::size_t k = heap.back();
+            const StemRef& r = refs[at[k]++];
+            Give(DosEntry(dir_, r.At), r.Stem.Unpacked(), next[k], &given);
+            if (at[k] == stems[k].End) {
+                heap.pop_back();
+            } else {
+                std::push_heap(heap.begin(), heap.end(), later);
+            }
         }
+        return true;
     }
 
 private:
@@ -120,12 +195,12 @@ private:
     }
 
     // The lowest free number from next on; none left makes the entry nameless.
-    void Give(DosEntry e, const DosNameKey& stem, unsigned& next, std::set<Key12>* given) {
+    void Give(DosEntry e, const DosNameKey& stem, unsigned& next, AliasSet* given) {
         while (next <= DosHighestAliasNumber) {
             unsigned n = next++;
             DosNameKey alias = DosAliasName(stem, n);
             if (TakenByOwn(alias)) continue;
-            if (given != nullptr && !given->insert(Key12::Of(alias)).second) continue;
+            if (given != nullptr && !given->Insert(alias.Hi)) continue;
             e.SetAlias(n);
             e.SetNaming(DosNaming::Alias);
             return;
@@ -134,42 +209,62 @@ private:
     }
 
     DosDirectory& dir_;
-    const std::vector<Key12>& tildes_;
+    const Keys& tildes_;
 };
 
-bool NameAliasEntries(DosDirectory& dir, const std::vector<Key12>& tildes) {
+// Puts one stem's refs in host-name order. The names of one stem often share
+// a long start ("Report for customer ..."), so the sort compares the twelve
+// bytes that follow the start they all share, kept in the refs' stem field
+// meanwhile, and reads the names themselves only where those agree: far
+// fewer visits to records all over the directory's memory.
+void SortByHost(DosDirectory& dir, StemRef* first, StemRef* last) {
+    if (last - first < 2) return;
+    Key12 stem = first->Stem;
+    std::string_view head = DosEntry(dir, first->At).Host();
+    std::size_t shared = head.size();
+    for (StemRef* r = first + 1; r != last && shared > 0; ++r) {
+        std::string_view host = DosEntry(dir, r->At).Host();
+        std::size_t n = 0;
+        while (n < shared && n < host.size() && host[n] == head[n]) ++n;
+        shared = n;
+    }
+    // Host names hold no NUL, so the zero padding of a shorter rest sorts it
+    // first, as byte order does.
+    for (StemRef* r = first; r != last; ++r) r->Stem = Key12::Of(DosKeyOf(DosEntry(dir, r->At).Host().substr(shared)));
+    std::sort(first, last, [&dir](const StemRef& a, const StemRef& b) {
+        if (a.Stem != b.Stem) return a.Stem < b.Stem;
+        return DosEntry(dir, a.At).Host() < DosEntry(dir, b.At).Host();
+    });
+    for (StemRef* r = first; r != last; ++r) r->Stem = stem;
+}
+
+bool NameAliasEntries(DosDirectory& dir, const Keys& tildes) {
     DosArray<StemRef> pending;
     bool ok = true;
     DosEachEntry(dir, [&](DosEntry e, std::size_t at) {
         if (e.Naming() == DosNaming::Pending) ok = ok && pending.Push(StemRef{Key12::Of(DosAliasStem(e.Host())), Offset(at)});
     });
     if (!ok) return false;
-    std::sort(pending.begin(), pending.end(), [&dir](const StemRef& a, const StemRef& b) {
-        if (a.Stem != b.Stem) return a.Stem < b.Stem;
-        return DosEntry(dir, a.At).Host() < DosEntry(dir, b.At).Host();
-    });
+    std::sort(pending.begin(), pending.end(), [](const StemRef& a, const StemRef& b) { return a.Stem < b.Stem; });
     AliasNumbering numbering(dir, tildes);
-    // Stems that passed 9, by extension: (extension, first, end).
-    std::vector<std::pair<std::uint32_t, std::pair<std::size_t, std::size_t>>> crowded;
+    // Stems that passed 9, by extension.
+    DosArray<StemRange> crowded;
     for (std::size_t begin = 0; begin < pending.size();) {
         std::size_t end = begin + 1;
         while (end < pending.size() && pending[end].Stem == pending[begin].Stem) ++end;
-        if (numbering.NumberAlone(pending.begin() + begin, pending.begin() + end) >= 10) {
-            crowded.emplace_back(DosStemExtension(pending[begin].Stem.Unpacked()), std::make_pair(begin, end));
+        SortByHost(dir, pending.begin() + begin, pending.begin() + end);
+        if (numbering.NumberAlone(pending.begin() + begin, pending.begin() + end) >= 10 &&
+            !crowded.Push(StemRange{DosStemExtension(pending[begin].Stem.Unpacked()), begin, end})) {
+            return false;
         }
         begin = end;
     }
     std::sort(crowded.begin(), crowded.end());
     for (std::size_t first = 0; first < crowded.size();) {
         std::size_t last = first + 1;
-        while (last < crowded.size() && crowded[last].first == crowded[first].first) ++last;
-        if (last - first > 1) {
-            std::vector<StemRef> together;
-            for (std::size_t c = first; c < last; ++c) {
-                together.insert(together.end(), pending.begin() + crowded[c].second.first,
-                                pending.begin() + crowded[c].second.second);
-            }
-            numbering.NumberTogether(together);
+        while (last < crowded.size() && crowded[last].Extension == crowded[first].Extension) ++last;
+        if (last - first > 1 && !numbering.NumberTogether(pending.begin(), crowded.begin() + first, last - first)) {
+            return false;
         }
         first = last;
     }
@@ -179,7 +274,7 @@ bool NameAliasEntries(DosDirectory& dir, const std::vector<Key12>& tildes) {
 }  // namespace
 
 bool DosNameEntries(DosDirectory& dir) {
-    std::vector<Key12> tildes;
+    Keys tildes;
     return NameOwnEntries(dir, tildes) && NameAliasEntries(dir, tildes);
 }
 
