@@ -5,11 +5,12 @@
 // Each benchmark prints what it measured as it likes, and one line per
 // figure of the table:
 //
-//   @row <TAB> figure <TAB> dosfm <TAB> reference <TAB> ratio <TAB> goal
+//   RESULT <TAB> figure <TAB> dosfm <TAB> reference <TAB> ratio <TAB> goal <TAB> met
 //
 // The reference is measured in the same run; the ratio is dosfm's figure over
-// it (or what the goal compares), so that it carries over from one machine to
-// another where the figures themselves do not.
+// it, so that it carries over from one machine to another where the figures
+// themselves do not. met is "met", "NOT met", or "-" for a figure shown
+// beside the others without a goal of its own.
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -19,9 +20,17 @@
 #include <string>
 #include <vector>
 
+enum class BenchGoal { Met, NotMet, None };
+
+inline BenchGoal BenchMet(bool met) {
+    return met ? BenchGoal::Met : BenchGoal::NotMet;
+}
+
 inline void BenchRow(const std::string& figure, const std::string& dosfm, const std::string& reference, double ratio,
-                     const std::string& goal) {
-    std::printf("@row\t%s\t%s\t%s\t%.2f\t%s\n", figure.c_str(), dosfm.c_str(), reference.c_str(), ratio, goal.c_str());
+                     const std::string& goal, BenchGoal met) {
+    const char* verdict = met == BenchGoal::Met ? "met" : met == BenchGoal::NotMet ? "NOT met" : "-";
+    std::printf("RESULT\t%s\t%s\t%s\t%.2f\t%s\t%s\n", figure.c_str(), dosfm.c_str(), reference.c_str(), ratio,
+                goal.c_str(), verdict);
     std::fflush(stdout);
 }
 

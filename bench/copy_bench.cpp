@@ -113,6 +113,6 @@ int main(int argc, char** argv) {
                 best[1], ratio, Goal);
     std::printf("  cp                         : %8.3f s   ratio FileOpCopy / cp : %5.2f\n", best[2], best[0] / best[2]);
     BenchRow("copy of a " + std::to_string(mib) + " MiB file", BenchFigure(best[0], "s", 3),
-             "dd bs=32768 " + BenchFigure(best[1], "s", 3), ratio, "<= 1.1");
+             "dd bs=32768 " + BenchFigure(best[1], "s", 3), ratio, "<= 1.1", BenchMet(ratio <= Goal));
     return 0;
 }

@@ -192,8 +192,9 @@ int main(int argc, char** argv) {
     Timing first = TimeSearch(root + "/m100k", "M100K", 200, 7);
     Timing all = TimeSearch(root + "/m100k", "M100K", 0, 5);
     BenchRow("DOS search, first 200 of 100,000 entries", Ms(first.Dosfm), "ls -f " + Ms(first.Ls),
-             first.Dosfm / first.Ls, "<= 1.3");
-    BenchRow("DOS search, all 100,002 entries", Ms(all.Dosfm), "ls -f " + Ms(all.Ls), all.Dosfm / all.Ls, "<= 3");
+             first.Dosfm / first.Ls, "<= 1.3", BenchMet(first.Dosfm / first.Ls <= 1.3));
+    BenchRow("DOS search, all 100,002 entries", Ms(all.Dosfm), "ls -f " + Ms(all.Ls), all.Dosfm / all.Ls, "<= 3",
+             BenchMet(all.Dosfm / all.Ls <= 3));
 
     // One alias stem for every name against distinct stems.
     std::printf("making 2 x 100,000 entries with one and with distinct alias stems ...\n");
@@ -205,9 +206,10 @@ int main(int argc, char** argv) {
     Timing sameAll = TimeSearch(root + "/same", "SAME", 0, 3);
     Timing distinctAll = TimeSearch(root + "/distinct", "DISTINCT", 0, 3);
     BenchRow("first 200 of 100,000 names of one alias stem", Ms(sameFirst.Dosfm),
-             "distinct stems " + Ms(distinctFirst.Dosfm), sameFirst.Dosfm / distinctFirst.Dosfm, "<= 3");
+             "distinct stems " + Ms(distinctFirst.Dosfm), sameFirst.Dosfm / distinctFirst.Dosfm, "<= 3",
+             BenchMet(sameFirst.Dosfm / distinctFirst.Dosfm <= 3));
     BenchRow("all of 100,000 names of one alias stem", Ms(sameAll.Dosfm), "distinct stems " + Ms(distinctAll.Dosfm),
-             sameAll.Dosfm / distinctAll.Dosfm, "<= 3");
+             sameAll.Dosfm / distinctAll.Dosfm, "<= 3", BenchMet(sameAll.Dosfm / distinctAll.Dosfm <= 3));
     std::filesystem::remove_all(root + "/same");
     std::filesystem::remove_all(root + "/distinct");
 
@@ -232,10 +234,11 @@ int main(int argc, char** argv) {
         double bytes = PeakBytes(root, size.Dos) / n;
         if (n == sizes.front().Entries) baseBytes = bytes;
         BenchRow("first 200 of " + Count(n) + ": time per entry", BenchFigure(t.Dosfm / n * 1e9, "ns"),
-                 "ls -f " + BenchFigure(t.Ls / n * 1e9, "ns"), t.Dosfm / t.Ls, "<= 1.3");
+                 "ls -f " + BenchFigure(t.Ls / n * 1e9, "ns"), t.Dosfm / t.Ls, "<= 1.3", BenchMet(t.Dosfm / t.Ls <= 1.3));
+        double growth = baseBytes > 0 ? bytes / baseBytes : 0;
         BenchRow("first 200 of " + Count(n) + ": peak memory per entry", BenchFigure(bytes, "B"),
-                 Count(sizes.front().Entries) + " entries " + BenchFigure(baseBytes, "B"),
-                 baseBytes > 0 ? bytes / baseBytes : 0, "<= 1.5 (linear)");
+                 Count(sizes.front().Entries) + " entries " + BenchFigure(baseBytes, "B"), growth, "<= 1.5 (linear)",
+                 BenchMet(bytes > 0 && growth <= 1.5));
         if (n != 100000) std::filesystem::remove_all(host);
     }
     if (chdir("/") != 0) return 1;

@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
     char goal[64];
     std::snprintf(goal, sizeof goal, "no CPU, 0 B sent (%zu B)", idle.Bytes);
     BenchRow("CPU of dosfm waiting for a key, " + std::to_string(seconds) + " s", BenchFigure(idle.CpuNs / 1e6, "ms", 3),
-             "cat in read() " + BenchFigure(blocked.CpuNs / 1e6, "ms", 3), ratio, goal);
+             "cat in read() " + BenchFigure(blocked.CpuNs / 1e6, "ms", 3), ratio, goal,
+             BenchMet(idle.Bytes == 0 && idle.CpuNs < 1000000));
     return 0;
 }

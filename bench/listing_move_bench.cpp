@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
     std::printf("  whole listing drawn (answer)  %8zu   ratio move / whole %6.3f\n", wholeListing,
                 plain.Mean() / static_cast<double>(wholeListing));
     BenchRow("bytes one cursor move sends (median of " + std::to_string(moves) + ")", BenchFigure(plain.Median(), "B", 0),
-             "two entries' text " + BenchFigure(limit, "B", 0), plain.Median() / limit, "<= 64 B");
+             "two entries' text " + BenchFigure(limit, "B", 0), plain.Median() / limit, "<= 64 B",
+             BenchMet(plain.Median() <= 64));
     return 0;
 }

@@ -187,18 +187,21 @@ int main(int argc, char** argv) {
     const Figures& small = figures[1];
     const Figures& large = figures[2];
     BenchRow("start to the first listing, 300 files", BenchFigure(small.Listing, "ms"),
-             "1 file " + BenchFigure(one.Listing, "ms"), small.Listing / one.Listing, "(start-up alone)");
+             "1 file " + BenchFigure(one.Listing, "ms"), small.Listing / one.Listing, "(start-up alone)", BenchGoal::None);
     double answer = large.Listing - large.Question;
     BenchRow("answer to listing shown, 100,000 files", BenchFigure(answer, "ms"), "ls -f " + BenchFigure(lsMs, "ms"),
-             answer / lsMs, "<= 1.5");
+             answer / lsMs, "<= 1.5", BenchMet(answer / lsMs <= 1.5));
     BenchRow("private memory after listing 100,000 files", BenchFigure(large.Private, "KiB", 0),
-             "300 files " + BenchFigure(small.Private, "KiB", 0), large.Private / small.Private, "<= 1.2");
+             "300 files " + BenchFigure(small.Private, "KiB", 0), large.Private / small.Private, "<= 1.2",
+             BenchMet(large.Private / small.Private <= 1.2));
     char goal[64];
     std::snprintf(goal, sizeof goal, "<= +4 MiB (+%.1f)", (large.Peak - small.Peak) / 1024);
     BenchRow("peak resident, listing 100,000 files", BenchFigure(large.Peak / 1024, "MiB"),
-             "300 files " + BenchFigure(small.Peak / 1024, "MiB"), large.Peak / small.Peak, goal);
+             "300 files " + BenchFigure(small.Peak / 1024, "MiB"), large.Peak / small.Peak, goal,
+             BenchMet(large.Peak - small.Peak <= 4 * 1024));
     std::snprintf(goal, sizeof goal, "<= 512 KiB (%.0f)", small.Private);
     BenchRow("private memory after listing 300 files", BenchFigure(small.Private, "KiB", 0),
-             "cat waiting " + BenchFigure(catKiB, "KiB", 0), small.Private / catKiB, goal);
+             "cat waiting " + BenchFigure(catKiB, "KiB", 0), small.Private / catKiB, goal,
+             BenchMet(small.Private <= 512));
     return 0;
 }

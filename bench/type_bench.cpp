@@ -164,6 +164,6 @@ int main(int argc, char** argv) {
     std::printf("  cat        : %8.3f s, %10zu bytes sent\n", cat, catBytes);
     std::printf("  ratio dosfm / cat : %5.2f   (goal: at most %.2f)\n", ratio, Goal);
     BenchRow("typing a " + std::to_string(mib) + " MiB text file to its end", BenchFigure(dosfm, "s", 3),
-             "cat " + BenchFigure(cat, "s", 3), ratio, "<= 0.5");
+             "cat " + BenchFigure(cat, "s", 3), ratio, "<= 0.5", BenchMet(ratio <= Goal));
     return 0;
 }

@@ -91,7 +91,7 @@ void InProcess() {
     std::printf("  heap after the pairs: %s\n", HeapBytesInUse() == heap ? "as before" : "CHANGED (leak)");
     BenchRow("open and close of the prompt window, in process", BenchFigure(pair * 1e6, "us", 2),
              "whole-screen copy " + BenchFigure(copy * 1e6, "us", 2), pair / copy,
-             HeapBytesInUse() == heap ? "(heap as before)" : "HEAP CHANGED");
+             "heap as before", BenchMet(HeapBytesInUse() == heap));
 }
 
 // ---- pseudo-terminal part -------------------------------------------------
@@ -276,7 +276,7 @@ void OnPseudoTerminal() {
                 repaintBytes > 0 ? perClose / static_cast<double>(repaintBytes) : 0.0);
     BenchRow("bytes one window close sends", BenchFigure(perClose, "B", 0),
              "changed cells " + BenchFigure(limit, "B", 0), limit > 0 ? perClose / limit : 0.0,
-             "(full repaint " + std::to_string(repaintBytes) + " B)");
+             "(full repaint " + std::to_string(repaintBytes) + " B)", BenchGoal::None);
 }
 
 }  // namespace
