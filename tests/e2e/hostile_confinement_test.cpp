@@ -135,7 +135,8 @@ TEST_F(ConfinementE2E, AWholeRunChangesOnlyWhatItWasToldTo) {
         Answer(pty, "3", "Copy file D:\\A.TXT to: ", "c2.txt");
         HeldUntilAKey(pty, "5");
         ASSERT_TRUE(SelectEntry(pty, "RUN.SH")) << pty.Describe();
-        Answer(pty, "4", "Enter command line: ", "one \"two words\"");
+        // No shell sees the parameter line: nothing in it is run.
+        Answer(pty, "4", "Enter command line: ", "one \"two words\" $(touch pwned) ;touch pwned2 `id`");
         // Remove directories with 8 and with Del.
         Answer(pty, "6", "Enter new default directory: ", "D:\\");
         Answer(pty, "7", "Enter directory to create: ", "gone");
@@ -167,7 +168,7 @@ TEST_F(ConfinementE2E, AWholeRunChangesOnlyWhatItWasToldTo) {
             expected.erase(drive + "b.txt");
             created("newdir", 'd', "");
             created("newdir/c2.txt", 'f', "alpha\n");
-            created("newdir/ran.txt", 'f', "[one]\n[two words]\n");
+            created("newdir/ran.txt", 'f', "[one]\n[two words]\n[$(touch]\n[pwned)]\n[;touch]\n[pwned2]\n[`id`]\n");
         }
         EXPECT_EQ(TreeDifference(expected, now), "") << "in " << place;
     }

@@ -1,9 +1,11 @@
 // The terminal shrunk to 40x10 and grown back, in a real terminal, while the
-// listing waits for a key, while typing is paused and while a question is
-// half answered: the too-small notice, then the screen exactly as it was,
-// cursor included, and dosfm carries on from where it stood.
+// listing waits for a key, while typing is paused, while a question is half
+// answered and while a program runs: the too-small notice, then the screen
+// exactly as it was, cursor included, and dosfm carries on from where it
+// stood.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -131,5 +133,30 @@ INSTANTIATE_TEST_SUITE_P(Resize, ResizeE2E,
                                            ResizeCase{"PausedType", Moment::PausedType},
                                            ResizeCase{"HalfAnswered", Moment::HalfAnswered}),
                          [](const ::testing::TestParamInfo<ResizeCase>& info) { return info.param.Name; });
+
+// The program ends while the terminal is too small: the notice, and the
+// listing read again once the terminal is large enough.
+TEST(ResizeWhileAProgramRunsE2E, TheListingComesBackOnceTheTerminalIsLargeEnough) {
+    DriveDir drive("resize-run");
+    ASSERT_TRUE(drive.Made());
+    drive.File("a.sh", "#!/bin/sh\necho the program runs; read line\n");
+    ASSERT_EQ(chmod((drive.Path() + "/a.sh").c_str(), 0755), 0);
+    drive.File("b.txt", "beta\n");
+    PtySession pty(drive.Options());
+    ASSERT_TRUE(ListPath(pty, "D:\\", "A.SH")) << pty.Describe();
+    ASSERT_TRUE(pty.WaitStable());
+    Screen listing = Capture(pty);
+    pty.Send("4");
+    ASSERT_TRUE(WaitForQuestion(pty, "Enter command line: ")) << pty.Describe();
+    pty.Send("\r");
+    ASSERT_TRUE(pty.WaitForText("the program runs")) << pty.Describe();
+    pty.Resize(40, 10);
+    pty.Send("\r");  // the program reads its line and ends
+    ASSERT_TRUE(pty.WaitForText("dosfm needs")) << pty.Describe();
+    pty.Resize(80, 25);
+    ASSERT_TRUE(pty.WaitFor([&](PtySession& s) { return Difference(listing, Capture(s)).empty(); }))
+        << Difference(listing, Capture(pty)) << "\n" << pty.Describe();
+    EXPECT_TRUE(EndWithEsc(pty)) << pty.Describe();
+}
 
 }  // namespace
