@@ -1,7 +1,8 @@
 // A copy that runs out of room, in a real terminal: on a small tmpfs that
 // fills up, and under a file-size limit. dosfm says "Error #5 in copying",
 // keeps what was written as the target's start, leaves the source as it was
-// and goes on working; the terminal is put back at the end.
+// and goes on working (its information then tells of the full disk); the
+// terminal is put back at the end.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -43,6 +44,11 @@ protected:
     // Copies BIG.BIN, the first entry, to the target and expects the held
     // error; then the listing is back as it was, and still answers keys.
     void CopyFailsShort(PtySession& pty, const std::string& target) {
+        CopyFailsShortAndGoesOn(pty, target);
+        EndsAsUsual(pty);
+    }
+
+    void CopyFailsShortAndGoesOn(PtySession& pty, const std::string& target) {
         ASSERT_TRUE(ListPath(pty, "D:\\", "BIG.BIN")) << pty.Describe();
         pty.Send("3");
         ASSERT_TRUE(WaitForQuestion(pty, "Copy file D:\\BIG.BIN to: ")) << pty.Describe();
@@ -53,6 +59,9 @@ protected:
         pty.Send("k");
         ASSERT_TRUE(WaitForListing(pty, "BIG.BIN")) << pty.Describe();
         ASSERT_TRUE(SelectEntry(pty, "SMALL.TXT")) << pty.Describe();
+    }
+
+    void EndsAsUsual(PtySession& pty) {
         EXPECT_TRUE(EndWithEsc(pty)) << pty.Describe();
         EXPECT_TRUE(SameTermModes(pty.TermiosNow(), pty.TermiosAtStart()));
         EXPECT_TRUE(pty.Cursor().Visible);
@@ -80,7 +89,17 @@ TEST_F(FullDiskE2E, ATmpfsThatFillsUpEndsTheCopyWithError5) {
     options.Env.push_back({"DOSFM_DRIVE_E", small.Path()});
     {
         PtySession pty(options);
-        CopyFailsShort(pty, "E:\\BIG.BIN");
+        CopyFailsShortAndGoesOn(pty, "E:\\BIG.BIN");
+        // The full file system as the information shows it.
+        pty.Send("1");
+        ASSERT_TRUE(ListPath(pty, "E:\\", "BIG.BIN")) << pty.Describe();
+        pty.Send("5");
+        ASSERT_TRUE(WaitForHeldMessage(pty)) << pty.Describe();
+        EXPECT_EQ(PromptRow(pty, 7), "0 of " + std::to_string(room) + " bytes free.") << pty.Describe();
+        EXPECT_EQ(PromptRow(pty, 8), "Disk 100.00% full.");
+        pty.Send("k");
+        ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+        EndsAsUsual(pty);
     }
     ExpectTargetStart(small.Path() + "/big.bin", room);
     UnmountPrivate(small.Path());

@@ -23,7 +23,8 @@ struct HostileName {
 };
 
 // Three names share the alias stem TWOBLA and are numbered in host-name
-// order; ABC.TXT and abc.txt differ only in case, so the second gets an alias.
+// order; ABC.TXT and abc.txt differ only in case, so the second gets an alias;
+// NEW_LI~1.TXT is a real name that the alias of new<LF>line.txt would be.
 const HostileName Files[] = {
     {"two  blanks.txt", "TWOBLA~1.TXT"},
     {"twobla one.txt", "TWOBLA~2.TXT"},
@@ -33,11 +34,12 @@ const HostileName Files[] = {
     {"\xFF\xFE" "bad.txt", "__BAD~1.TXT"},
     {"ctl\x01\x07\x08.txt", "CTL___~1.TXT"},
     {"\x1B]0;pwned\x07.txt", "__0_PW~1.TXT"},
-    {"new\nline.txt", "NEW_LI~1.TXT"},
+    {"new\nline.txt", "NEW_LI~2.TXT"},
     {"csi\x9B" "5n.log", "CSI5N~1.LOG"},
     {"x.\x1B[2J", "X~1.__2"},
     {"ABC.TXT", "ABC.TXT"},
     {"abc.txt", "ABC~1.TXT"},
+    {"NEW_LI~1.TXT", "NEW_LI~1.TXT"},
 };
 const std::string HostileDir = "dir\x1B[7m\n";
 const char* const HostileDirAlias = "DIR__7~1";
@@ -185,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NameCommandCase{"CopyAnEscapeSequenceName", "__0_PW~1.TXT", "3", "Copy file D:\\__0_PW~1.TXT to: ", "copy.txt",
                         "", "", "copy.txt", Files[7].Host},
-        NameCommandCase{"CopyIntoTheDirectoryByItsAlias", "NEW_LI~1.TXT", "3", "Copy file D:\\NEW_LI~1.TXT to: ",
+        NameCommandCase{"CopyIntoTheDirectoryByItsAlias", "NEW_LI~2.TXT", "3", "Copy file D:\\NEW_LI~2.TXT to: ",
                         "D:\\DIR__7~1\\NL.TXT", "", "", HostileDir + "/nl.txt", Files[8].Host},
         NameCommandCase{"RenameTheSecondOfThreeSharingAStem", "TWOBLA~2.TXT", "2", "Rename D:\\TWOBLA~2.TXT to: ",
                         "ren.txt", "", Files[1].Host, "ren.txt", Files[1].Host},
@@ -203,6 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "Are you sure you want to delete D:\\ABC.TXT? (Y/N)", "y", "", Files[11].Host, "", ""},
         NameCommandCase{"DeleteInvalidUtf8", "__BAD~1.TXT", PtyKeys::Delete.data(),
                         "Are you sure you want to delete D:\\__BAD~1.TXT? (Y/N)", "Y", "", Files[5].Host, "", ""},
+        NameCommandCase{"DeleteARealNameThatAnAliasWouldBe", "NEW_LI~1.TXT", PtyKeys::Delete.data(),
+                        "Are you sure you want to delete D:\\NEW_LI~1.TXT? (Y/N)", "y", "", Files[13].Host, "", ""},
         NameCommandCase{"DeleteInsideTheDirectory", InnerAlias, PtyKeys::Delete.data(),
                         "Are you sure you want to delete D:\\DIR__7~1\\INNER_~1.TXT? (Y/N)", "y", "", InnerFile, "",
                         "", true}),
