@@ -3,6 +3,8 @@
 // drive. None of them blocks dosfm, none is written through, and a copy or
 // rename onto their names creates nothing anywhere, inside the drive or out;
 // a rename or delete of the link acts on the link, never on what it names.
+// Names that climb above the drive's root or look like host paths stay in
+// the drive.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -24,8 +26,9 @@ struct SpecialCase {
     const char* Question;
     const char* Answer;
     const char* Line;  // the held error line, or empty for a success
-    const char* Removed = "";  // the entry of the drive gone afterwards ...
-    const char* Added = "";    // ... and the name it has then
+    const char* Removed = "";    // the entry of the drive gone afterwards
+    const char* Added = "";      // the entry that appears ...
+    const char* AddedFrom = "";  // ... holding what this one held
 };
 
 void PrintTo(const SpecialCase& c, std::ostream* os) {
@@ -71,10 +74,18 @@ TEST_P(SpecialEntriesE2E, NothingIsWrittenThroughThem) {
     ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
     EXPECT_TRUE(EndWithEsc(pty)) << pty.Describe();
     TreeSnapshot expected = inside;
-    if (*c.Added != '\0') expected[c.Added] = inside.at(c.Removed);
+    TreeSnapshot after = SnapshotTree(drive.Path());
+    if (*c.Added != '\0') {
+        expected[c.Added] = inside.at(c.AddedFrom);
+        if (std::string(c.Removed) != c.AddedFrom && after.count(c.Added) != 0) {
+            expected[c.Added].Mode = after.at(c.Added).Mode;  // a new file's own mode
+        }
+    }
     if (*c.Removed != '\0') expected.erase(c.Removed);
-    EXPECT_EQ(TreeDifference(expected, SnapshotTree(drive.Path())), "");
+    EXPECT_EQ(TreeDifference(expected, after), "");
     EXPECT_EQ(TreeDifference(out, SnapshotTree(outside.Path())), "") << "outside the drive";
+    struct stat st {};
+    EXPECT_NE(lstat("/tmp/up.txt", &st), 0) << "a host path was written";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,7 +104,13 @@ INSTANTIATE_TEST_SUITE_P(
         SpecialCase{"CopyThroughAPipeAsADirectory", "A.TXT", "3", "Copy file D:\\A.TXT to: ",
                     "d:\\pipe.txt\\x.txt", "Error #4 in copying"},
         SpecialCase{"RenameTheLinkToAFile", "LINK.TXT", "2", "Rename D:\\LINK.TXT to: ", "moved.txt", "", "link.txt",
-                    "moved.txt"},
+                    "moved.txt", "link.txt"},
+        // Names that would lead out of the drive stay in it.
+        SpecialCase{"RenameUpPastTheRoot", "A.TXT", "2", "Rename D:\\A.TXT to: ", "..\\..\\..\\up.txt", "",
+                    "a.txt", "up.txt", "a.txt"},
+        SpecialCase{"CopyUpPastTheRoot", "A.TXT", "3", "Copy file D:\\A.TXT to: ", "../../up.txt", "", "", "up.txt",
+                    "a.txt"},
+        SpecialCase{"CopyToAHostPath", "A.TXT", "3", "Copy file D:\\A.TXT to: ", "/tmp/up.txt", "Error #4 in copying"},
         SpecialCase{"DeleteTheLinkToAFile", "LINK.TXT", "\x1b[3~", "Are you sure you want to delete D:\\LINK.TXT? (Y/N)",
                     "y", "", "link.txt"}),
     [](const ::testing::TestParamInfo<SpecialCase>& info) { return info.param.Name; });
