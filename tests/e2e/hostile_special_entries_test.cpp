@@ -46,6 +46,8 @@ protected:
         ASSERT_EQ(symlink("/dev/zero", (drive.Path() + "/zero.txt").c_str()), 0);
         ASSERT_EQ(symlink((outside.Path() + "/new.txt").c_str(), (drive.Path() + "/nowhere.txt").c_str()), 0);
         ASSERT_EQ(symlink((outside.Path() + "/target.txt").c_str(), (drive.Path() + "/link.txt").c_str()), 0);
+        struct stat st {};
+        hostPathThere = lstat(HostPath, &st) == 0;
         inside = SnapshotTree(drive.Path());
         out = SnapshotTree(outside.Path());
     }
@@ -54,6 +56,8 @@ protected:
     DriveDir outside{"special-out"};
     TreeSnapshot inside;
     TreeSnapshot out;
+    static constexpr const char* HostPath = "/tmp/up.txt";  // what a copy to "/tmp/up.txt" must not create
+    bool hostPathThere = false;
 };
 
 TEST_P(SpecialEntriesE2E, NothingIsWrittenThroughThem) {
@@ -85,7 +89,9 @@ TEST_P(SpecialEntriesE2E, NothingIsWrittenThroughThem) {
     EXPECT_EQ(TreeDifference(expected, after), "");
     EXPECT_EQ(TreeDifference(out, SnapshotTree(outside.Path())), "") << "outside the drive";
     struct stat st {};
-    EXPECT_NE(lstat("/tmp/up.txt", &st), 0) << "a host path was written";
+    if (!hostPathThere) {
+        EXPECT_NE(lstat(HostPath, &st), 0) << "a host path was written";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
