@@ -27,6 +27,9 @@ constexpr FileOpResult TypeNoMemory = 2;
 // read-only file, a missing directory, a bad name, another drive for a
 // rename); nothing was created or changed.
 constexpr FileOpResult SecondRefused = 4;
+// Delete: the platform refused the erase (a directory that may not be
+// written, a file system mounted read-only); the file is still there.
+constexpr FileOpResult EraseRefused = 4;
 // Copy: the target took fewer bytes than offered (full disk, file-size
 // limit); it keeps what was written, the source is untouched.
 constexpr FileOpResult ShortWrite = 5;

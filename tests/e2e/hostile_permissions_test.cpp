@@ -177,11 +177,10 @@ INSTANTIATE_TEST_SUITE_P(
                        Outcome::Held, "Error #4 in renaming"},
         PermissionCase{"RenameInsideUnwritable", "LOCKED", "INSIDE.TXT", "2", "Rename D:\\LOCKED\\INSIDE.TXT to: ",
                        "out.txt", Outcome::Held, "Error #4 in renaming"},
-        // The erase is stop-on-error: a refusal of the host ends the program
-        // with DOS error 5, access denied, and the file stays.
+        // An erase the host refuses is an error line, and the file stays.
         PermissionCase{"DeleteInsideUnwritable", "LOCKED", "INSIDE.TXT", Del,
-                       "Are you sure you want to delete D:\\LOCKED\\INSIDE.TXT? (Y/N)", "y", Outcome::Ends,
-                       "Runtime error 005 at ", 6, 5},
+                       "Are you sure you want to delete D:\\LOCKED\\INSIDE.TXT? (Y/N)", "y", Outcome::Held,
+                       "Error #4 in deleting"},
         // Directories that may not be read.
         PermissionCase{"EnterUnreadableUnsearchable", "", "SEALED", "\r", "", "", Outcome::AsksForPath},
         PermissionCase{"EnterUnreadable", "", "BLIND", "\r", "", "", Outcome::AsksForPath},

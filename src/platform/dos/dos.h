@@ -108,6 +108,9 @@ void SysErase(std::string_view name, const std::source_location& where = std::so
 // The same rename, unguarded when asked: a refused new name is left for SysIOResult.
 void SysRename(std::string_view name, std::string_view newName, IoCheck check,
                const std::source_location& where = std::source_location::current());
+// The same erase, unguarded when asked: a refusal is left for SysIOResult.
+void SysErase(std::string_view name, IoCheck check,
+              const std::source_location& where = std::source_location::current());
 
 struct SysFile {
     int Fd = -1;

@@ -76,6 +76,10 @@ void SysRename(std::string_view name, std::string_view newName, const std::sourc
     SysRename(name, newName, IoCheck::Stop, where);
 }
 
+void SysErase(std::string_view name, IoCheck check, const std::source_location& where) {
+    DosFinish(Erase(name), check, where);
+}
+
 void SysErase(std::string_view name, const std::source_location& where) {
-    DosFinish(Erase(name), IoCheck::Stop, where);
+    SysErase(name, IoCheck::Stop, where);
 }

@@ -230,6 +230,8 @@ TEST_F(DosFilesTest, EraseKeepsWhatDosWouldKeep) {
     };
     for (const Case& c : refused) {
         EXPECT_EQ(DosRunStopping([&] { SysErase(c.name); }).Code, c.code) << c.name;
+        SysErase(c.name, IoCheck::Unguarded);
+        EXPECT_EQ(SysIOResult(), c.code) << c.name << ", unguarded";
     }
     EXPECT_EQ(tree.Read("d/ro.txt"), "keep");
     EXPECT_TRUE(tree.Exists("d/sub/x.txt"));
