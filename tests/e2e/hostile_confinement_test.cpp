@@ -22,13 +22,20 @@ namespace {
 
 const char* const ScratchPlaces[] = {"/tmp", "/var/tmp", "/dev/shm"};
 
+// A fresh file system on a place that holds the build would hide dosfm itself.
+bool HidesTheBinary(const std::string& place) {
+    if (!std::string(DOSFM_BINARY).starts_with(place + "/")) return false;
+    std::printf("dosfm is built below %s: only the test's own tree is watched\n", place.c_str());
+    return true;
+}
+
 class ConfinementE2E : public ::testing::Test {
 protected:
     void SetUp() override {
         // As root, every place a program keeps scratch files is a fresh one,
         // seen by this test alone; the test's tree is made inside the new /tmp.
         for (const char* place : ScratchPlaces) {
-            if (!MountPrivateTmpfs(place, 16 << 20, 01777).empty()) break;
+            if (HidesTheBinary(place) || !MountPrivateTmpfs(place, 16 << 20, 01777).empty()) break;
             mounted.push_back(place);
         }
         if (mounted.size() != std::size(ScratchPlaces)) {
