@@ -45,7 +45,7 @@ public:
     void Take(const Read& read) {
         long long start = now_;
         int limit = decoder_.WaitLimitMs(now_);
-        Check(limit >= -1 && limit <= TermEscWaitMs);
+        Check(limit >= -1 && limit <= TermPasteWaitMs);  // the Esc wait, or a paste's
         Check(decoder_.Pending() == (limit != -1));
         if (limit >= 0 && read.GapMs >= limit) {
             now_ += limit;

@@ -97,7 +97,8 @@ private:
     int queueHead_ = 0;
     int queueCount_ = 0;
 
-    // Cursor style capability strings, expanded at start.
+    // Cursor style capability strings, expanded at start, each followed by
+    // bracketed paste on (set) or off (reset) where the terminal has it.
     char styleSet_[32]{};
     char styleReset_[32]{};
 

@@ -103,6 +103,7 @@ PcScans TildeKey(int n) {
 
 void TermKeyDecoder::Reset() {
     state_ = State::Ground;
+    pasting_ = false;
 }
 
 int TermKeyDecoder::Feed(std::uint8_t byte, long long nowMs, TermInput out[TermInputsPerByte]) {
@@ -141,6 +142,7 @@ bool TermKeyDecoder::TakeParameterByte(std::uint8_t byte) {
 }
 
 int TermKeyDecoder::Step(std::uint8_t byte, TermInput* out) {
+    if (pasting_) return Paste(byte, out);
     switch (state_) {
     case State::Ground:
         return Ground(byte, out);
@@ -241,13 +243,19 @@ int TermKeyDecoder::Step(std::uint8_t byte, TermInput* out) {
 
 int TermKeyDecoder::WaitLimitMs(long long nowMs) const {
     if (!Pending()) return -1;
-    long long left = lastByteMs_ + TermEscWaitMs - nowMs;
+    int wait = pasting_ ? TermPasteWaitMs : TermEscWaitMs;
+    long long left = lastByteMs_ + wait - nowMs;
     if (left <= 0) return 0;
-    return left < TermEscWaitMs ? static_cast<int>(left) : TermEscWaitMs;
+    return left < wait ? static_cast<int>(left) : wait;
 }
 
 int TermKeyDecoder::Expire(long long nowMs, TermInput out[TermInputsPerByte]) {
     if (WaitLimitMs(nowMs) != 0) return 0;
+    if (pasting_) {  // its end never came: what follows is typed again
+        pasting_ = false;
+        state_ = State::Ground;
+        return 0;
+    }
     // A lone ESC is Esc; ESC ESC with nothing after it is Esc twice.
     int escs = state_ == State::Escape ? 1 : state_ == State::AltEscape ? 2 : 0;
     state_ = State::Ground;
@@ -330,8 +338,40 @@ int TermKeyDecoder::Mouse(std::uint8_t byte, TermInput* out) {
     return 0;
 }
 
+// Inside a paste: the end sequence is looked for first; an ESC that does not
+// begin it drops what it began, and the bytes after it count as text.
+int TermKeyDecoder::Paste(std::uint8_t byte, TermInput* out) {
+    static constexpr char End[] = "\x1b[201~";
+    if (byte == static_cast<std::uint8_t>(End[pasteEndAt_])) {
+        state_ = State::Ground;  // a character cut off by it is dropped
+        if (++pasteEndAt_ == static_cast<int>(sizeof End) - 1) pasting_ = false;
+        return 0;
+    }
+    if (pasteEndAt_ > 0) {
+        pasteEndAt_ = byte == 0x1B ? 1 : 0;
+        if (pasteEndAt_ == 1) return 0;
+    }
+    if (pasteLineDone_) return 0;
+    if (byte == '\r' || byte == '\n') {
+        state_ = State::Ground;
+        pasteLineDone_ = pasteGave_;  // line ends before any text are skipped
+        return 0;
+    }
+    if (byte < 0x20 || byte == 0x7F) return 0;
+    int n = state_ == State::Utf8 ? Utf8(byte, out) : Ground(byte, out);
+    if (n > 0) pasteGave_ = true;
+    return n;
+}
+
 int TermKeyDecoder::FinishCsi(std::uint8_t final, TermInput* out) {
     int alt = alt_ ? ModAlt : 0;
+    if (final == '~' && params_[0] == 200 && paramAt_ == 0 && !alt_) {
+        pasting_ = true;
+        pasteLineDone_ = false;
+        pasteGave_ = false;
+        pasteEndAt_ = 0;
+        return 0;
+    }
     switch (final) {
     case '~': return Extended(TildeKey(params_[0]), ModsOf(params_[1]) | alt, out);
     // rxvt gives the modifiers by the final byte.

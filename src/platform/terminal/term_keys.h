@@ -27,12 +27,20 @@
 // oldest form, ESC [ M and three coordinate bytes (each a UTF-8 character in
 // the terminal's UTF-8 mouse mode): a program run from here may leave mouse
 // reporting on, and its coordinates must never read as digit keys.
+//
+// Pasted text (between ESC [ 200 ~ and ESC [ 201 ~, as a terminal in
+// bracketed paste mode sends it) is text, never keys: its printable
+// characters come out, its control bytes (Esc, Backspace, Tab, Ctrl-C) do
+// not, and only its first line does. A paste therefore never ends an answer,
+// so pasting several lines cannot answer one question after another. A paste
+// whose end does not come within TermPasteWaitMs of its last byte ends there.
 
 #include <cstdint>
 
 #include "platform/console/console_backend.h"
 
 constexpr int TermEscWaitMs = 25;
+constexpr int TermPasteWaitMs = 500;
 
 struct TermInput {
     bool IsBreak;
@@ -54,12 +62,14 @@ public:
     // (a lone ESC is Esc), as Expire would have.
     int Feed(std::uint8_t byte, long long nowMs, TermInput out[TermInputsPerByte]);
 
-    // True while the bytes fed so far may be the start of a longer sequence.
-    bool Pending() const { return state_ != State::Ground; }
+    // True while the bytes fed so far may be the start of a longer sequence,
+    // and within a paste.
+    bool Pending() const { return state_ != State::Ground || pasting_; }
 
     // How long the key wait may wait for more bytes at nowMs before it calls
     // Expire: -1 when nothing is pending (no limit), else what is left of
-    // TermEscWaitMs since the last byte, 0 once that has run out.
+    // TermEscWaitMs (TermPasteWaitMs in a paste) since the last byte, 0 once
+    // that has run out.
     int WaitLimitMs(long long nowMs) const;
 
     // The key wait found no more bytes at nowMs. Once the wait has run out a
@@ -81,6 +91,7 @@ private:
     int FinishSs3(std::uint8_t final, TermInput* out);
     int Utf8(std::uint8_t byte, TermInput* out);
     int Mouse(std::uint8_t byte, TermInput* out);
+    int Paste(std::uint8_t byte, TermInput* out);
 
     bool utf8_;
     State state_ = State::Ground;
@@ -103,4 +114,11 @@ private:
     // two-byte UTF-8 character.
     int mouseLeft_ = 0;
     bool mouseLead_ = false;
+    // Paste: whether one is under way, whether its first line with text has
+    // ended (the rest is dropped), whether it gave a character yet, and how
+    // many bytes of its end sequence have come.
+    bool pasting_ = false;
+    bool pasteLineDone_ = false;
+    bool pasteGave_ = false;
+    int pasteEndAt_ = 0;
 };

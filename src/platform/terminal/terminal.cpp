@@ -30,6 +30,11 @@ void CopyCap(char* out, std::size_t size, const char* value) {
     if (value != nullptr && std::strlen(value) < size) std::strcpy(out, value);
 }
 
+void AppendCap(char* out, std::size_t size, const char* value) {
+    std::size_t used = std::strlen(out);
+    if (value != nullptr && used + std::strlen(value) < size) std::strcpy(out + used, value);
+}
+
 Terminal terminal;
 TerminalRefusal refusal = TerminalRefusal::None;
 
@@ -81,13 +86,18 @@ ConsoleBackend* Terminal::Start() {
     // The terminal is raw from here on: a signal while the cursor style is
     // asked for must already find a restore (with the default style).
     if (style != nullptr) CopyCap(styleReset_, sizeof styleReset_, tparm(style, DefaultCursorStyle));
+    AppendCap(styleReset_, sizeof styleReset_, TermCapString("BD"));
     TermPrepareRawRestore(styleReset_);
     if (style != nullptr) {
         int userStyle = ReadCursorStyle();
         CopyCap(styleSet_, sizeof styleSet_, tparm(style, SteadyUnderline));
         CopyCap(styleReset_, sizeof styleReset_, tparm(style, userStyle >= 0 ? userStyle : DefaultCursorStyle));
+        AppendCap(styleReset_, sizeof styleReset_, TermCapString("BD"));
         TermPrepareRawRestore(styleReset_);
     }
+    // Bracketed paste, where the terminal offers it: pasted text then comes
+    // marked, and the key decoder takes it as text, never as keys.
+    AppendCap(styleSet_, sizeof styleSet_, TermCapString("BE"));
     TermSend(styleSet_);
 
     started_ = true;

@@ -149,6 +149,64 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Pasted text, as a terminal in bracketed paste mode sends it: characters of
+// its first line only, never a line end or another control key, so a paste
+// never answers a question by itself.
+INSTANTIATE_TEST_SUITE_P(
+    Paste, TermKeysTable,
+    ::testing::Values(
+        Case{"a paste gives its characters", "\x1b[200~ab1\x1b[201~", {"c:61", "c:62", "c:31"}},
+        Case{"only the first line, without its line end", "\x1b[200~n.t\r\n5\rY\r\x1b[201~x",
+             {"c:6E", "c:2E", "c:74", "c:78"}},
+        Case{"line ends before any text are skipped", "\x1b[200~\n\r\nab\ncd\x1b[201~", {"c:61", "c:62"}},
+        Case{"control bytes are not keys", "\x1b[200~a\x1b\tb\x7f\x03\x1a\x1b\x1b[201~\r", {"c:61", "c:62", "c:0D"}},
+        Case{"a pasted sequence is cut where it stops being the end", "\x1b[200~\x1b[Ac\x1b[20x\x1b[201~",
+             {"c:41", "c:63", "c:78"}},
+        Case{"UTF-8 as code page 437", "\x1b[200~\xc3\xa9\xe2\x94\x80\x1b[201~", {"c:82", "c:C4"}},
+        Case{"a character cut off by the end is dropped", "\x1b[200~\xc3\x1b[201~a", {"c:61"}},
+        Case{"keys again after the end", "\x1b[200~x\x1b[201~\x1b[A\r", {"c:78", "x:48", "c:0D"}},
+        Case{"an end without a start is nothing", "\x1b[201~a", {"c:61"}},
+        Case{"Alt with the start is no paste", "\x1b\x1b[200~\r", {"c:0D"}}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+        std::string name;
+        for (const char* p = info.param.Name; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+// A paste whose end never comes ends TermPasteWaitMs after its last byte; a
+// slow paste within that wait stays one paste.
+TEST(TermKeys, APasteEndsWhenItsEndDoesNotCome) {
+    struct Timed {
+        const char* name;
+        std::vector<std::pair<std::string, long long>> reads;
+        Keys expected;
+    } cases[] = {
+        {"Enter after the wait is a key", {{"\x1b[200~ab\r", 0}, {"\r", TermPasteWaitMs}}, {"c:61", "c:62", "c:0D"}},
+        {"a paste in two reads", {{"\x1b[200~ab", 0}, {"\rc\x1b[201~\r", TermPasteWaitMs - 1}},
+         {"c:61", "c:62", "c:0D"}},
+    };
+    for (const Timed& c : cases) {
+        TermKeyDecoder decoder;
+        TermInput inputs[TermInputsPerByte];
+        Keys out;
+        for (const auto& [bytes, at] : c.reads) {
+            for (char byte : bytes) {
+                int n = decoder.Feed(static_cast<std::uint8_t>(byte), at, inputs);
+                for (int i = 0; i < n; ++i) out.push_back(Show(inputs[i]));
+            }
+        }
+        EXPECT_EQ(out, c.expected) << c.name;
+    }
+    TermKeyDecoder decoder;
+    TermInput inputs[TermInputsPerByte];
+    for (char byte : std::string("\x1b[200~a")) decoder.Feed(static_cast<std::uint8_t>(byte), 0, inputs);
+    EXPECT_EQ(decoder.WaitLimitMs(TermEscWaitMs), TermPasteWaitMs - TermEscWaitMs);
+    EXPECT_EQ(decoder.Expire(TermPasteWaitMs - 1, inputs), 0);
+    EXPECT_TRUE(decoder.Pending());
+    EXPECT_EQ(decoder.Expire(TermPasteWaitMs, inputs), 0);
+    EXPECT_FALSE(decoder.Pending());
+}
+
 // Reads that end inside a key: the bytes join within the wait, never after it.
 TEST(TermKeys, AModifiedKeySplitOverTwoReads) {
     struct Timed {
