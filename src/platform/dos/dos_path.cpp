@@ -16,6 +16,17 @@ bool IsDirectory(const std::string& hostPath) {
     return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A current directory that went away from outside (it cannot be removed from
+// here): a name relative to it still names it, so that it is not found,
+// instead of quietly naming the same name in the root.
+void KeepVanishedCwd(DosPath& path) {
+    if (!DosDriveValid(path.Drive)) return;
+    for (const std::string& host : DosDrives[path.Drive].Cwd) {
+        path.Parts.push_back(DosCut83(host));
+        path.Hosts.push_back(host);
+    }
+}
+
 }  // namespace
 
 std::uint16_t DosUnreadableError() {
@@ -59,7 +70,9 @@ DosPath DosExpand(std::string_view text) {
         path.Drive = rest[0] - 'A';
         rest.remove_prefix(2);
     }
-    if (rest.empty() || rest[0] != '\\') DosCwdView(path.Drive, path.Parts, path.Hosts);
+    if ((rest.empty() || rest[0] != '\\') && !DosCwdView(path.Drive, path.Parts, path.Hosts)) {
+        KeepVanishedCwd(path);
+    }
     std::size_t at = 0;
     while (at <= rest.size()) {
         std::size_t end = rest.find('\\', at);

@@ -178,12 +178,21 @@ TEST_F(DosPathTest, SymbolicLinksAreFollowedAsTheHostFollowsThem) {
     EXPECT_EQ(Dir(0), "D:\\DOS");
 }
 
-TEST_F(DosPathTest, VanishedCurrentDirectoryShowsTheRoot) {
+// Removed from outside: shown as the root, yet a relative name still names
+// the directory that is gone, so nothing is made in the root instead.
+TEST_F(DosPathTest, VanishedCurrentDirectoryShowsTheRootButNamesWhatIsGone) {
     SysChDir("SUB");
     ASSERT_EQ(SysIOResult(), 0);
     ASSERT_EQ(chdir("/"), 0);
     ASSERT_EQ(rmdir(tree.Path("d/dos/sub").c_str()), 0);
     EXPECT_EQ(Dir(0), "D:\\");
+    EXPECT_EQ(Expanded("NEW.TXT"), "D:\\DOS\\SUB\\NEW.TXT");
+    EXPECT_EQ(Expanded("..\\NEW.TXT"), "D:\\DOS\\NEW.TXT");
+    EXPECT_EQ(Expanded(""), "D:\\DOS\\SUB\\");
+    SysMkDir("NEW");
+    EXPECT_EQ(SysIOResult(), 3);
+    EXPECT_FALSE(tree.Exists("d/new"));
+    EXPECT_FALSE(tree.Exists("d/dos/new"));
 }
 
 TEST_F(DosPathTest, DiskFigures) {
