@@ -3,6 +3,9 @@
 // delete, type) and the commands that the command loop calls on the selected
 // entry or on the listed directory.
 //
+// The face of the commands folder, for the shell; its other headers are its
+// own (its tests use some of them).
+//
 // The file operations take names of at most 79 characters, expand them to
 // full paths and answer with a FileOpResult: 0 for success, else a code whose
 // meaning depends on the operation (see FileOpCode). They write nothing but
@@ -47,10 +50,6 @@ FileOpResult FileOpDelete(const FileOpName& name);
 // Writes the file's bytes to the console one by one; a key pauses after the
 // character shown last, the next key goes on, Esc stops.
 FileOpResult FileOpType(const FileOpName& name);
-
-// The size of the transfer buffer of copy and type for a largest free heap
-// block of the given size; 0 when there is too little memory for one.
-std::uint16_t TransferBufferSize(std::int32_t largestFree);
 
 // The commands on the selected file, index 1..EntryCount of the listing.
 void RenameCommand(std::int16_t index);

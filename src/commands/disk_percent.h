@@ -1,4 +1,6 @@
 #pragma once
+// Only the commands' own files use this.
+//
 // How full a disk is, as the information screen shows it.
 
 #include <cstdint>

@@ -1,4 +1,6 @@
 #pragma once
+// Only the commands' own files use this.
+//
 // Steps that the commands on the selected file share: the prompt window with
 // the file's full path, the question with its typed answer, and the error line
 // held on screen until a key.

@@ -1,4 +1,6 @@
 #pragma once
+// Only the commands' own files use this.
+//
 // A hint under a question: written straight into the screen cells, so the
 // console's cursor and window know nothing of it.
 

@@ -1,4 +1,6 @@
 #pragma once
+// Only the commands' own files use this.
+//
 // Paths built in the listed directory.
 
 #include <string_view>

@@ -1,6 +1,5 @@
 #include "commands/transfer_buffer.h"
 
-#include "commands/commands.h"
 #include "platform/memory/heap.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 // Only the shell's own files use this.
+//
+// The drive table set up at start, from the DOSFM_DRIVE_x variables.
 
 #include <cstdio>
 

@@ -1,5 +1,7 @@
 #pragma once
 // Only the shell's own files use this.
+//
+// Outside text (arguments, variables) quoted for the program's messages.
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #pragma once
-// Shell services shared with the listing and the commands: the prompt window
-// for questions and messages, and the text cursor.
+// The prompt window for questions and messages, and the text cursor: part of
+// the windows folder's face, for the listing, the commands and the shell.
 
 #include <cstdint>
 
