@@ -12,21 +12,6 @@
 
 class CommandTest : public ListingOnScreen {
 protected:
-    // Lists the path as if typed at the question; later questions get no answer.
-    void List(const std::string& path) {
-        Answer({path});
-        ReloadListing(true);
-        Answer({});
-    }
-
-    static std::int16_t IndexOf(const std::string& name) {
-        for (int k = 1; k <= EntryCount; ++k) {
-            if (CsView(Entries[k].Name) == name) return static_cast<std::int16_t>(k);
-        }
-        ADD_FAILURE() << name << " is not listed";
-        return 1;
-    }
-
     // Moves the selection off entry 1, so a reload shows by putting it back.
     static void SelectSecond() {
         MoveRight();

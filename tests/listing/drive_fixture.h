@@ -68,6 +68,22 @@ protected:
         };
     }
 
+    // Lists the path as if typed at the question; later questions get no answer.
+    void List(const std::string& path) {
+        Answer({path});
+        ReloadListing(true);
+        Answer({});
+    }
+
+    // The index of the listed entry of that name (1 with a failure when none).
+    static std::int16_t IndexOf(const std::string& name) {
+        for (int k = 1; k <= EntryCount; ++k) {
+            if (CsView(Entries[k].Name) == name) return static_cast<std::int16_t>(k);
+        }
+        ADD_FAILURE() << name << " is not listed";
+        return 1;
+    }
+
     struct Question {
         std::vector<std::string> Rows;  // rows 1..25 at index 0..24
         ConCursorState Cursor;

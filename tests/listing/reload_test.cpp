@@ -111,20 +111,6 @@ protected:
         tree.File("d/dos/ro.com", "", 0444);
         tree.File("d/top.txt");
     }
-
-    void List(const char* path) {
-        Answer({path});
-        ReloadListing(true);
-        Answer({});
-    }
-
-    static std::int16_t IndexOf(const std::string& name) {
-        for (int k = 1; k <= EntryCount; ++k) {
-            if (CsView(Entries[k].Name) == name) return static_cast<std::int16_t>(k);
-        }
-        ADD_FAILURE() << name << " is not listed";
-        return 1;
-    }
 };
 
 TEST_F(Navigate, IntoSubdirectoriesAndBackToTheParent) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <tuple>
 #include <utility>
-#include <vector>
 
 #include "support/dos_tree.h"
+#include "support/drive_variables.h"
 
 namespace {
 
@@ -17,17 +17,6 @@ namespace {
 // what it wrote; the caller's variables are put back afterwards.
 class DriveStart : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (char c = 'A'; c <= 'Z'; ++c) {
-            std::string name = std::string("DOSFM_DRIVE_") + c;
-            if (const char* v = getenv(name.c_str())) saved.emplace_back(name, v);
-            unsetenv(name.c_str());
-        }
-    }
-    void TearDown() override {
-        for (char c = 'A'; c <= 'Z'; ++c) unsetenv((std::string("DOSFM_DRIVE_") + c).c_str());
-        for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
-    }
     static std::pair<bool, std::string> Start() {
         std::FILE* err = std::tmpfile();
         bool started = StartDrives(err);
@@ -37,7 +26,7 @@ protected:
         std::fclose(err);
         return {started, text};
     }
-    std::vector<std::pair<std::string, std::string>> saved;
+    DriveVariables drives;
     DosTree tree;
 };
 

@@ -8,6 +8,7 @@
 
 #include "platform/dos/dos.h"
 #include "support/dos_tree.h"
+#include "support/drive_variables.h"
 
 namespace {
 
@@ -210,22 +211,11 @@ TEST_F(DosPathTest, DiskFigures) {
 // DosInit reads the drives from the environment.
 class DosInitTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (char c = 'A'; c <= 'Z'; ++c) {
-            std::string name = std::string("DOSFM_DRIVE_") + c;
-            if (const char* v = getenv(name.c_str())) saved.emplace_back(name, v);
-            unsetenv(name.c_str());
-        }
-    }
-    void TearDown() override {
-        for (char c = 'A'; c <= 'Z'; ++c) unsetenv((std::string("DOSFM_DRIVE_") + c).c_str());
-        for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
-    }
     static bool Init() {
         DosDriveMapping bad{};
         return DosInit(bad);
     }
-    std::vector<std::pair<std::string, std::string>> saved;
+    DriveVariables drives;
     DosTree tree;
 };
 
@@ -273,10 +263,8 @@ TEST_F(DosInitTest, ADriveVariableThatNamesNoDirectoryIsRefused) {
         SCOPED_TRACE(c.what);
         tree.Map({{'D', "d"}}, "d");
         ASSERT_EQ(chdir(t.c_str()), 0);
-        for (char l = 'A'; l <= 'Z'; ++l) unsetenv((std::string("DOSFM_DRIVE_") + l).c_str());
-        for (const auto& [letter, value] : c.vars) {
-            setenv((std::string("DOSFM_DRIVE_") + letter).c_str(), value.c_str(), 1);
-        }
+        DriveVariables::Clear();
+        for (const auto& [letter, value] : c.vars) DriveVariables::Set(letter, value);
         DosDriveMapping bad{};
         EXPECT_EQ(!DosInit(bad), c.refused);
         if (!c.refused) continue;
