@@ -17,18 +17,9 @@
 #include "e2e/support/drive_dir.h"
 #include "e2e/support/process_probe.h"
 #include "e2e/support/pty_session.h"
+#include "e2e/support/user_steps.h"
 
 namespace {
-
-constexpr const char* PathQuestion = "Please enter directory or path:";
-constexpr const char* PressAnyKey = "Press any key to continue...";
-
-// The text of row y between the prompt window's frame, trailing blanks cut.
-std::string PromptRow(PtySession& pty, int y) {
-    std::string row;
-    for (int x = 2; x <= 79; ++x) row += pty.Cell(x, y).Glyph;
-    return row.substr(0, row.find_last_not_of(' ') + 1);
-}
 
 // The prompt window's inside, rows 5 to 20 joined, so text that wraps at the
 // frame reads as one run.
@@ -38,10 +29,6 @@ std::string PromptText(PtySession& pty) {
         for (int x = 2; x <= 79; ++x) text += pty.Cell(x, y).Glyph;
     }
     return text;
-}
-
-bool Highlighted(const PtyCell& cell) {
-    return cell.Reverse || (cell.Fg == 0 && cell.Bg == 7);
 }
 
 class CommandsE2E : public ::testing::Test {
@@ -62,32 +49,15 @@ protected:
     bool Exists(const std::string& rel) const { return std::filesystem::exists(drive.Path() + "/" + rel); }
 
     // Lists D:\ and waits until A.TXT, the first entry, is highlighted.
-    static bool ListRoot(PtySession& pty) {
-        if (!pty.WaitForText(PathQuestion)) return false;
-        pty.Send("D:\\\r");
-        return WaitForListing(pty, "A.TXT");
-    }
+    static bool ListRoot(PtySession& pty) { return ListPath(pty, "D:\\", "A.TXT"); }
 
-    // Until the listing shows the first entry highlighted and the cursor hidden.
-    static bool WaitForListing(PtySession& pty, const std::string& first) {
-        return pty.WaitFor([&](PtySession& s) {
-            return s.RowText(1).rfind(first, 0) == 0 && Highlighted(s.Cell(1, 1)) && !s.Cursor().Visible &&
-                   !s.Contains("+++");
-        }) && pty.WaitStable();
-    }
-
-    // Until the prompt window's first row reads the text, with the cursor after it.
+    // Until the prompt window's first row reads the text and nothing more,
+    // with the cursor after it.
     static bool WaitForQuestion(PtySession& pty, const std::string& question) {
         return pty.WaitFor([&](PtySession& s) {
             return PromptRow(s, 5) == question.substr(0, question.find_last_not_of(' ') + 1) && s.Cursor().Visible &&
                    s.Cursor().X == 2 + static_cast<int>(question.size()) && s.Cursor().Y == 5;
         });
-    }
-
-    static bool End(PtySession& pty) {
-        pty.Send(PtyKeys::Esc);
-        PtyExit end = pty.WaitExit();
-        return end.Exited && end.Code == 0;
     }
 
     DriveDir drive{"cmds"};
@@ -103,7 +73,7 @@ TEST_F(CommandsE2E, RenameAsksAndReloads) {
     EXPECT_NE(pty.RowText(1).find("C.TXT"), std::string::npos) << pty.Describe();
     EXPECT_EQ(Read("c.txt"), "alpha\n");
     EXPECT_FALSE(Exists("a.txt"));
-    EXPECT_TRUE(End(pty));
+    EXPECT_TRUE(EndWithEsc(pty));
 }
 
 TEST_F(CommandsE2E, CopyAsksAndReloads) {
@@ -117,7 +87,7 @@ TEST_F(CommandsE2E, CopyAsksAndReloads) {
     EXPECT_NE(pty.RowText(1).find("COPY.TXT"), std::string::npos) << pty.Describe();
     EXPECT_EQ(Read("copy.txt"), "beta\n");
     EXPECT_EQ(Read("b.txt"), "beta\n");
-    EXPECT_TRUE(End(pty));
+    EXPECT_TRUE(EndWithEsc(pty));
 }
 
 TEST_F(CommandsE2E, DeleteAsksAndReloads) {
@@ -133,7 +103,7 @@ TEST_F(CommandsE2E, DeleteAsksAndReloads) {
     pty.Send("y\r");
     ASSERT_TRUE(WaitForListing(pty, "B.TXT")) << pty.Describe();
     EXPECT_FALSE(Exists("a.txt"));
-    EXPECT_TRUE(End(pty));
+    EXPECT_TRUE(EndWithEsc(pty));
 }
 
 // The error line stays, with the highlighted request for a key, until a key
@@ -160,7 +130,7 @@ TEST_F(CommandsE2E, ErrorScreenIsHeldUntilAKey) {
     EXPECT_FALSE(Highlighted(pty.Cell(1, 1))) << pty.Describe();  // B.TXT is still the one selected
     EXPECT_EQ(Read("a.txt"), "alpha\n");
     EXPECT_EQ(Read("b.txt"), "beta\n");
-    EXPECT_TRUE(End(pty));
+    EXPECT_TRUE(EndWithEsc(pty));
 }
 
 // A key typed with Enter pauses after the first character; the paused
@@ -198,7 +168,7 @@ TEST_F(CommandsE2E, TypePausesWithoutUsingTheCpuAndEscStops) {
 
     pty.Send("k");
     ASSERT_TRUE(WaitForListing(pty, "A.TXT")) << pty.Describe();
-    EXPECT_TRUE(End(pty));
+    EXPECT_TRUE(EndWithEsc(pty));
 }
 
 TEST_F(CommandsE2E, TypeResumesAfterThePauseAndShowsTheEnd) {
@@ -220,7 +190,7 @@ TEST_F(CommandsE2E, TypeResumesAfterThePauseAndShowsTheEnd) {
     EXPECT_EQ(PromptRow(pty, 20), PressAnyKey);
     pty.Send("k");
     ASSERT_TRUE(WaitForListing(pty, "A.TXT")) << pty.Describe();
-    EXPECT_TRUE(End(pty));
+    EXPECT_TRUE(EndWithEsc(pty));
 }
 
 // In the middle of a long file: a pause shows every character written before
@@ -270,7 +240,7 @@ TEST_F(CommandsE2E, APauseShowsAllTypedSoFarAndEscStopsAtOnce) {
         }
         pty.Send("k");
         ASSERT_TRUE(WaitForListing(pty, "A.TXT")) << pty.Describe();
-        EXPECT_TRUE(End(pty));
+        EXPECT_TRUE(EndWithEsc(pty));
     }
 }
 
@@ -292,7 +262,7 @@ TEST_F(CommandsE2E, AFileOfEscapeSequencesNeverReachesTheTerminal) {
     EXPECT_EQ(pty.Bells(), 1);
     pty.Send("k");
     ASSERT_TRUE(WaitForListing(pty, "A.TXT")) << pty.Describe();
-    EXPECT_TRUE(End(pty));
+    EXPECT_TRUE(EndWithEsc(pty));
 }
 
 // Ctrl-C ends the program in the middle of the stream of characters, and

@@ -18,20 +18,14 @@
 #include "e2e/support/drive_dir.h"
 #include "e2e/support/process_probe.h"
 #include "e2e/support/pty_session.h"
+#include "e2e/support/user_steps.h"
 
 namespace {
-
-constexpr const char* HelpText = "ESC : exit";
-constexpr const char* PathQuestion = "Please enter directory or path:";
 
 std::string Glyphs(PtySession& pty, int y, int x1 = 1, int x2 = 80) {
     std::string text;
     for (int x = x1; x <= x2; ++x) text += pty.Cell(x, y).Glyph;
     return text;
-}
-
-bool Highlighted(const PtyCell& cell) {
-    return cell.Reverse || (cell.Fg == 0 && cell.Bg == 7);
 }
 
 // Attributes 112 (black on light grey) and 7 (light grey on black) as a

@@ -11,11 +11,9 @@
 
 #include "e2e/support/drive_dir.h"
 #include "e2e/support/pty_session.h"
+#include "e2e/support/user_steps.h"
 
 namespace {
-
-constexpr const char* HelpText = "ESC : exit";
-constexpr const char* PathQuestion = "Please enter directory or path:";
 
 // A directory with a file and a subdirectory, mapped as drive D: for the program.
 class TerminalE2E : public ::testing::Test {

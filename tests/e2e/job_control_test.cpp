@@ -13,10 +13,10 @@
 
 #include "e2e/support/drive_dir.h"
 #include "e2e/support/pty_session.h"
+#include "e2e/support/user_steps.h"
 
 namespace {
 
-constexpr const char* HelpText = "ESC : exit";
 constexpr const char* Prompt = "$ ";
 // A blinking bar, the style the user had before starting the program
 // (libvterm's shape 3).

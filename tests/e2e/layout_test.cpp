@@ -8,15 +8,9 @@
 
 #include "e2e/support/drive_dir.h"
 #include "e2e/support/pty_session.h"
+#include "e2e/support/user_steps.h"
 
 namespace {
-
-const char* const HelpLines[] = {
-    "1 : new directory      2 : rename        3 : copy",
-    "DEL : delete           ENTER : type      4 : run",
-    "5 : directory info     6 : change dir    7 : make dir",
-    "8 : remove dir         ESC : exit",
-};
 
 // A directory with one file, mapped as drive D: and the program's working
 // directory, so that an empty answer to the first question lists it.

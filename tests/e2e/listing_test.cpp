@@ -10,15 +10,12 @@
 
 #include "e2e/support/drive_dir.h"
 #include "e2e/support/pty_session.h"
+#include "e2e/support/user_steps.h"
 
 namespace {
 
-constexpr const char* PathQuestion = "Please enter directory or path:";
-const std::string Open = "\xC2\xAB";   // « as the terminal shows it
-const std::string Close = "\xC2\xBB";  // »
-
 std::string Dir(const std::string& name) {
-    return Open + name + Close;
+    return DirOpen + name + DirClose;
 }
 
 // A file's text in the grid: the name padded to 15, then the size.
@@ -42,11 +39,6 @@ std::string Glyphs(PtySession& pty, int y, int x1 = 1, int x2 = 80) {
     std::string text;
     for (int x = x1; x <= x2; ++x) text += pty.Cell(x, y).Glyph;
     return text;
-}
-
-// Cells drawn in attribute 112 (black on light grey) or in 7.
-bool Highlighted(const PtyCell& cell) {
-    return cell.Reverse || (cell.Fg == 0 && cell.Bg == 7);
 }
 
 // Number of cells that a text in the grid takes (« and » are one cell each).

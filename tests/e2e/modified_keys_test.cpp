@@ -7,12 +7,9 @@
 
 #include "e2e/support/drive_dir.h"
 #include "e2e/support/pty_session.h"
+#include "e2e/support/user_steps.h"
 
 namespace {
-
-bool Highlighted(const PtyCell& cell) {
-    return cell.Reverse || (cell.Fg == 0 && cell.Bg == 7);
-}
 
 TEST(ModifiedKeysE2E, CtrlAndAltKeysLeaveTheListingAsItIs) {
     DriveDir drive("keys");

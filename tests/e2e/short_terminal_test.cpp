@@ -8,19 +8,9 @@
 
 #include "e2e/support/drive_dir.h"
 #include "e2e/support/pty_session.h"
+#include "e2e/support/user_steps.h"
 
 namespace {
-
-const char* const HelpLines[] = {
-    "1 : new directory      2 : rename        3 : copy",
-    "DEL : delete           ENTER : type      4 : run",
-    "5 : directory info     6 : change dir    7 : make dir",
-    "8 : remove dir         ESC : exit",
-};
-
-bool Highlighted(const PtyCell& cell) {
-    return cell.Reverse || (cell.Fg == 0 && cell.Bg == 7);
-}
 
 class ShortTerminalE2E : public ::testing::Test {
 protected:

@@ -14,6 +14,14 @@
 
 inline constexpr const char* PathQuestion = "Please enter directory or path:";
 inline constexpr const char* PressAnyKey = "Press any key to continue...";
+// The command window's four lines of keys, and the last key they name.
+inline constexpr const char* HelpLines[] = {
+    "1 : new directory      2 : rename        3 : copy",
+    "DEL : delete           ENTER : type      4 : run",
+    "5 : directory info     6 : change dir    7 : make dir",
+    "8 : remove dir         ESC : exit",
+};
+inline constexpr const char* HelpText = "ESC : exit";
 inline const std::string DirOpen = "\xC2\xAB";   // « as a UTF-8 terminal shows it
 inline const std::string DirClose = "\xC2\xBB";  // »
 
