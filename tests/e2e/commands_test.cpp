@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "e2e/support/drive_dir.h"
-#include "e2e/support/process_probe.h"
 #include "e2e/support/pty_session.h"
 #include "e2e/support/user_steps.h"
 
@@ -145,13 +144,11 @@ TEST_F(CommandsE2E, TypePausesWithoutUsingTheCpuAndEscStops) {
     ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return PromptRow(s, 5) == "l"; })) << pty.Describe();
     ASSERT_TRUE(pty.WaitStable());
 
-    long long cpuBefore = CpuNanoseconds(pty.Pid());
-    std::size_t bytesBefore = pty.BytesWritten();
-    pty.Pump(1000);
-    long long cpu = CpuNanoseconds(pty.Pid()) - cpuBefore;
-    ASSERT_GE(cpuBefore, 0);
-    EXPECT_LT(cpu, 50'000'000) << "the pause used " << cpu / 1000000 << " ms of CPU in a second";
-    EXPECT_EQ(pty.BytesWritten(), bytesBefore);
+    IdleSecond pause = WatchOneSecond(pty);
+    ASSERT_GE(pause.CpuNs, 0);
+    EXPECT_LT(pause.CpuNs, 50'000'000)
+        << "the pause used " << pause.CpuNs / 1000000 << " ms of CPU in a second";
+    EXPECT_EQ(pause.BytesSent, 0u);
     EXPECT_EQ(PromptRow(pty, 5), "l");
 
     pty.Send(PtyKeys::Esc);
@@ -161,10 +158,10 @@ TEST_F(CommandsE2E, TypePausesWithoutUsingTheCpuAndEscStops) {
 
     // The wait for the closing key uses no CPU either.
     ASSERT_TRUE(pty.WaitStable());
-    cpuBefore = CpuNanoseconds(pty.Pid());
-    pty.Pump(1000);
-    cpu = CpuNanoseconds(pty.Pid()) - cpuBefore;
-    EXPECT_LT(cpu, 50'000'000) << "the key wait used " << cpu / 1000000 << " ms of CPU in a second";
+    IdleSecond keyWait = WatchOneSecond(pty);
+    ASSERT_GE(keyWait.CpuNs, 0);
+    EXPECT_LT(keyWait.CpuNs, 50'000'000)
+        << "the key wait used " << keyWait.CpuNs / 1000000 << " ms of CPU in a second";
 
     pty.Send("k");
     ASSERT_TRUE(WaitForListing(pty, "A.TXT")) << pty.Describe();

@@ -379,13 +379,11 @@ TEST_F(DirCommandsE2E, InfoShowsFourLinesAndWaitsForAKey) {
     EXPECT_FALSE(pty.Cursor().Visible);
 
     // The key wait sends nothing and uses no CPU.
-    long long cpuBefore = CpuNanoseconds(pty.Pid());
-    std::size_t bytesBefore = pty.BytesWritten();
-    pty.Pump(1000);
-    long long cpu = CpuNanoseconds(pty.Pid()) - cpuBefore;
-    ASSERT_GE(cpuBefore, 0);
-    EXPECT_LT(cpu, 50'000'000) << "the key wait used " << cpu / 1000000 << " ms of CPU in a second";
-    EXPECT_EQ(pty.BytesWritten(), bytesBefore);
+    IdleSecond keyWait = WatchOneSecond(pty);
+    ASSERT_GE(keyWait.CpuNs, 0);
+    EXPECT_LT(keyWait.CpuNs, 50'000'000)
+        << "the key wait used " << keyWait.CpuNs / 1000000 << " ms of CPU in a second";
+    EXPECT_EQ(keyWait.BytesSent, 0u);
 
     pty.Send(PtyKeys::Down);  // an extended key, taken whole
     ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return !s.Contains("Press any key"); })) << pty.Describe();

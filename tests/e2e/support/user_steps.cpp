@@ -1,5 +1,7 @@
 #include "e2e/support/user_steps.h"
 
+#include "e2e/support/process_probe.h"
+
 namespace {
 
 // Grid columns of the listing, and its rows.
@@ -98,4 +100,13 @@ bool EndWithEsc(PtySession& pty) {
     pty.Send(PtyKeys::Esc);
     PtyExit end = pty.WaitExit();
     return end.Exited && end.Code == 0;
+}
+
+IdleSecond WatchOneSecond(PtySession& pty) {
+    long long cpuBefore = CpuNanoseconds(pty.Pid());
+    std::size_t bytesBefore = pty.BytesWritten();
+    pty.Pump(1000);
+    long long cpuAfter = CpuNanoseconds(pty.Pid());
+    bool readable = cpuBefore >= 0 && cpuAfter >= 0;
+    return {readable ? cpuAfter - cpuBefore : -1, pty.BytesWritten() - bytesBefore};
 }

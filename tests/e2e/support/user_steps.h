@@ -8,6 +8,7 @@
 //   pty.Send("2");
 //   ASSERT_TRUE(WaitForQuestion(pty, "Rename D:\\LONGFI~1.TXT to: "));
 
+#include <cstddef>
 #include <string>
 
 #include "e2e/support/pty_session.h"
@@ -56,3 +57,11 @@ bool SelectEntry(PtySession& pty, const std::string& name);
 
 // Esc from the command loop: true when dosfm ended with 0.
 bool EndWithEsc(PtySession& pty);
+
+// What dosfm did in one second of waiting for a key: the CPU time it used
+// (-1 when it cannot be read) and the bytes it sent.
+struct IdleSecond {
+    long long CpuNs;
+    std::size_t BytesSent;
+};
+IdleSecond WatchOneSecond(PtySession& pty);
