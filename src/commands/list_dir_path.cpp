@@ -4,7 +4,9 @@
 #include "platform/dos/dos.h"
 
 CountedString<79> InListDir(std::string_view name) {
-    SysSplitPath(CsView(ListPath), ListDir, ListName, ListExt);
+    CountedString<8> mask;  // the listed mask's parts, not wanted here
+    CountedString<4> maskExt;
+    SysSplitPath(CsView(ListPath), ListDir, mask, maskExt);
     CountedString<79> path;
     CsAssign(path, ListDir);
     CsAppend(path, name.data(), name.size());

@@ -1,5 +1,6 @@
 #include "commands/commands.h"
 #include "commands/entry_steps.h"
+#include "commands/list_dir_path.h"
 #include "listing/listing.h"
 #include "platform/dos/dos.h"
 #include "windows/windows.h"
@@ -9,10 +10,7 @@
 void RenameCommand(std::int16_t index) {
     FileOpName path = OpenEntryPrompt(index);
     FileOpName answer = AskForName("Rename ", path);
-    FileOpName newName;
-    CsAssign(newName, ListDir);
-    CsAppend(newName, answer);
-    newName = SysExpandPath(CsView(newName));
+    FileOpName newName = SysExpandPath(CsView(InListDir(CsView(answer))));
     FileOpResult result = FileOpRename(path, newName);
     if (result != FileOpCode::Done) {
         WriteErrorLine(result, " in renaming");

@@ -19,8 +19,6 @@ struct ListEntry {
 
 extern CountedString<255> ListPath;
 extern CountedString<67> ListDir;
-extern CountedString<8> ListName;
-extern CountedString<4> ListExt;
 extern ListEntry Entries[MaxEntries + 1];  // Entries[1..EntryCount]; index 0 unused
 extern std::int16_t EntryCount;
 

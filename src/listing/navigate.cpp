@@ -17,7 +17,9 @@ void DropLastDirectory() {
 }  // namespace
 
 void EnterDirectory(std::int16_t index) {
-    SysSplitPath(CsView(ListPath), ListDir, ListName, ListExt);
+    CountedString<8> mask;  // the listed mask's parts, not wanted here
+    CountedString<4> maskExt;
+    SysSplitPath(CsView(ListPath), ListDir, mask, maskExt);
     const CountedString<12>& name = Entries[index].Name;
     if (CsEquals(name, ".")) return;
 

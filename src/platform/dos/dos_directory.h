@@ -35,7 +35,6 @@ public:
     std::string_view Host() const { return std::string_view(HostText(), HostLength()); }
     const char* HostText() const { return reinterpret_cast<const char*>(p_ + HeadBytes); }
     unsigned char Type() const { return p_[2]; }  // the host's d_type (DT_UNKNOWN when it did not say)
-    void SetType(unsigned char type) { p_[2] = type; }
     DosNaming Naming() const { return static_cast<DosNaming>(p_[3]); }
     void SetNaming(DosNaming naming) { p_[3] = static_cast<unsigned char>(naming); }
     // A byte left to the user of the directory, 0 when read.
