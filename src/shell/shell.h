@@ -4,8 +4,6 @@
 // The face of the shell, the top of the program: what main runs and what
 // the tests drive. Its other headers are its own.
 
-#include <cstdint>
-
 extern bool QuitRequested;
 
 // Runs everything after the console is set up; returns the exit code.

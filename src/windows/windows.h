@@ -7,7 +7,6 @@
 // the commands and the shell. current_window.h is the folder's own.
 
 #include <cstdint>
-#include <string_view>
 
 #include "common/counted_string.h"
 

@@ -3,8 +3,6 @@
 // ListingOnScreen): lists a path, then snapshots the whole screen so a test can
 // tell a command that left it as it was.
 
-#include <cstring>
-#include <string>
 #include <vector>
 
 #include "listing/drive_fixture.h"

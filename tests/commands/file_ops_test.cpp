@@ -9,7 +9,6 @@
 #include <csignal>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "commands/file_ops_fixture.h"
 #include "commands/transfer_buffer.h"

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "e2e/support/drive_dir.h"
 #include "e2e/support/pty_session.h"
 #include "e2e/support/user_steps.h"

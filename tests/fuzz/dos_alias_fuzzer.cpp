@@ -6,7 +6,6 @@
 // upper-cased self unless a name before it in byte order took it; every
 // other gets an alias with "~"; and a directory always gets the same names.
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
