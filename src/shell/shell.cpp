@@ -1,5 +1,7 @@
 #include "shell/shell.h"
 
+#include <cstdint>
+
 #include "common/types.h"
 #include "listing/listing.h"
 #include "platform/console/console.h"
@@ -14,11 +16,6 @@ bool QuitRequested = false;
 
 namespace {
 
-// The key the command loop read last: its character, and for an extended key
-// (character 0) its scan code.
-std::uint8_t LastKey = 0;
-std::uint8_t LastScan = 0;
-
 constexpr const char* HelpLines[] = {
     "1 : new directory      2 : rename        3 : copy",
     "DEL : delete           ENTER : type      4 : run",
@@ -26,8 +23,8 @@ constexpr const char* HelpLines[] = {
     "8 : remove dir         ESC : exit",
 };
 
-}  // namespace
-
+// The listing window and the command window with its help lines, the listing
+// window current and the cursor hidden: start-up after the window stack exists.
 void LayOutFixedScreen() {
     OpenWindow(ListWindow, 1, 1, 80, ListRows, NormalAttr, NormalAttr, CountedString<255>{}, CountedString<255>{});
     OpenWindow(CommandWindow, 1, 20, 80, 25, NormalAttr, NormalAttr, CsMake<255>(" COMMANDS "),
@@ -45,6 +42,16 @@ void LayOutFixedScreen() {
     ActivateWindow(ListWindow);
 }
 
+// The whole screen cleared in the normal attribute, the cursor shown.
+void ExitSequence() {
+    ConSetWindow(1, 1, 80, 25);
+    SetTextAttr(NormalAttr);
+    ConClear();
+    ShowCursor();
+}
+
+}  // namespace
+
 void StartUp() {
     ScrInit();
     InitWindows();
@@ -57,18 +64,12 @@ void CommandLoop() {
     while (!QuitRequested) {
         while (!ConKeyPressed()) {
         }
-        LastKey = ConReadKey();
+        // A key's character, and for an extended key (character 0) its scan code.
+        std::uint8_t key = ConReadKey();
         bool onDirectory = IsDirectoryEntry(SelIndex);
-        if (LastKey == 0) LastScan = ConReadKey();
-        DispatchKey(LookupKey(LastKey, LastScan, onDirectory));
+        std::uint8_t scan = key == 0 ? ConReadKey() : 0;
+        DispatchKey(LookupKey(key, scan, onDirectory));
     }
-}
-
-void ExitSequence() {
-    ConSetWindow(1, 1, 80, 25);
-    SetTextAttr(NormalAttr);
-    ConClear();
-    ShowCursor();
 }
 
 int RunProgram() {
