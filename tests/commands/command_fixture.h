@@ -1,7 +1,7 @@
 #pragma once
 // The commands over a real directory tree, on the program's fixed screen (see
-// ListingOnScreen): lists a path, then snapshots the whole screen so a test can
-// tell a command that left it as it was.
+// ListingOnScreen, which lists a path): a snapshot of the whole screen, so a
+// test can tell a command that left it as it was, and the state between keys.
 
 #include <vector>
 
