@@ -23,8 +23,16 @@ constexpr const char* HelpLines[] = {
     "8 : remove dir         ESC : exit",
 };
 
-// The listing window and the command window with its help lines, the listing
-// window current and the cursor hidden: start-up after the window stack exists.
+// The whole screen cleared in the normal attribute, the cursor shown.
+void ExitSequence() {
+    ConSetWindow(1, 1, 80, 25);
+    SetTextAttr(NormalAttr);
+    ConClear();
+    ShowCursor();
+}
+
+}  // namespace
+
 void LayOutFixedScreen() {
     OpenWindow(ListWindow, 1, 1, 80, ListRows, NormalAttr, NormalAttr, CountedString<255>{}, CountedString<255>{});
     OpenWindow(CommandWindow, 1, 20, 80, 25, NormalAttr, NormalAttr, CsMake<255>(" COMMANDS "),
@@ -41,16 +49,6 @@ void LayOutFixedScreen() {
     ConWrite(HelpLines[3]);
     ActivateWindow(ListWindow);
 }
-
-// The whole screen cleared in the normal attribute, the cursor shown.
-void ExitSequence() {
-    ConSetWindow(1, 1, 80, 25);
-    SetTextAttr(NormalAttr);
-    ConClear();
-    ShowCursor();
-}
-
-}  // namespace
 
 void StartUp() {
     ScrInit();
