@@ -19,6 +19,9 @@ struct ListEntry {
 
 extern CountedString<255> ListPath;
 extern CountedString<67> ListDir;
+// Scratch parts of the last split of ListPath, filled by whoever splits it.
+extern CountedString<8> ListName;
+extern CountedString<4> ListExt;
 extern ListEntry Entries[MaxEntries + 1];  // Entries[1..EntryCount]; index 0 unused
 extern std::int16_t EntryCount;
 

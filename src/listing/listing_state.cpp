@@ -3,6 +3,8 @@
 
 CountedString<255> ListPath;
 CountedString<67> ListDir;
+CountedString<8> ListName;
+CountedString<4> ListExt;
 ListEntry Entries[MaxEntries + 1];
 std::int16_t EntryCount = 0;
 

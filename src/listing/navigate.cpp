@@ -17,9 +17,7 @@ void DropLastDirectory() {
 }  // namespace
 
 void EnterDirectory(std::int16_t index) {
-    CountedString<8> mask;  // the listed mask's parts, not wanted here
-    CountedString<4> maskExt;
-    SysSplitPath(CsView(ListPath), ListDir, mask, maskExt);
+    SysSplitPath(CsView(ListPath), ListDir, ListName, ListExt);
     const CountedString<12>& name = Entries[index].Name;
     if (CsEquals(name, ".")) return;
 

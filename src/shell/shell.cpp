@@ -16,6 +16,11 @@ bool QuitRequested = false;
 
 namespace {
 
+// The key the command loop read last: its character, and for an extended key
+// (character 0) its scan code.
+std::uint8_t LastKey = 0;
+std::uint8_t LastScan = 0;
+
 constexpr const char* HelpLines[] = {
     "1 : new directory      2 : rename        3 : copy",
     "DEL : delete           ENTER : type      4 : run",
@@ -62,11 +67,10 @@ void CommandLoop() {
     while (!QuitRequested) {
         while (!ConKeyPressed()) {
         }
-        // A key's character, and for an extended key (character 0) its scan code.
-        std::uint8_t key = ConReadKey();
+        LastKey = ConReadKey();
         bool onDirectory = IsDirectoryEntry(SelIndex);
-        std::uint8_t scan = key == 0 ? ConReadKey() : 0;
-        DispatchKey(LookupKey(key, scan, onDirectory));
+        if (LastKey == 0) LastScan = ConReadKey();
+        DispatchKey(LookupKey(LastKey, LastScan, onDirectory));
     }
 }
 
