@@ -81,12 +81,10 @@ TEST_F(InputE2E, StartsInATerminalTooSmallAndAsksOnceItIsLargeEnough) {
 // blind lists the drive once the terminal is large enough again, the cursor
 // hidden as in every listing.
 //
-// Disabled: the terminal's cursor stays visible over the listing. When curses
-// starts, dosfm hides the cursor and then leaves the alternate screen; a
-// terminal whose restore of the saved cursor also restores its visibility
-// (libvterm, which these tests read the screen with, is one) shows it again,
-// and curses, believing it hidden, never sends the hide again.
-TEST_F(InputE2E, DISABLED_KeysTypedWhileTooSmallAreTakenAndTheCursorStaysHidden) {
+// Leaving the alternate screen at start restores the saved cursor, and on
+// some terminals (libvterm, which these tests read the screen with, is one)
+// its visibility too; the cursor stays hidden over the listing all the same.
+TEST_F(InputE2E, KeysTypedWhileTooSmallAreTakenAndTheCursorStaysHidden) {
     PtySession pty(Tiny(drive.Options()));
     ASSERT_TRUE(pty.WaitForText("dosfm needs a terminal")) << pty.Describe();
     pty.Send("D:\\\r");

@@ -91,6 +91,11 @@ void TermKeepNormalScreen() {
     }
     curs_set(0);  // sends what curses has queued, the switch included
     TermSend(leaveAlternate);
+    // Leaving the alternate screen restores the saved cursor, on some
+    // terminals its visibility too; curses believes it hidden and would never
+    // hide it again.
+    const char* hide = TermCapString("civis");
+    if (hide != nullptr) TermSend(hide);
 }
 
 void TermBackToNormalScreen() {
