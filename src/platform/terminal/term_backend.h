@@ -5,8 +5,9 @@
 // files by job:
 //   terminal.cpp        taking the terminal, lending it to a child or while
 //                       stopped, the end
-//   term_draw.cpp       curses output: the cells that changed, the cursor,
+//   term_draw.cpp       drawing: the whole screen through curses, the cursor,
 //                       the size and the too-small notice
+//   term_update.cpp     an update written straight: the cells that changed
 //   term_input.cpp      the key queue, reading input, the key waits
 //   term_style_ask.cpp  the question for the user's cursor style at start
 //   term_raw_restore.*  the restore that the signal path sends
@@ -20,6 +21,7 @@
 #include "platform/terminal/term_colour.h"
 #include "platform/terminal/term_keys.h"
 #include "platform/terminal/term_raw_restore.h"
+#include "platform/terminal/term_writer.h"
 
 // Input and output are taken in or sent at most this often unless forced.
 constexpr long long TermPresentIntervalMs = 20;
@@ -54,12 +56,22 @@ private:
 
     // term_draw.cpp
     void Draw(bool force);
+    int StraightCost() const;
+    bool LastCellBlocksUpdate() const;
+    bool DrawThroughCurses(bool visible, bool whole);
+    void SettleForCurses();
+    void BringCursesUpToDate();
     void DrawCell(int index);
     void ShowCursor(bool visible);
     void PutCursorWhereConsoleHasIt();
     void CatchUpCursor();
     void Resize(bool redraw);
     void ShowSizeNotice();
+
+    // term_update.cpp
+    bool SendChangedCells(bool visible);
+    bool RewriteGapTo(int row, int col);
+    void SendCell(int index);
 
     // term_input.cpp
     void ActOnSignals();
@@ -78,6 +90,12 @@ private:
     bool utf8_ = false;
     TermColourMode colourMode_ = TermColourMode::Colour16;
     TermKeyDecoder decoder_;
+
+    // Updates written straight, and curses' picture of the terminal, which
+    // they leave behind until it is caught up.
+    TermWriter writer_;
+    bool cursesBehind_ = false;
+    int nullFd_ = -1;  // where curses' output goes while it catches up
 
     // What the terminal shows, to send only the cells that changed.
     std::uint8_t shown_[ScreenBytes]{};

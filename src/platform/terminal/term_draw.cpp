@@ -1,6 +1,8 @@
 #include <curses.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -11,6 +13,14 @@
 #include "platform/terminal/term_cp437.h"
 #include "platform/terminal/term_signals.h"
 #include "platform/terminal/term_wrap.h"
+
+namespace {
+
+// An update that would take more bytes than these written straight goes
+// through curses.
+constexpr int MostBytesWrittenStraight = 240;
+
+}  // namespace
 
 long long TermNowMs() {
     timespec ts{};
@@ -71,10 +81,12 @@ void Terminal::ShowSizeNotice() {
     constexpr int MaxLines = sizeof text;  // one character a line at the narrowest
     TermTextLine lines[MaxLines];
     int count = TermWrapText(text, length, COLS, lines, LINES < MaxLines ? LINES : MaxLines);
+    SettleForCurses();
     for (int row = 0; row < count; ++row) mvaddnstr(row, 0, text + lines[row].Start, lines[row].Length);
     ShowCursor(false);
     wnoutrefresh(stdscr);
     doupdate();
+    writer_.Forget();
 }
 
 void Terminal::DrawCell(int index) {
@@ -105,37 +117,122 @@ void Terminal::ShowCursor(bool visible) {
     cursorVisible_ = visible ? 1 : 0;
 }
 
-// Sends the cells that differ from what the terminal shows, and the cursor.
-// Only the rows the terminal has room for are sent; a cursor on a row left
-// out is hidden rather than shown on another row.
+// Sends what changed on the screen, and the cursor. Only the rows the
+// terminal has room for are sent; a cursor on a row left out is hidden rather
+// than shown on another row. A small update (a selection that moves, a typed
+// character) is written straight; curses draws a large one, which it may do
+// by scrolling or erasing, and the whole screen when the terminal shows
+// nothing of it yet.
 void Terminal::Draw(bool force) {
     if (!Active() || tooSmall_) return;
     long long now = TermNowMs();
     if (!force && now - lastSendMs_ < TermPresentIntervalMs) return;
     CatchUpCursor();
-    bool changed = false;
-    for (int i = 0; i < ScreenWidth * shownRows_; ++i) {
-        if (shownValid_ && shown_[i * 2] == VideoMemory[i * 2] && shown_[i * 2 + 1] == VideoMemory[i * 2 + 1]) {
-            continue;
-        }
-        DrawCell(i);
-        changed = true;
-    }
-    shownValid_ = true;
     const ConCursorState& cursor = cursor_;
     bool onShownRow = cursor.Y <= shownRows_;
     bool visible = cursor.Visible && onShownRow;
     bool moved = cursor.X != cursorX_ || cursor.Y != cursorY_;
     bool visibilityChanged = cursorVisible_ != (visible ? 1 : 0);
-    if (!changed && !moved && !visibilityChanged) return;
-    if (!visible) ShowCursor(false);  // hidden before the drawing, shown after it
-    if (onShownRow) wmove(stdscr, cursor.Y - 1, cursor.X - 1);
+    bool changed = false;
+    if (!shownValid_) {
+        changed = DrawThroughCurses(visible, true);
+    } else if (StraightCost() > MostBytesWrittenStraight || LastCellBlocksUpdate()) {
+        changed = DrawThroughCurses(visible, false);
+    } else {
+        changed = SendChangedCells(visible);
+    }
     cursorX_ = cursor.X;
     cursorY_ = cursor.Y;
+    if (changed || moved || visibilityChanged) lastSendMs_ = now;
+}
+
+// About what an update written straight would send: each run of changed
+// cells costs a step to it, each change of attribute a sequence, each cell its
+// glyph. Curses, which may scroll or erase instead, is only worth its own
+// overhead when this grows large (a listing moved by a row, a window).
+int Terminal::StraightCost() const {
+    constexpr int StepBytes = 5;
+    constexpr int LookBytes = 8;
+    int cost = 0;
+    int previous = -2;
+    int attr = -1;
+    for (int i = 0; i < ScreenWidth * shownRows_; ++i) {
+        if (shown_[i * 2] == VideoMemory[i * 2] && shown_[i * 2 + 1] == VideoMemory[i * 2 + 1]) continue;
+        if (i != previous + 1) cost += StepBytes;
+        if (VideoMemory[i * 2 + 1] != attr) cost += LookBytes;
+        cost += VideoMemory[i * 2] < 0x80 ? 1 : 3;
+        previous = i;
+        attr = VideoMemory[i * 2 + 1];
+    }
+    return cost;
+}
+
+// A terminal that scrolls when its last cell is written cannot be given that
+// cell straight; curses knows how to draw it.
+bool Terminal::LastCellBlocksUpdate() const {
+    if (!writer_.LastCellScrolls() || COLS != ScreenWidth || LINES != shownRows_) return false;
+    int last = (ScreenWidth * shownRows_ - 1) * 2;
+    return shown_[last] != VideoMemory[last] || shown_[last + 1] != VideoMemory[last + 1];
+}
+
+// The cells that changed (whole: every cell, on a cleared terminal) through
+// curses, the cursor placed as the console has it.
+bool Terminal::DrawThroughCurses(bool visible, bool whole) {
+    if (whole) {
+        SettleForCurses();
+        clearok(curscr, TRUE);
+    } else {
+        BringCursesUpToDate();
+    }
+    bool changed = false;
+    for (int i = 0; i < ScreenWidth * shownRows_; ++i) {
+        if (!whole && shown_[i * 2] == VideoMemory[i * 2] && shown_[i * 2 + 1] == VideoMemory[i * 2 + 1]) continue;
+        DrawCell(i);
+        changed = true;
+    }
+    shownValid_ = true;
+    if (!visible) ShowCursor(false);  // hidden before the drawing, shown after it
+    bool onShownRow = cursor_.Y <= shownRows_;
+    if (onShownRow) wmove(stdscr, cursor_.Y - 1, cursor_.X - 1);
     wnoutrefresh(stdscr);
     doupdate();
+    writer_.TakeOverFromCurses(onShownRow ? cursor_.Y - 1 : -1, cursor_.X - 1);
+    cursesBehind_ = false;
     if (visible) ShowCursor(true);
-    lastSendMs_ = now;
+    return changed;
+}
+
+// Curses is about to send: the attributes as it believes them to be.
+void Terminal::SettleForCurses() {
+    writer_.Normal();
+}
+
+// After updates written straight, curses' picture of the terminal is behind:
+// it is brought up to date by an update of curses' own whose output is thrown
+// away (the window already holds every cell the terminal shows), after the
+// attributes and the cursor have been put where curses will believe them.
+void Terminal::BringCursesUpToDate() {
+    SettleForCurses();
+    if (!cursesBehind_) return;
+    if (writer_.Row() < 0) writer_.MoveTo(0, 0);
+    writer_.Flush();
+    wmove(stdscr, writer_.Row(), writer_.Col());
+    // No handler may write to the terminal while curses' output goes nowhere.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    int terminalFd = dup(STDOUT_FILENO);
+    if (terminalFd >= 0 && nullFd_ >= 0 && dup2(nullFd_, STDOUT_FILENO) >= 0) {
+        wnoutrefresh(stdscr);
+        doupdate();
+        dup2(terminalFd, STDOUT_FILENO);
+    } else {
+        clearok(curscr, TRUE);  // no way to catch up: the next update draws everything
+    }
+    if (terminalFd >= 0) close(terminalFd);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    cursesBehind_ = false;
 }
 
 void Terminal::Present(bool force, const ConCursorState& cursor) {

@@ -1,8 +1,9 @@
 #include "platform/terminal/terminal.h"
 
 #include <curses.h>
-#include <signal.h>
+#include <fcntl.h>
 #include <langinfo.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -67,9 +68,12 @@ ConsoleBackend* Terminal::Start() {
         return nullptr;
     }
     TermKeepNormalScreen();
+    writer_.Start();
+    nullFd_ = open("/dev/null", O_WRONLY | O_CLOEXEC);
     raw();
     noecho();
     nonl();
+    typeahead(-1);  // an update is never left half done for keys typed meanwhile
 
     int colours = has_colors() ? tigetnum("colors") : 0;
     colourMode_ = TermChooseColourMode(colours, std::getenv("NO_COLOR"));
@@ -117,6 +121,7 @@ void Terminal::Restore() {
             shownValid_ = false;
         }
         Draw(true);  // the last screen stays on the terminal
+        SettleForCurses();
         endwin();
         PutCursorWhereConsoleHasIt();
     }
@@ -131,6 +136,7 @@ void Terminal::Restore() {
 // on the bottom row, where curses leaves it, for the shell's word on a stop.
 void Terminal::LendTerminal(bool cursorWhereConsoleHasIt) {
     Draw(true);
+    SettleForCurses();
     def_prog_mode();
     endwin();
     if (cursorWhereConsoleHasIt) {

@@ -1,0 +1,124 @@
+// Updates sent cell by cell leave the terminal showing exactly what a whole
+// new drawing of the screen shows. A driver of the tests' own changes random
+// runs of cells through the real terminal (any byte, any attribute, last
+// columns and rows, the cursor shown, moved and hidden); after every few
+// rounds SIGCONT, which draws the whole screen again, must change no cell;
+// after every round a cursor that is shown is on the cell the driver marked.
+// In colour, monochrome, eight colours and ASCII, on a short and a wide
+// terminal.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "e2e/support/pty_session.h"
+
+namespace {
+
+struct Look {
+    std::string Glyph;
+    int Fg, Bg;
+    bool Bold, Reverse, Underline;
+    bool operator==(const Look&) const = default;
+};
+
+struct Snapshot {
+    std::vector<Look> Cells;
+    PtyCursor Cursor;
+};
+
+Snapshot Take(PtySession& pty) {
+    Snapshot shot;
+    for (int y = 1; y <= pty.Rows(); ++y) {
+        for (int x = 1; x <= pty.Cols(); ++x) {
+            PtyCell c = pty.Cell(x, y);
+            shot.Cells.push_back(Look{c.Glyph, c.Fg, c.Bg, c.Bold, c.Reverse, c.Underline});
+        }
+    }
+    shot.Cursor = pty.Cursor();
+    return shot;
+}
+
+// The first cell that differs, as text; empty when none does.
+std::string Difference(const Snapshot& sent, const Snapshot& drawn, int cols) {
+    for (std::size_t i = 0; i < sent.Cells.size(); ++i) {
+        const Look& a = sent.Cells[i];
+        const Look& b = drawn.Cells[i];
+        if (a == b) continue;
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "cell %zu,%zu: updated '%s' fg %d bg %d bold %d rev %d ul %d, drawn '%s' fg %d bg %d bold %d "
+                      "rev %d ul %d",
+                      i % cols + 1, i / cols + 1, a.Glyph.c_str(), a.Fg, a.Bg, a.Bold, a.Reverse, a.Underline,
+                      b.Glyph.c_str(), b.Fg, b.Bg, b.Bold, b.Reverse, b.Underline);
+        return text;
+    }
+    if (sent.Cursor.Visible != drawn.Cursor.Visible) return "cursor visibility";
+    if (sent.Cursor.Visible && (sent.Cursor.X != drawn.Cursor.X || sent.Cursor.Y != drawn.Cursor.Y)) {
+        return "cursor position";
+    }
+    return "";
+}
+
+struct TerminalCase {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Env;
+    int Cols;
+    int Rows;
+};
+
+void PrintTo(const TerminalCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class ScreenUpdateE2E : public ::testing::TestWithParam<TerminalCase> {};
+
+TEST_P(ScreenUpdateE2E, EveryUpdateLeavesWhatAWholeDrawingShows) {
+    const TerminalCase& c = GetParam();
+    PtyOptions options;
+    options.Program = DOSFM_SCREEN_DRIVER;
+    options.Args = {"20261222"};
+    options.Env = c.Env;
+    options.Cols = c.Cols;
+    options.Rows = c.Rows;
+    PtySession pty(options);
+    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return s.BytesWritten() > 0; }) && pty.WaitStable(50))
+        << pty.Describe();
+    std::mt19937 random(7);
+    for (int check = 0; check < 40; ++check) {
+        for (int round = 1 + static_cast<int>(random() % 4); round > 0; --round) {
+            std::size_t before = pty.BytesWritten();
+            pty.Send(" ");
+            pty.WaitFor([&](PtySession& s) { return s.BytesWritten() > before; }, 1000);  // a round may change nothing
+            ASSERT_TRUE(pty.WaitStable(30)) << pty.Describe();
+            PtyCursor cursor = pty.Cursor();
+            ASSERT_TRUE(!cursor.Visible || pty.Cell(cursor.X, cursor.Y).Glyph == "@")
+                << "the cursor is not where it belongs\n"
+                << pty.Describe();
+        }
+        Snapshot sent = Take(pty);
+        std::size_t before = pty.BytesWritten();
+        pty.Signal(SIGCONT);
+        ASSERT_TRUE(pty.WaitFor([&](PtySession& s) { return s.BytesWritten() > before; }) && pty.WaitStable(30))
+            << pty.Describe();
+        Snapshot drawn = Take(pty);
+        ASSERT_EQ(Difference(sent, drawn, pty.Cols()), "") << "check " << check << "\n" << pty.Describe();
+    }
+    pty.Send("\x1b");
+    PtyExit end = pty.WaitExit();
+    EXPECT_TRUE(end.Exited && end.Code == 0) << pty.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, ScreenUpdateE2E,
+    ::testing::Values(TerminalCase{"Colour", {}, 80, 25}, TerminalCase{"Mono", {{"NO_COLOR", "1"}}, 80, 25},
+                      TerminalCase{"EightColours", {{"TERM", "xterm"}}, 80, 25},
+                      TerminalCase{"Ascii", {{"LC_ALL", "C"}}, 80, 25}, TerminalCase{"Short", {}, 80, 24},
+                      TerminalCase{"Wide", {}, 100, 30}),
+    [](const ::testing::TestParamInfo<TerminalCase>& info) { return info.param.Name; });
+
+}  // namespace
