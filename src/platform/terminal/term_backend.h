@@ -63,7 +63,9 @@ private:
     void BringCursesUpToDate();
     void DrawCell(int index);
     void ShowCursor(bool visible);
+    int EndRow() const;
     void PutCursorWhereConsoleHasIt();
+    void PrepareCursorForSignals();
     void CatchUpCursor();
     void Resize(bool redraw);
     void ShowSizeNotice();
@@ -96,6 +98,9 @@ private:
     TermWriter writer_;
     bool cursesBehind_ = false;
     int nullFd_ = -1;  // where curses' output goes while it catches up
+    // Where the signal path's restore puts the cursor (1-based), as prepared.
+    int rawCursorRow_ = -1;
+    int rawCursorCol_ = -1;
 
     // What the terminal shows, to send only the cells that changed.
     std::uint8_t shown_[ScreenBytes]{};

@@ -35,16 +35,30 @@ void Terminal::CatchUpCursor() {
     if (consoleShown_) cursor_ = ConCursor();
 }
 
+// The row the end leaves the cursor on: the console's, or the terminal's
+// last when the terminal is shorter.
+int Terminal::EndRow() const {
+    return cursor_.Y < LINES ? cursor_.Y : LINES;
+}
+
 // After curses has ended: its last move went to the bottom row. The user's
 // cursor style comes last, after the normal cursor's own blink setting.
 void Terminal::PutCursorWhereConsoleHasIt() {
     CatchUpCursor();
-    if (const char* move = TermCapString("cup")) {
-        int row = cursor_.Y < LINES ? cursor_.Y : LINES;
-        TermSend(tparm(move, row - 1, cursor_.X - 1));
-    }
+    if (const char* move = TermCapString("cup")) TermSend(tparm(move, EndRow() - 1, cursor_.X - 1));
     TermSend(TermCapString("cnorm"));
     TermSend(styleReset_);
+}
+
+// A hidden cursor stays where the last cell left it; an end by a signal puts
+// it where the normal end would, so the shell goes on from there.
+void Terminal::PrepareCursorForSignals() {
+    int row = EndRow();
+    if (row == rawCursorRow_ && cursor_.X == rawCursorCol_) return;
+    rawCursorRow_ = row;
+    rawCursorCol_ = cursor_.X;
+    const char* move = TermCapString("cup");
+    TermPrepareRawCursor(move != nullptr ? tparm(move, row - 1, cursor_.X - 1) : nullptr);
 }
 
 // Takes the terminal's size again and clears it; shows the notice when it is
@@ -143,6 +157,7 @@ void Terminal::Draw(bool force) {
     }
     cursorX_ = cursor.X;
     cursorY_ = cursor.Y;
+    PrepareCursorForSignals();
     if (changed || moved || visibilityChanged) lastSendMs_ = now;
 }
 

@@ -22,7 +22,25 @@ std::size_t rawRestoreLen[2]{};
 std::atomic<int> rawSlot{-1};  // -1: nothing to restore yet
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slot");
 
+// The move that comes first, made anew as the console's cursor moves, the
+// same way.
+char rawCursor[2][32]{};
+std::size_t rawCursorLen[2]{};
+std::atomic<int> rawCursorSlot{-1};
+
+void WriteAll(const char* bytes, std::size_t length) {
+    if (length > 0 && write(STDOUT_FILENO, bytes, length) < 0) {
+        // Nothing more can be done for a terminal that is gone.
+    }
+}
+
 }  // namespace
+
+void TermPrepareRawCursor(const char* move) {
+    int slot = rawCursorSlot.load(std::memory_order_relaxed) == 0 ? 1 : 0;
+    rawCursorLen[slot] = TermExpand(move, rawCursor[slot], sizeof rawCursor[slot]);
+    rawCursorSlot.store(slot, std::memory_order_release);
+}
 
 void TermPrepareRawRestore(const char* cursorStyleReset) {
     int slot = rawSlot.load(std::memory_order_relaxed) == 0 ? 1 : 0;
@@ -38,8 +56,8 @@ void TermSendRawRestore() {
     int slot = rawSlot.load(std::memory_order_acquire);
     if (slot < 0 || TermRestored != 0) return;
     TermRestored = 1;
-    if (rawRestoreLen[slot] > 0 && write(STDOUT_FILENO, rawRestore[slot], rawRestoreLen[slot]) < 0) {
-        // Nothing more can be done for a terminal that is gone.
-    }
+    int cursorSlot = rawCursorSlot.load(std::memory_order_acquire);
+    if (cursorSlot >= 0) WriteAll(rawCursor[cursorSlot], rawCursorLen[cursorSlot]);
+    WriteAll(rawRestore[slot], rawRestoreLen[slot]);
     tcsetattr(STDIN_FILENO, TCSANOW, &TermUserModes);
 }

@@ -119,7 +119,8 @@ std::size_t TermWriter::MoveCost(int row, int col) const {
 
 void TermWriter::MoveTo(int row, int col) {
     char bytes[64];
-    Append(bytes, Move(row, col, bytes, sizeof bytes));
+    std::size_t length = Move(row, col, bytes, sizeof bytes);
+    Append(bytes, length);
     row_ = row;
     col_ = col;
 }
@@ -191,7 +192,8 @@ void TermWriter::Append(const char* bytes, std::size_t length) {
 
 void TermWriter::AppendCap(const char* cap) {
     char bytes[128];
-    Append(bytes, TermExpand(cap, bytes, sizeof bytes));
+    std::size_t length = TermExpand(cap, bytes, sizeof bytes);
+    Append(bytes, length);
 }
 
 void TermWriter::Flush() {

@@ -150,6 +150,9 @@ void Terminal::LendTerminal(bool cursorWhereConsoleHasIt) {
     stop.sa_handler = SIG_DFL;
     sigemptyset(&stop.sa_mask);
     sigaction(SIGTSTP, &stop, &ownStop_);
+    // Whoever has the terminal now keeps its cursor should a signal end dosfm.
+    TermPrepareRawCursor(nullptr);
+    rawCursorRow_ = rawCursorCol_ = -1;
     suspended_ = true;
 }
 
