@@ -1,7 +1,8 @@
 // Text pasted into a question, as a terminal in bracketed paste mode sends
 // it: its first line stands in the answer, and only the user's own Enter
 // gives the answer, so a paste of several lines never answers one question
-// after another nor reaches the keys of the listing.
+// after another nor reaches the keys of the listing. Anywhere else pasted
+// text is no key.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "e2e/support/drive_dir.h"
 #include "e2e/support/pty_session.h"
+#include "e2e/support/user_steps.h"
 
 namespace {
 
@@ -54,6 +56,45 @@ TEST(PasteE2E, APasteOfSeveralLinesFillsOneAnswerAndGivesNone) {
     pty.Send(PtyKeys::Esc);
     PtyExit end = pty.WaitExit();
     EXPECT_TRUE(end.Exited && end.Code == 0);
+}
+
+// Where no line is read, pasted text is no key at all: at the listing it runs
+// no command, and at a key wait it neither ends the wait nor is kept for the
+// listing after it. A typed key after each paste at the listing shows that
+// the paste was read by then.
+TEST(PasteE2E, APasteAtTheListingOrAKeyWaitPressesNoKey) {
+    DriveDir drive("pastekeys");
+    ASSERT_TRUE(drive.Made());
+    drive.Dir("aempty");
+    drive.File("b.txt", "beta\n");
+    PtySession pty(drive.Options());
+    ASSERT_TRUE(ListPath(pty, "D:\\", "AEMPTY")) << pty.Describe();
+    std::string listing = pty.ScreenText();
+
+    pty.Send(Pasted("8"));  // would remove the empty directory
+    ASSERT_TRUE(SelectEntry(pty, "B.TXT")) << pty.Describe();
+    pty.Send(Pasted("2x\r"));  // would rename the file to X
+    ASSERT_TRUE(SelectEntry(pty, "AEMPTY")) << pty.Describe();
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+    EXPECT_EQ(pty.ScreenText(), listing) << pty.Describe();
+    EXPECT_TRUE(std::filesystem::is_directory(drive.Path() + "/aempty"));
+    EXPECT_TRUE(std::filesystem::exists(drive.Path() + "/b.txt"));
+
+    pty.Send("5");
+    ASSERT_TRUE(WaitForHeldMessage(pty)) << pty.Describe();
+    pty.Send(Pasted("8"));
+    pty.Send(Pasted("\r"));
+    pty.Send(Pasted("x\r\x1b"));
+    ASSERT_TRUE(pty.WaitStable(300));
+    EXPECT_TRUE(pty.Contains(PressAnyKey)) << pty.Describe();
+    pty.Send(PtyKeys::Enter);
+    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return !s.Contains(PressAnyKey); })) << pty.Describe();
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+    EXPECT_EQ(pty.ScreenText(), listing) << pty.Describe();
+    EXPECT_TRUE(std::filesystem::is_directory(drive.Path() + "/aempty"));
+    EXPECT_TRUE(pty.Running());
+
+    EXPECT_TRUE(EndWithEsc(pty)) << pty.Describe();
 }
 
 // Whichever way dosfm ends, the terminal is left with bracketed paste off,

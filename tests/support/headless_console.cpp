@@ -19,6 +19,12 @@ HeadlessConsole& HeadlessConsole::Type(std::string_view text) {
     return *this;
 }
 
+HeadlessConsole& HeadlessConsole::Paste(std::string_view text) {
+    for (char c : text) script_.push_back(Step{PcKey{static_cast<std::uint8_t>(c), 0, true}, false});
+    NoteInputChange();
+    return *this;
+}
+
 HeadlessConsole& HeadlessConsole::Key(std::uint8_t ch) {
     script_.push_back(Step{PcKey{ch, 0}, false});
     NoteInputChange();

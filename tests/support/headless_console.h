@@ -14,9 +14,11 @@ class HeadlessConsole : public ConsoleBackend {
 public:
     HeadlessConsole();
 
-    // Script: characters as typed (each byte one key), an extended key, a
-    // Ctrl-Break that arrives when the script reaches it.
+    // Script: characters as typed (each byte one key), characters as pasted
+    // (each byte one key marked pasted), an extended key, a Ctrl-Break that
+    // arrives when the script reaches it.
     HeadlessConsole& Type(std::string_view text);
+    HeadlessConsole& Paste(std::string_view text);
     HeadlessConsole& Key(std::uint8_t ch);
     HeadlessConsole& Extended(std::uint8_t scan);
     HeadlessConsole& Break();

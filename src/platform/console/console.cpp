@@ -21,10 +21,11 @@ constexpr std::uint8_t CursorOffBit = 0x20;
 
 // The device before one is given, or when none is: it shows nothing and has
 // no keyboard, so a key read from it ends the program instead of waiting for
-// ever. The console therefore always has a device and never tests for one.
+// ever, while a look without waiting finds no key. The console therefore
+// always has a device and never tests for one.
 class NoDevice final : public ConsoleBackend {
 public:
-    bool KeyReady(bool) override { return true; }
+    bool KeyReady(bool mayBlock) override { return mayBlock; }
     PcKey TakeKey() override { SysTerminate(1); }
     void Present(bool, const ConCursorState&) override {}
     void Bell() override {}
@@ -41,6 +42,10 @@ int curX = 1, curY = 1;
 std::uint8_t cursorStart = 6, cursorEnd = 7;
 
 int pendingScan = -1;                  // second half of an extended key
+// The key a look took from the device (to see whether it was pasted), until
+// a read takes it.
+bool keyHeld = false;
+PcKey heldKey{};
 std::uint32_t writesAtLastPoll = ~0u;  // VideoWriteCount seen by the previous poll
 std::uint32_t writesAtLastOutput = ~0u;  // VideoWriteCount after the console's own output
 // The device's last answer to a look without waiting was no, given at this
@@ -166,12 +171,6 @@ void CheckBreak() {
     if (BreakRequested != 0) EndOnBreak();
 }
 
-// Waits for a key; the first poll without output since the previous one may block.
-void WaitForKey() {
-    while (!ConKeyPressed()) {
-    }
-}
-
 // Removes the character echoed last from the screen during line input.
 void EraseEchoed() {
     if (curX > winX1) {
@@ -196,6 +195,7 @@ void ConInitWith(ConsoleBackend* device) {
     cursorStart = 6, cursorEnd = 7;
     ConTextAttr = NormalAttr;
     pendingScan = -1;
+    keyHeld = false;
     writesAtLastPoll = ~0u;
     writesAtLastOutput = ~0u;
     writesUntilPresent = 0;
@@ -295,12 +295,72 @@ void ConWriteLn() {
     ConWrite("\r\n");
 }
 
+namespace {
+
+// Hands the device what is new and asks it for a key, which it may wait for
+// when the console is idle, and holds the key for the read (a key already
+// held is the answer). Without
+// takePasted a pasted key is dropped and the device asked again without
+// waiting: pasted text is no key outside line input, so it ends no wait and
+// pauses no output. The console's own output hands itself over; cells
+// written by other means since then are handed over here. Kept out of line,
+// so the quick no of ConKeyPressed inlines into the loop that types.
+[[gnu::noinline]] bool AskDevice(bool idle, bool takePasted) {
+    if (idle || VideoWriteCount != writesAtLastOutput) backend->Present(idle, ConCursor());
+    if (keyHeld) return true;
+    for (;;) {
+        bool ready = backend->KeyReady(idle);
+        deviceSaidNoKey = !idle && !ready;
+        inputChangesAtNo = backend->InputChanges();
+        CheckBreak();
+        if (!ready) return false;
+        heldKey = backend->TakeKey();
+        if (takePasted || !heldKey.Pasted) break;
+        idle = false;
+    }
+    keyHeld = true;
+    return true;
+}
+
+inline bool KeyWaiting(bool takePasted) {
+    CheckBreak();
+    if (pendingScan >= 0) return true;
+    bool idle = VideoWriteCount == writesAtLastPoll;
+    writesAtLastPoll = VideoWriteCount;
+    // Right after the console's own output, the look that follows each
+    // character of a typed file: the device's no stands until it takes in input.
+    if (!idle && VideoWriteCount == writesAtLastOutput && deviceSaidNoKey &&
+        backend->InputChanges() == inputChangesAtNo) {
+        return false;
+    }
+    return AskDevice(idle, takePasted);
+}
+
+// Waits for a key; the first poll without output since the previous one may
+// block.
+std::uint8_t ReadKey(bool takePasted) {
+    CheckBreak();
+    if (pendingScan >= 0) {
+        std::uint8_t scan = static_cast<std::uint8_t>(pendingScan);
+        pendingScan = -1;
+        return scan;
+    }
+    while (!KeyWaiting(takePasted)) {
+    }
+    keyHeld = false;
+    if (heldKey.Ch == 0) pendingScan = heldKey.Scan;
+    return heldKey.Ch;
+}
+
+}  // namespace
+
+// Pasted text is typed here, and only here.
 int ConReadLine(char* out) {
     int len = 0;
     for (;;) {
-        std::uint8_t key = ConReadKey();
+        std::uint8_t key = ReadKey(true);
         if (key == 0) {
-            ConReadKey();  // an extended key means nothing to line input
+            ReadKey(true);  // an extended key means nothing to line input
         } else if (key == KeyEnter) {
             break;
         } else if (key == KeyBackspace) {
@@ -332,48 +392,12 @@ void ConFlush() {
     backend->Present(true, ConCursor());
 }
 
-namespace {
-
-// Hands the device what is new and asks it for a key, which it may wait for
-// when the console is idle. The console's own output hands itself over;
-// cells written by other means since then are handed over here. Kept out of
-// line, so the quick no of ConKeyPressed inlines into the loop that types.
-[[gnu::noinline]] bool AskDevice(bool idle) {
-    if (idle || VideoWriteCount != writesAtLastOutput) backend->Present(idle, ConCursor());
-    bool ready = backend->KeyReady(idle);
-    deviceSaidNoKey = !idle && !ready;
-    inputChangesAtNo = backend->InputChanges();
-    CheckBreak();
-    return ready;
-}
-
-}  // namespace
-
 bool ConKeyPressed() {
-    CheckBreak();
-    if (pendingScan >= 0) return true;
-    bool idle = VideoWriteCount == writesAtLastPoll;
-    writesAtLastPoll = VideoWriteCount;
-    // Right after the console's own output, the look that follows each
-    // character of a typed file: the device's no stands until it takes in input.
-    if (!idle && VideoWriteCount == writesAtLastOutput && deviceSaidNoKey &&
-        backend->InputChanges() == inputChangesAtNo) {
-        return false;
-    }
-    return AskDevice(idle);
+    return KeyWaiting(false);
 }
 
 std::uint8_t ConReadKey() {
-    CheckBreak();
-    if (pendingScan >= 0) {
-        std::uint8_t scan = static_cast<std::uint8_t>(pendingScan);
-        pendingScan = -1;
-        return scan;
-    }
-    WaitForKey();
-    PcKey key = backend->TakeKey();
-    if (key.Ch == 0) pendingScan = key.Scan;
-    return key.Ch;
+    return ReadKey(false);
 }
 
 void ConSetCursorType(std::uint8_t startLine, std::uint8_t endLine) {

@@ -49,8 +49,8 @@ void ConWriteInt(std::int64_t value);
 void ConWriteReal(double value);
 void ConWriteLn();
 
-// Line input: up to 126 characters typed and echoed; the result keeps the
-// first capacity characters.
+// Line input: up to 126 characters typed (or pasted) and echoed; the result
+// keeps the first capacity characters.
 constexpr int ConLineMax = 126;
 int ConReadLine(char* out);  // returns the length, out holds ConLineMax bytes
 template <int N>
@@ -65,8 +65,9 @@ std::uint8_t ConReadChar();
 // Shows everything written so far at once.
 void ConFlush();
 
+// Key looks and reads: pasted text is no key here, so they drop it whole and
+// go on waiting. An extended key gives 0, then its scan code on the next call.
 bool ConKeyPressed();
-// An extended key gives 0, then its scan code on the next call.
 std::uint8_t ConReadKey();
 
 // The cursor shape, as the BIOS cursor-type service sets it: start line with

@@ -5,10 +5,13 @@
 #include <cstdint>
 
 // One key as the PC keyboard reports it: Ch is the character, or 0 for an
-// extended key whose scan code is in Scan.
+// extended key whose scan code is in Scan. Pasted marks a character that came
+// in text the user pasted, not typed: the console types it into a line being
+// read and drops it everywhere else, so pasted text never acts as a key.
 struct PcKey {
     std::uint8_t Ch;
     std::uint8_t Scan;
+    bool Pasted = false;
 };
 
 // The console's cursor as the device shows it: the absolute 1-based cell,

@@ -360,6 +360,7 @@ int TermKeyDecoder::Paste(std::uint8_t byte, TermInput* out) {
     if (byte < 0x20 || byte == 0x7F) return 0;
     int n = state_ == State::Utf8 ? Utf8(byte, out) : Ground(byte, out);
     if (n > 0) pasteGave_ = true;
+    for (int i = 0; i < n; ++i) out[i].Key.Pasted = true;
     return n;
 }
 

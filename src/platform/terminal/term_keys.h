@@ -32,8 +32,10 @@
 // bracketed paste mode sends it) is text, never keys: its printable
 // characters come out, its control bytes (Esc, Backspace, Tab, Ctrl-C) do
 // not, and only its first line does. A paste therefore never ends an answer,
-// so pasting several lines cannot answer one question after another. A paste
-// whose end does not come within TermPasteWaitMs of its last byte ends there.
+// so pasting several lines cannot answer one question after another. Its
+// characters come marked as pasted, for the console to drop where no line is
+// read. A paste whose end does not come within TermPasteWaitMs of its last
+// byte ends there.
 
 #include <cstdint>
 

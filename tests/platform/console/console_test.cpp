@@ -230,6 +230,33 @@ TEST_F(Console, ExtendedKeysArriveAsZeroThenTheScanCode) {
     EXPECT_THROW(ConKeyPressed(), ScriptExhausted);  // a second empty poll waits
 }
 
+// Pasted text is no key outside line input: a look or a key read drops it
+// whole, so it ends no key wait and pauses no output; a line being read
+// types it.
+TEST_F(Console, PastedKeysAreDroppedByKeyReadsAndTypedByLineInput) {
+    keys.Paste("82").Type("a").Paste("x");
+    EXPECT_EQ(ConReadKey(), 'a');
+    ConWrite(".");
+    EXPECT_FALSE(ConKeyPressed());  // a look right after output: only the paste was there
+    EXPECT_TRUE(keys.ScriptDone());
+
+    keys.Paste("2x\r");
+    EXPECT_THROW(ConReadKey(), ScriptExhausted);  // the wait goes on past the paste
+    EXPECT_TRUE(keys.ScriptDone());
+
+    ConSetWindow(1, 1, 80, 25);
+    ConClear();
+    keys.Type("a");
+    EXPECT_TRUE(ConKeyPressed());  // a typed key a look found is still read first
+    keys.Paste("b\x81").Type("c\r");
+    CountedString<79> line;
+    ConReadLn(line);
+    EXPECT_EQ(CsView(line), "ab\x81""c");
+    EXPECT_EQ(RowText(1, 1, 5), "ab\x81""c ");
+    keys.Paste("y").Type("\r");
+    EXPECT_EQ(ConReadChar(), 'y');
+}
+
 TEST_F(Console, AQuietSecondPollShowsTheScreenBeforeItMayWait) {
     keys.Type("k");
     ConWrite("hello");

@@ -12,14 +12,15 @@
 namespace {
 
 // One decoded input as text, so a table can say what it expects:
-// "c:0D" a character, "x:48" an extended key, "break" Ctrl-C.
+// "c:0D" a character, "p:61" a pasted one, "x:48" an extended key, "break"
+// Ctrl-C.
 std::string Show(const TermInput& input) {
     char text[16];
     if (input.IsBreak) return "break";
     if (input.Key.Ch == 0) {
         std::snprintf(text, sizeof text, "x:%02X", input.Key.Scan);
     } else {
-        std::snprintf(text, sizeof text, "c:%02X", input.Key.Ch);
+        std::snprintf(text, sizeof text, "%s:%02X", input.Key.Pasted ? "p" : "c", input.Key.Ch);
     }
     return text;
 }
@@ -150,21 +151,21 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Pasted text, as a terminal in bracketed paste mode sends it: characters of
-// its first line only, never a line end or another control key, so a paste
-// never answers a question by itself.
+// its first line only, each marked pasted, never a line end or another
+// control key, so a paste never answers a question by itself.
 INSTANTIATE_TEST_SUITE_P(
     Paste, TermKeysTable,
     ::testing::Values(
-        Case{"a paste gives its characters", "\x1b[200~ab1\x1b[201~", {"c:61", "c:62", "c:31"}},
+        Case{"a paste gives its characters", "\x1b[200~ab1\x1b[201~", {"p:61", "p:62", "p:31"}},
         Case{"only the first line, without its line end", "\x1b[200~n.t\r\n5\rY\r\x1b[201~x",
-             {"c:6E", "c:2E", "c:74", "c:78"}},
-        Case{"line ends before any text are skipped", "\x1b[200~\n\r\nab\ncd\x1b[201~", {"c:61", "c:62"}},
-        Case{"control bytes are not keys", "\x1b[200~a\x1b\tb\x7f\x03\x1a\x1b\x1b[201~\r", {"c:61", "c:62", "c:0D"}},
+             {"p:6E", "p:2E", "p:74", "c:78"}},
+        Case{"line ends before any text are skipped", "\x1b[200~\n\r\nab\ncd\x1b[201~", {"p:61", "p:62"}},
+        Case{"control bytes are not keys", "\x1b[200~a\x1b\tb\x7f\x03\x1a\x1b\x1b[201~\r", {"p:61", "p:62", "c:0D"}},
         Case{"a pasted sequence is cut where it stops being the end", "\x1b[200~\x1b[Ac\x1b[20x\x1b[201~",
-             {"c:41", "c:63", "c:78"}},
-        Case{"UTF-8 as code page 437", "\x1b[200~\xc3\xa9\xe2\x94\x80\x1b[201~", {"c:82", "c:C4"}},
+             {"p:41", "p:63", "p:78"}},
+        Case{"UTF-8 as code page 437", "\x1b[200~\xc3\xa9\xe2\x94\x80\x1b[201~", {"p:82", "p:C4"}},
         Case{"a character cut off by the end is dropped", "\x1b[200~\xc3\x1b[201~a", {"c:61"}},
-        Case{"keys again after the end", "\x1b[200~x\x1b[201~\x1b[A\r", {"c:78", "x:48", "c:0D"}},
+        Case{"keys again after the end", "\x1b[200~x\x1b[201~\x1b[A\r", {"p:78", "x:48", "c:0D"}},
         Case{"an end without a start is nothing", "\x1b[201~a", {"c:61"}},
         Case{"Alt with the start is no paste", "\x1b\x1b[200~\r", {"c:0D"}}),
     [](const ::testing::TestParamInfo<Case>& info) {
@@ -181,9 +182,9 @@ TEST(TermKeys, APasteEndsWhenItsEndDoesNotCome) {
         std::vector<std::pair<std::string, long long>> reads;
         Keys expected;
     } cases[] = {
-        {"Enter after the wait is a key", {{"\x1b[200~ab\r", 0}, {"\r", TermPasteWaitMs}}, {"c:61", "c:62", "c:0D"}},
+        {"Enter after the wait is a key", {{"\x1b[200~ab\r", 0}, {"\r", TermPasteWaitMs}}, {"p:61", "p:62", "c:0D"}},
         {"a paste in two reads", {{"\x1b[200~ab", 0}, {"\rc\x1b[201~\r", TermPasteWaitMs - 1}},
-         {"c:61", "c:62", "c:0D"}},
+         {"p:61", "p:62", "c:0D"}},
     };
     for (const Timed& c : cases) {
         TermKeyDecoder decoder;
