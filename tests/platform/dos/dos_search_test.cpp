@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -201,6 +202,33 @@ TEST_F(DosSearchTest, ClosingASearchEndsItAndGivesBackItsDirectory) {
     EXPECT_EQ(SysLastError, 18);
     SysFindClose(rec);  // closing an ended search does nothing
     EXPECT_EQ(OpenDescriptorCount(), open - 1);
+}
+
+// A search reads the directory it opened and nothing else: when its path is
+// renamed and another directory takes that path meanwhile, the entries still
+// to come, with their kinds and sizes, are those of the directory it opened.
+TEST_F(DosSearchTest, ASearchKeepsToTheDirectoryItOpened) {
+    tree.File("d/swap/a.txt", "1");
+    tree.File("d/swap/b.txt", "12345");
+    tree.Dir("d/swap/keep");
+    SysSearchRec rec;
+    SysFindFirst("D:\\SWAP\\*.*", 0x30, rec);
+    ASSERT_EQ(SysLastError, 0);
+    ASSERT_EQ(CsView(rec.Name), ".");
+
+    ASSERT_EQ(std::rename(tree.Path("d/swap").c_str(), tree.Path("d/gone").c_str()), 0);
+    tree.Dir("d/swap/a.txt");
+    tree.File("d/swap/b.txt", "123456789", 0444);
+    tree.File("d/swap/new.txt");
+
+    // Each entry as "NAME attribute size".
+    Names found;
+    for (SysFindNext(rec); SysLastError == 0; SysFindNext(rec)) {
+        found.push_back(std::string(CsView(rec.Name)) + " " + std::to_string(rec.Attr) + " " +
+                        std::to_string(rec.Size));
+    }
+    EXPECT_EQ(SysLastError, 18);
+    EXPECT_EQ(found, (Names{".. 16 0", "A.TXT 32 1", "B.TXT 32 5", "KEEP 16 0"}));
 }
 
 TEST_F(DosSearchTest, HugeDirectoryListsEveryEntryWithDistinctNames) {
