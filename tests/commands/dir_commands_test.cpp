@@ -130,11 +130,13 @@ TEST_F(DirCommands, MakeDirCreatesInTheListedDirectory) {
         {"inner", nullptr},
         {"a.txt", nullptr},
         {"bad+name", nullptr},
+        {"e:\\new", nullptr},  // another drive: the answer is taken in the listed directory
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
         std::filesystem::remove_all(tree.Path("d/sub/new"));
         std::filesystem::remove_all(tree.Path("d/sub/inner/new"));
+        std::filesystem::remove_all(tree.Path("e/new"));
         Start("d:\\sub\\");
         SelectSecond();
         auto listed = ListedNames();
@@ -156,6 +158,7 @@ TEST_F(DirCommands, MakeDirCreatesInTheListedDirectory) {
             EXPECT_EQ(SelIndex, 2);
             EXPECT_EQ(Screen(), before);
         }
+        EXPECT_FALSE(std::filesystem::exists(tree.Path("e/new")));
         ExpectBetweenKeys();
     }
 }
