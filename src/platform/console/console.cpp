@@ -190,6 +190,7 @@ void EraseEchoed() {
 
 void ConInitWith(ConsoleBackend* device) {
     backend = device != nullptr ? device : &noDevice;
+    backend->FollowCursor(ConCursor);
     winX1 = 1, winY1 = 1, winX2 = ScreenWidth, winY2 = ScreenHeight;
     curX = 1, curY = 1;
     cursorStart = 6, cursorEnd = 7;

@@ -56,9 +56,18 @@ public:
     // call.
     std::uint32_t InputChanges() const { return inputChanges_; }
 
+    // The console hands over unforced output only every so many writes, so a
+    // device that shows the screen on its own between them (after a resize, on
+    // going on after a stop, at the end) reads the cursor from here. The
+    // console sets it when it starts on the device.
+    void FollowCursor(ConCursorState (*source)()) { cursorSource_ = source; }
+
 protected:
     void NoteInputChange() { ++inputChanges_; }
+    bool FollowsCursor() const { return cursorSource_ != nullptr; }
+    ConCursorState CursorNow() const { return cursorSource_(); }
 
 private:
     std::uint32_t inputChanges_ = 0;
+    ConCursorState (*cursorSource_)() = nullptr;
 };

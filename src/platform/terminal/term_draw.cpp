@@ -6,7 +6,6 @@
 
 #include <cstdio>
 
-#include "platform/console/console.h"
 #include "platform/memory/video.h"
 #include "platform/terminal/term_backend.h"
 #include "platform/terminal/term_caps.h"
@@ -28,11 +27,10 @@ long long TermNowMs() {
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// The console hands over unforced output only every so many writes, without
-// the cursor in between: a draw, or the end, takes it from the console anew
-// once the console has a screen.
+// Unforced output comes without the cursor: a draw, or the end, takes the
+// console's anew once the console has a screen.
 void Terminal::CatchUpCursor() {
-    if (consoleShown_) cursor_ = ConCursor();
+    if (consoleShown_ && FollowsCursor()) cursor_ = CursorNow();
 }
 
 // The row the end leaves the cursor on: the console's, or the terminal's
