@@ -18,15 +18,10 @@
 #include "e2e/support/drive_dir.h"
 #include "e2e/support/process_probe.h"
 #include "e2e/support/pty_session.h"
+#include "e2e/support/screen_cells.h"
 #include "e2e/support/user_steps.h"
 
 namespace {
-
-std::string Glyphs(PtySession& pty, int y, int x1 = 1, int x2 = 80) {
-    std::string text;
-    for (int x = x1; x <= x2; ++x) text += pty.Cell(x, y).Glyph;
-    return text;
-}
 
 // Attributes 112 (black on light grey) and 7 (light grey on black) as a
 // colour terminal shows them.
@@ -36,33 +31,6 @@ bool InAttribute112(const PtyCell& cell) {
 
 bool InAttribute7(const PtyCell& cell) {
     return cell.Fg == 7 && cell.Bg == 0 && !cell.Bold && !cell.Reverse;
-}
-
-bool SameCell(const PtyCell& a, const PtyCell& b) {
-    return a.Glyph == b.Glyph && a.Fg == b.Fg && a.Bg == b.Bg && a.Bold == b.Bold && a.Reverse == b.Reverse &&
-           a.Underline == b.Underline;
-}
-
-std::vector<PtyCell> AllCells(PtySession& pty) {
-    std::vector<PtyCell> cells;
-    for (int y = 1; y <= 25; ++y) {
-        for (int x = 1; x <= 80; ++x) cells.push_back(pty.Cell(x, y));
-    }
-    return cells;
-}
-
-// The first cell that differs, or "" when every cell is the same.
-std::string FirstDifference(const std::vector<PtyCell>& before, const std::vector<PtyCell>& after) {
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        if (!SameCell(before[i], after[i])) {
-            std::ostringstream where;
-            where << "cell " << i % 80 + 1 << "," << i / 80 + 1 << ": \"" << before[i].Glyph << "\" "
-                  << before[i].Fg << "/" << before[i].Bg << " became \"" << after[i].Glyph << "\" " << after[i].Fg
-                  << "/" << after[i].Bg;
-            return where.str();
-        }
-    }
-    return "";
 }
 
 std::string ReadFile(const std::string& path) {
@@ -117,7 +85,7 @@ TEST_F(DirCommandsE2E, RunGivesTheTerminalToTheProgramAndCtrlCEndsOnlyIt) {
     PtySession pty(options);
     ASSERT_TRUE(ListRoot(pty)) << pty.Describe();
     ASSERT_EQ(Glyphs(pty, 1, 1, 4), "A.SH");  // selected
-    std::vector<PtyCell> before = AllCells(pty);
+    ScreenCells before = TakeScreen(pty);
 
     pty.Send("4");
     ASSERT_TRUE(pty.WaitForText("Enter command line: ")) << pty.Describe();
@@ -152,7 +120,7 @@ TEST_F(DirCommandsE2E, RunGivesTheTerminalToTheProgramAndCtrlCEndsOnlyIt) {
     EXPECT_TRUE(pty.Running()) << "Ctrl-C ended dosfm too";
     EXPECT_EQ(ChildCommand(pty.Pid()), "") << "the program is still there";
     EXPECT_FALSE(pty.AltScreen());
-    EXPECT_EQ(FirstDifference(before, AllCells(pty)), "") << pty.Describe();
+    EXPECT_EQ(CellDifference(before, TakeScreen(pty)), "") << pty.Describe();
     EXPECT_FALSE(pty.Cursor().Visible);
 
     // dosfm goes on with its own keys, and ends as usual.
@@ -192,7 +160,7 @@ TEST_F(DirCommandsE2E, EveryOutcomeOfARunLeavesDosfmAsItWas) {
     options.Env.emplace_back("OUT", outside.Path());
     PtySession pty(options);
     ASSERT_TRUE(ListRoot(pty)) << pty.Describe();
-    std::vector<PtyCell> before = AllCells(pty);
+    ScreenCells before = TakeScreen(pty);
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
@@ -213,7 +181,7 @@ TEST_F(DirCommandsE2E, EveryOutcomeOfARunLeavesDosfmAsItWas) {
         EXPECT_TRUE(pty.Running()) << pty.Describe();
         EXPECT_EQ(ChildCommand(pty.Pid()), "");
         EXPECT_EQ(std::filesystem::exists(outside.Path() + "/ran"), c.starts);
-        EXPECT_EQ(FirstDifference(before, AllCells(pty)), "") << pty.Describe();
+        EXPECT_EQ(CellDifference(before, TakeScreen(pty)), "") << pty.Describe();
         EXPECT_EQ(pty.TermiosNow().c_lflag & (ECHO | ICANON | ISIG), 0u) << "the terminal is not raw again";
     }
     pty.Send(PtyKeys::Esc);
@@ -236,7 +204,7 @@ TEST_F(DirCommandsE2E, CtrlZStopsTheProgramAndDosfmAsOneJob) {
     ASSERT_TRUE(pty.WaitForText("shell$ ")) << pty.Describe();
     pty.Send("\"$DOSFM\"\r");
     ASSERT_TRUE(ListRoot(pty)) << pty.Describe();
-    std::vector<PtyCell> before = AllCells(pty);
+    ScreenCells before = TakeScreen(pty);
     pid_t dosfm = FirstChild(pty.Pid());
     ASSERT_GT(dosfm, 0);
 
@@ -263,7 +231,7 @@ TEST_F(DirCommandsE2E, CtrlZStopsTheProgramAndDosfmAsOneJob) {
     ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return s.Contains(HelpText) && !s.Contains("Stopped"); }))
         << pty.Describe();
     ASSERT_TRUE(pty.WaitStable(300));
-    EXPECT_EQ(FirstDifference(before, AllCells(pty)), "") << pty.Describe();
+    EXPECT_EQ(CellDifference(before, TakeScreen(pty)), "") << pty.Describe();
     pty.Send(PtyKeys::Esc);
     ASSERT_TRUE(pty.WaitFor([dosfm](PtySession&) { return ProcessState(dosfm) == 0; })) << pty.Describe();
     pty.Send("exit\r");
@@ -287,13 +255,13 @@ TEST_F(DirCommandsE2E, AMouseClickAfterAProgramLeftReportingOnIsNoKey) {
     pty.Send(PtyKeys::Right);  // onto KEEP
     ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return Highlighted(s.Cell(28, 1)); })) << pty.Describe();
     ASSERT_TRUE(pty.WaitStable());
-    std::vector<PtyCell> before = AllCells(pty);
+    ScreenCells before = TakeScreen(pty);
 
     pty.Send("\x1b[M 8%\x1b[M#8%");  // press and release at column 24, row 5
     pty.Pump(300);
 
     EXPECT_TRUE(std::filesystem::is_directory(drive.Path() + "/KEEP"));
-    EXPECT_EQ(FirstDifference(before, AllCells(pty)), "") << pty.Describe();
+    EXPECT_EQ(CellDifference(before, TakeScreen(pty)), "") << pty.Describe();
     pty.Send(PtyKeys::Esc);
     PtyExit end = pty.WaitExit();
     EXPECT_TRUE(end.Exited && end.Code == 0) << pty.Describe();
@@ -323,11 +291,11 @@ TEST_F(DirCommandsE2E, ARemoveThatFailsSendsNothing) {
         pty.Send(c.keys);
         ASSERT_TRUE(pty.WaitStable(300));
         std::size_t bytes = pty.BytesWritten();
-        std::vector<PtyCell> before = AllCells(pty);
+        ScreenCells before = TakeScreen(pty);
         pty.Send("8");
         pty.Pump(300);
         EXPECT_EQ(pty.BytesWritten(), bytes);
-        EXPECT_EQ(FirstDifference(before, AllCells(pty)), "");
+        EXPECT_EQ(CellDifference(before, TakeScreen(pty)), "");
     }
     // Up to the parent (Enter on ".."): the non-empty directory, and a
     // read-only file shown as a directory.
@@ -354,7 +322,7 @@ TEST_F(DirCommandsE2E, InfoShowsFourLinesAndWaitsForAKey) {
     drive.Dir("SUB");
     PtySession pty(drive.Options());
     ASSERT_TRUE(ListRoot(pty)) << pty.Describe();
-    std::vector<PtyCell> before = AllCells(pty);
+    ScreenCells before = TakeScreen(pty);
 
     pty.Send("5");
     ASSERT_TRUE(pty.WaitForText("Press any key to continue...")) << pty.Describe();
@@ -388,7 +356,7 @@ TEST_F(DirCommandsE2E, InfoShowsFourLinesAndWaitsForAKey) {
     pty.Send(PtyKeys::Down);  // an extended key, taken whole
     ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return !s.Contains("Press any key"); })) << pty.Describe();
     ASSERT_TRUE(pty.WaitStable());
-    EXPECT_EQ(FirstDifference(before, AllCells(pty)), "") << pty.Describe();
+    EXPECT_EQ(CellDifference(before, TakeScreen(pty)), "") << pty.Describe();
 }
 
 TEST_F(DirCommandsE2E, ChangeAndMakeShowTheirHintInAttribute112UnderTheQuestion) {

@@ -13,42 +13,10 @@
 
 #include "e2e/support/drive_dir.h"
 #include "e2e/support/pty_session.h"
+#include "e2e/support/screen_cells.h"
 #include "e2e/support/user_steps.h"
 
 namespace {
-
-struct Screen {
-    std::vector<PtyCell> Cells;
-    PtyCursor Cursor;
-};
-
-Screen Capture(PtySession& pty) {
-    Screen screen;
-    for (int y = 1; y <= 25; ++y) {
-        for (int x = 1; x <= 80; ++x) screen.Cells.push_back(pty.Cell(x, y));
-    }
-    screen.Cursor = pty.Cursor();
-    return screen;
-}
-
-bool SameCell(const PtyCell& a, const PtyCell& b) {
-    return a.Glyph == b.Glyph && a.Fg == b.Fg && a.Bg == b.Bg && a.Bold == b.Bold && a.Reverse == b.Reverse;
-}
-
-// "" when the screens agree, else where they first differ.
-std::string Difference(const Screen& before, const Screen& after) {
-    if (after.Cells.size() != before.Cells.size()) return "another size";
-    for (std::size_t i = 0; i < before.Cells.size(); ++i) {
-        if (!SameCell(before.Cells[i], after.Cells[i])) {
-            return "cell " + std::to_string(i % 80 + 1) + "," + std::to_string(i / 80 + 1) + ": \"" +
-                   before.Cells[i].Glyph + "\" became \"" + after.Cells[i].Glyph + "\"";
-        }
-    }
-    const PtyCursor& a = before.Cursor;
-    const PtyCursor& b = after.Cursor;
-    if (a.Visible != b.Visible || (a.Visible && (a.X != b.X || a.Y != b.Y))) return "the cursor moved or changed";
-    return "";
-}
 
 enum class Moment { Listing, PausedType, HalfAnswered };
 
@@ -95,14 +63,14 @@ TEST_P(ResizeE2E, ShowsTheNoticeThenTheSameScreenAndCarriesOn) {
         break;
     }
     ASSERT_TRUE(pty.WaitStable());
-    Screen before = Capture(pty);
+    ScreenCells before = TakeScreen(pty);
 
     pty.Resize(40, 10);
     ASSERT_TRUE(pty.WaitForText("dosfm needs")) << pty.Describe();
     EXPECT_FALSE(pty.Contains("COMMANDS")) << pty.Describe();
     pty.Resize(80, 25);
-    ASSERT_TRUE(pty.WaitFor([&](PtySession& s) { return Difference(before, Capture(s)).empty(); }))
-        << Difference(before, Capture(pty)) << "\n" << pty.Describe();
+    ASSERT_TRUE(pty.WaitFor([&](PtySession& s) { return ScreenDifference(before, TakeScreen(s)).empty(); }))
+        << ScreenDifference(before, TakeScreen(pty)) << "\n" << pty.Describe();
 
     switch (c.When) {
     case Moment::Listing:
@@ -145,7 +113,7 @@ TEST(ResizeWhileAProgramRunsE2E, TheListingComesBackOnceTheTerminalIsLargeEnough
     PtySession pty(drive.Options());
     ASSERT_TRUE(ListPath(pty, "D:\\", "A.SH")) << pty.Describe();
     ASSERT_TRUE(pty.WaitStable());
-    Screen listing = Capture(pty);
+    ScreenCells listing = TakeScreen(pty);
     pty.Send("4");
     ASSERT_TRUE(WaitForQuestion(pty, "Enter command line: ")) << pty.Describe();
     pty.Send("\r");
@@ -154,8 +122,8 @@ TEST(ResizeWhileAProgramRunsE2E, TheListingComesBackOnceTheTerminalIsLargeEnough
     pty.Send("\r");  // the program reads its line and ends
     ASSERT_TRUE(pty.WaitForText("dosfm needs")) << pty.Describe();
     pty.Resize(80, 25);
-    ASSERT_TRUE(pty.WaitFor([&](PtySession& s) { return Difference(listing, Capture(s)).empty(); }))
-        << Difference(listing, Capture(pty)) << "\n" << pty.Describe();
+    ASSERT_TRUE(pty.WaitFor([&](PtySession& s) { return ScreenDifference(listing, TakeScreen(s)).empty(); }))
+        << ScreenDifference(listing, TakeScreen(pty)) << "\n" << pty.Describe();
     EXPECT_TRUE(EndWithEsc(pty)) << pty.Describe();
 }
 

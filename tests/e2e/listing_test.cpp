@@ -10,6 +10,7 @@
 
 #include "e2e/support/drive_dir.h"
 #include "e2e/support/pty_session.h"
+#include "e2e/support/screen_cells.h"
 #include "e2e/support/user_steps.h"
 
 namespace {
@@ -32,13 +33,6 @@ std::string FramedRow(const std::string& inside) {
     row.resize(79, ' ');
     row += '+';
     return row;
-}
-
-// Glyphs of the cells x1..x2 of row y, joined.
-std::string Glyphs(PtySession& pty, int y, int x1 = 1, int x2 = 80) {
-    std::string text;
-    for (int x = x1; x <= x2; ++x) text += pty.Cell(x, y).Glyph;
-    return text;
 }
 
 // Number of cells that a text in the grid takes (« and » are one cell each).

@@ -16,53 +16,9 @@
 #include <vector>
 
 #include "e2e/support/pty_session.h"
+#include "e2e/support/screen_cells.h"
 
 namespace {
-
-struct Look {
-    std::string Glyph;
-    int Fg, Bg;
-    bool Bold, Reverse, Underline;
-    bool operator==(const Look&) const = default;
-};
-
-struct Snapshot {
-    std::vector<Look> Cells;
-    PtyCursor Cursor;
-};
-
-Snapshot Take(PtySession& pty) {
-    Snapshot shot;
-    for (int y = 1; y <= pty.Rows(); ++y) {
-        for (int x = 1; x <= pty.Cols(); ++x) {
-            PtyCell c = pty.Cell(x, y);
-            shot.Cells.push_back(Look{c.Glyph, c.Fg, c.Bg, c.Bold, c.Reverse, c.Underline});
-        }
-    }
-    shot.Cursor = pty.Cursor();
-    return shot;
-}
-
-// The first cell that differs, as text; empty when none does.
-std::string Difference(const Snapshot& sent, const Snapshot& drawn, int cols) {
-    for (std::size_t i = 0; i < sent.Cells.size(); ++i) {
-        const Look& a = sent.Cells[i];
-        const Look& b = drawn.Cells[i];
-        if (a == b) continue;
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "cell %zu,%zu: updated '%s' fg %d bg %d bold %d rev %d ul %d, drawn '%s' fg %d bg %d bold %d "
-                      "rev %d ul %d",
-                      i % cols + 1, i / cols + 1, a.Glyph.c_str(), a.Fg, a.Bg, a.Bold, a.Reverse, a.Underline,
-                      b.Glyph.c_str(), b.Fg, b.Bg, b.Bold, b.Reverse, b.Underline);
-        return text;
-    }
-    if (sent.Cursor.Visible != drawn.Cursor.Visible) return "cursor visibility";
-    if (sent.Cursor.Visible && (sent.Cursor.X != drawn.Cursor.X || sent.Cursor.Y != drawn.Cursor.Y)) {
-        return "cursor position";
-    }
-    return "";
-}
 
 struct TerminalCase {
     const char* Name;
@@ -100,13 +56,13 @@ TEST_P(ScreenUpdateE2E, EveryUpdateLeavesWhatAWholeDrawingShows) {
                 << "the cursor is not where it belongs\n"
                 << pty.Describe();
         }
-        Snapshot sent = Take(pty);
+        ScreenCells sent = TakeScreen(pty);
         std::size_t before = pty.BytesWritten();
         pty.Signal(SIGCONT);
         ASSERT_TRUE(pty.WaitFor([&](PtySession& s) { return s.BytesWritten() > before; }) && pty.WaitStable(30))
             << pty.Describe();
-        Snapshot drawn = Take(pty);
-        ASSERT_EQ(Difference(sent, drawn, pty.Cols()), "") << "check " << check << "\n" << pty.Describe();
+        ScreenCells drawn = TakeScreen(pty);
+        ASSERT_EQ(ScreenDifference(sent, drawn), "") << "check " << check << "\n" << pty.Describe();
     }
     pty.Send("\x1b");
     PtyExit end = pty.WaitExit();
