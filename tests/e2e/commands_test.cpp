@@ -8,12 +8,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/support/drive_dir.h"
+#include "e2e/support/host_file.h"
 #include "e2e/support/pty_session.h"
 #include "e2e/support/user_steps.h"
 
@@ -37,12 +36,7 @@ protected:
         drive.File("b.txt", "beta\n");
     }
 
-    std::string Read(const std::string& rel) const {
-        std::ifstream in(drive.Path() + "/" + rel, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Read(const std::string& rel) const { return ReadHostFile(drive.Path() + "/" + rel); }
 
     bool Exists(const std::string& rel) const { return std::filesystem::exists(drive.Path() + "/" + rel); }
 

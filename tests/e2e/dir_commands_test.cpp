@@ -10,12 +10,11 @@
 #include <termios.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/support/drive_dir.h"
+#include "e2e/support/host_file.h"
 #include "e2e/support/process_probe.h"
 #include "e2e/support/pty_session.h"
 #include "e2e/support/screen_cells.h"
@@ -31,13 +30,6 @@ bool InAttribute112(const PtyCell& cell) {
 
 bool InAttribute7(const PtyCell& cell) {
     return cell.Fg == 7 && cell.Bg == 0 && !cell.Bold && !cell.Reverse;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 class DirCommandsE2E : public ::testing::Test {
@@ -107,8 +99,8 @@ TEST_F(DirCommandsE2E, RunGivesTheTerminalToTheProgramAndCtrlCEndsOnlyIt) {
     EXPECT_FALSE(cursor.Blink);
     pty.Send("typed line\r");  // echoed and edited by the terminal, read by the program
     ASSERT_TRUE(pty.WaitForText("ready")) << pty.Describe();
-    EXPECT_EQ(ReadFile(outside.Path() + "/args"), "[one]\n[two words]\n[]\n");
-    EXPECT_EQ(ReadFile(outside.Path() + "/line"), "typed line\n");
+    EXPECT_EQ(ReadHostFile(outside.Path() + "/args"), "[one]\n[two words]\n[]\n");
+    EXPECT_EQ(ReadHostFile(outside.Path() + "/line"), "typed line\n");
 
     // Ctrl-C once the program sleeps: typed earlier, its shell could still be
     // between two commands.

@@ -8,11 +8,10 @@
 #include <sys/resource.h>
 
 #include <cstddef>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "e2e/support/drive_dir.h"
+#include "e2e/support/host_file.h"
 #include "e2e/support/private_mount.h"
 #include "e2e/support/pty_session.h"
 #include "e2e/support/user_steps.h"
@@ -24,13 +23,6 @@ std::string Pattern(std::size_t size) {
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
     return bytes;
-}
-
-std::string ReadHost(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 class FullDiskE2E : public ::testing::Test {
@@ -65,12 +57,12 @@ protected:
         EXPECT_TRUE(EndWithEsc(pty)) << pty.Describe();
         EXPECT_TRUE(SameTermModes(pty.TermiosNow(), pty.TermiosAtStart()));
         EXPECT_TRUE(pty.Cursor().Visible);
-        EXPECT_EQ(ReadHost(drive.Path() + "/big.bin"), source) << "the source changed";
+        EXPECT_EQ(ReadHostFile(drive.Path() + "/big.bin"), source) << "the source changed";
     }
 
     // The target holds the source's first bytes and no more.
     void ExpectTargetStart(const std::string& path, std::size_t expected) {
-        std::string written = ReadHost(path);
+        std::string written = ReadHostFile(path);
         EXPECT_EQ(written.size(), expected);
         EXPECT_TRUE(written == source.substr(0, written.size())) << "the target is not the source's start";
     }

@@ -12,22 +12,16 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "e2e/support/drive_dir.h"
+#include "e2e/support/host_file.h"
+#include "e2e/support/process_probe.h"
 #include "e2e/support/pty_session.h"
 #include "e2e/support/tree_snapshot.h"
 #include "e2e/support/user_steps.h"
 
 namespace {
-
-std::string ReadHost(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The first bytes of a file, however large it is.
 std::string ReadStart(const std::string& path, std::size_t count) {
@@ -36,25 +30,6 @@ std::string ReadStart(const std::string& path, std::size_t count) {
     in.read(bytes.data(), static_cast<std::streamsize>(count));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     return bytes;
-}
-
-// The first child of a process, or 0 when it has none.
-pid_t FirstChild(pid_t pid) {
-    std::string id = std::to_string(pid);
-    std::string children = ReadHost("/proc/" + id + "/task/" + id + "/children");
-    return children.empty() ? 0 : static_cast<pid_t>(std::stol(children));
-}
-
-std::string CommandOf(pid_t pid) {
-    std::string comm = ReadHost("/proc/" + std::to_string(pid) + "/comm");
-    return comm.substr(0, comm.find('\n'));
-}
-
-// Still running: there, and not a zombie waiting to be reaped.
-bool Alive(pid_t pid) {
-    std::string stat = ReadHost("/proc/" + std::to_string(pid) + "/stat");
-    std::size_t end = stat.rfind(')');
-    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
 }
 
 // The emulated terminal starts with a blinking block cursor.
@@ -130,7 +105,7 @@ TEST_P(StopSignalE2E, EndsWith128PlusTheSignalAndTheTerminalPutBack) {
     PtySession pty(UnderAShell(drive.Options()));
     ASSERT_TRUE(ListPath(pty, "D:\\", "A.TXT")) << pty.Describe();
     pid_t dosfm = FirstChild(pty.Pid());
-    ASSERT_NE(dosfm, 0);
+    ASSERT_GT(dosfm, 0);
     pid_t child = 0;
     switch (c.When) {
     case Moment::Question:
@@ -166,7 +141,7 @@ TEST_P(StopSignalE2E, EndsWith128PlusTheSignalAndTheTerminalPutBack) {
         pty.Send("\r");
         ASSERT_TRUE(pty.WaitFor([&](PtySession&) {
             child = FirstChild(dosfm);
-            return child != 0 && CommandOf(child) == "sleep";
+            return child > 0 && CommandName(child) == "sleep";
         })) << pty.Describe();
         break;
     }
@@ -193,7 +168,7 @@ TEST_P(StopSignalE2E, EndsWith128PlusTheSignalAndTheTerminalPutBack) {
         EXPECT_EQ(ReadStart(drive.Path() + "/large.bin", head.size()), head);
         ASSERT_EQ(stat((drive.Path() + "/copy.bin").c_str(), &st), 0);
         ASSERT_LT(st.st_size, LargeSize / 4) << "the copy was not caught in the middle";
-        std::string copied = ReadHost(drive.Path() + "/copy.bin");
+        std::string copied = ReadHostFile(drive.Path() + "/copy.bin");
         EXPECT_EQ(copied.substr(0, head.size()), head);
         EXPECT_EQ(copied.find_first_not_of('\0', head.size()), std::string::npos);
     } else {
@@ -202,8 +177,9 @@ TEST_P(StopSignalE2E, EndsWith128PlusTheSignalAndTheTerminalPutBack) {
     if (c.When == Moment::Typing) {
         EXPECT_FALSE(pty.Contains(PressAnyKey)) << "typing was not caught in the middle";
     }
-    if (child != 0) {
-        bool gone = pty.WaitFor([&](PtySession&) { return !Alive(child); }, 2000);
+    if (child > 0) {
+        bool gone = pty.WaitFor([&](PtySession&) { char state = ProcessState(child);
+            return state == 0 || state == 'Z'; }, 2000);
         if (!gone) kill(child, SIGKILL);
         EXPECT_TRUE(gone) << "the program dosfm ran is still running";
     }

@@ -1,17 +1,11 @@
 #include "e2e/support/process_probe.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <string>
+
+#include "e2e/support/host_file.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string Proc(pid_t pid, const std::string& file) {
     return "/proc/" + std::to_string(pid) + "/" + file;
@@ -29,22 +23,25 @@ long long CpuNanoseconds(pid_t pid) {
 }
 
 pid_t FirstChild(pid_t pid) {
-    std::string children = ReadAll(Proc(pid, "task/" + std::to_string(pid) + "/children"));
+    std::string children = ReadHostFile(Proc(pid, "task/" + std::to_string(pid) + "/children"));
     if (children.empty()) return -1;
     return static_cast<pid_t>(std::stol(children.substr(0, children.find(' '))));
 }
 
+std::string CommandName(pid_t pid) {
+    std::string comm = ReadHostFile(Proc(pid, "comm"));
+    return comm.substr(0, comm.find('\n'));
+}
+
 std::string ChildCommand(pid_t pid) {
     pid_t child = FirstChild(pid);
-    if (child < 0) return "";
-    std::string comm = ReadAll(Proc(child, "comm"));
-    return comm.substr(0, comm.find('\n'));
+    return child < 0 ? "" : CommandName(child);
 }
 
 char ProcessState(pid_t pid) {
     // "pid (comm) S ...": the command may hold blanks and parentheses, the
     // state follows the last ')'.
-    std::string stat = ReadAll(Proc(pid, "stat"));
+    std::string stat = ReadHostFile(Proc(pid, "stat"));
     std::size_t close = stat.rfind(')');
     if (close == std::string::npos || close + 2 >= stat.size()) return 0;
     return stat[close + 2];

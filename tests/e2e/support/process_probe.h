@@ -12,6 +12,9 @@ long long CpuNanoseconds(pid_t pid);
 // The first child of a process, -1 when it has none.
 pid_t FirstChild(pid_t pid);
 
+// The command name of a process, "" when it is gone.
+std::string CommandName(pid_t pid);
+
 // The command name of the first child of a process, "" when it has none.
 std::string ChildCommand(pid_t pid);
 
