@@ -7,12 +7,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "e2e/support/drive_dir.h"
-#include "e2e/support/host_file.h"
 #include "e2e/support/pty_session.h"
 #include "e2e/support/user_steps.h"
 
@@ -35,10 +33,6 @@ protected:
         drive.File("a.txt", "alpha\n");
         drive.File("b.txt", "beta\n");
     }
-
-    std::string Read(const std::string& rel) const { return ReadHostFile(drive.Path() + "/" + rel); }
-
-    bool Exists(const std::string& rel) const { return std::filesystem::exists(drive.Path() + "/" + rel); }
 
     // Lists D:\ and waits until A.TXT, the first entry, is highlighted.
     static bool ListRoot(PtySession& pty) { return ListPath(pty, "D:\\", "A.TXT"); }
@@ -63,8 +57,8 @@ TEST_F(CommandsE2E, RenameAsksAndReloads) {
     pty.Send("c.txt\r");
     ASSERT_TRUE(WaitForListing(pty, "B.TXT")) << pty.Describe();
     EXPECT_NE(pty.RowText(1).find("C.TXT"), std::string::npos) << pty.Describe();
-    EXPECT_EQ(Read("c.txt"), "alpha\n");
-    EXPECT_FALSE(Exists("a.txt"));
+    EXPECT_EQ(drive.Read("c.txt"), "alpha\n");
+    EXPECT_FALSE(drive.Exists("a.txt"));
     EXPECT_TRUE(EndWithEsc(pty));
 }
 
@@ -77,8 +71,8 @@ TEST_F(CommandsE2E, CopyAsksAndReloads) {
     pty.Send("copy.txt\r");
     ASSERT_TRUE(WaitForListing(pty, "A.TXT")) << pty.Describe();
     EXPECT_NE(pty.RowText(1).find("COPY.TXT"), std::string::npos) << pty.Describe();
-    EXPECT_EQ(Read("copy.txt"), "beta\n");
-    EXPECT_EQ(Read("b.txt"), "beta\n");
+    EXPECT_EQ(drive.Read("copy.txt"), "beta\n");
+    EXPECT_EQ(drive.Read("b.txt"), "beta\n");
     EXPECT_TRUE(EndWithEsc(pty));
 }
 
@@ -89,12 +83,12 @@ TEST_F(CommandsE2E, DeleteAsksAndReloads) {
     ASSERT_TRUE(WaitForQuestion(pty, "Are you sure you want to delete D:\\A.TXT? (Y/N)")) << pty.Describe();
     pty.Send("n\r");
     ASSERT_TRUE(WaitForListing(pty, "A.TXT")) << pty.Describe();
-    EXPECT_TRUE(Exists("a.txt"));
+    EXPECT_TRUE(drive.Exists("a.txt"));
     pty.Send(PtyKeys::Delete);
     ASSERT_TRUE(WaitForQuestion(pty, "Are you sure you want to delete D:\\A.TXT? (Y/N)")) << pty.Describe();
     pty.Send("y\r");
     ASSERT_TRUE(WaitForListing(pty, "B.TXT")) << pty.Describe();
-    EXPECT_FALSE(Exists("a.txt"));
+    EXPECT_FALSE(drive.Exists("a.txt"));
     EXPECT_TRUE(EndWithEsc(pty));
 }
 
@@ -120,8 +114,8 @@ TEST_F(CommandsE2E, ErrorScreenIsHeldUntilAKey) {
         << pty.Describe();
     pty.WaitStable();
     EXPECT_FALSE(Highlighted(pty.Cell(1, 1))) << pty.Describe();  // B.TXT is still the one selected
-    EXPECT_EQ(Read("a.txt"), "alpha\n");
-    EXPECT_EQ(Read("b.txt"), "beta\n");
+    EXPECT_EQ(drive.Read("a.txt"), "alpha\n");
+    EXPECT_EQ(drive.Read("b.txt"), "beta\n");
     EXPECT_TRUE(EndWithEsc(pty));
 }
 

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "e2e/support/drive_dir.h"
-#include "e2e/support/host_file.h"
 #include "e2e/support/process_probe.h"
 #include "e2e/support/pty_session.h"
 #include "e2e/support/screen_cells.h"
@@ -99,8 +98,8 @@ TEST_F(DirCommandsE2E, RunGivesTheTerminalToTheProgramAndCtrlCEndsOnlyIt) {
     EXPECT_FALSE(cursor.Blink);
     pty.Send("typed line\r");  // echoed and edited by the terminal, read by the program
     ASSERT_TRUE(pty.WaitForText("ready")) << pty.Describe();
-    EXPECT_EQ(ReadHostFile(outside.Path() + "/args"), "[one]\n[two words]\n[]\n");
-    EXPECT_EQ(ReadHostFile(outside.Path() + "/line"), "typed line\n");
+    EXPECT_EQ(outside.Read("args"), "[one]\n[two words]\n[]\n");
+    EXPECT_EQ(outside.Read("line"), "typed line\n");
 
     // Ctrl-C once the program sleeps: typed earlier, its shell could still be
     // between two commands.
@@ -303,8 +302,8 @@ TEST_F(DirCommandsE2E, ARemoveThatFailsSendsNothing) {
         pty.Pump(300);
         EXPECT_EQ(pty.BytesWritten(), bytes);
     }
-    EXPECT_TRUE(std::filesystem::exists(drive.Path() + "/FULL/F.TXT"));
-    EXPECT_TRUE(std::filesystem::exists(drive.Path() + "/RO.TXT"));
+    EXPECT_TRUE(drive.Exists("FULL/F.TXT"));
+    EXPECT_TRUE(drive.Exists("RO.TXT"));
     pty.Send(PtyKeys::Esc);
     EXPECT_TRUE(pty.WaitExit().Exited);
 }

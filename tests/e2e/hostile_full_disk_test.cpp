@@ -57,7 +57,7 @@ protected:
         EXPECT_TRUE(EndWithEsc(pty)) << pty.Describe();
         EXPECT_TRUE(SameTermModes(pty.TermiosNow(), pty.TermiosAtStart()));
         EXPECT_TRUE(pty.Cursor().Visible);
-        EXPECT_EQ(ReadHostFile(drive.Path() + "/big.bin"), source) << "the source changed";
+        EXPECT_EQ(drive.Read("big.bin"), source) << "the source changed";
     }
 
     // The target holds the source's first bytes and no more.

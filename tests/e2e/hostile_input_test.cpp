@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "e2e/support/drive_dir.h"
@@ -21,8 +20,6 @@ protected:
         drive.File("a.txt", "alpha\n");
         drive.File("b.txt", "beta\n");
     }
-
-    bool Exists(const std::string& rel) const { return std::filesystem::exists(drive.Path() + "/" + rel); }
 
     DriveDir drive{"input"};
 };
@@ -49,8 +46,8 @@ TEST_F(InputE2E, APasteOfControlBytesAndEscapeSequencesGivesOnlyItsText) {
     EXPECT_FALSE(pty.AltScreen());
     pty.Send("\r");
     ASSERT_TRUE(WaitForListing(pty, "B.TXT")) << pty.Describe();
-    EXPECT_TRUE(Exists("new.txt"));
-    EXPECT_FALSE(Exists("a.txt"));
+    EXPECT_TRUE(drive.Exists("new.txt"));
+    EXPECT_FALSE(drive.Exists("a.txt"));
     EXPECT_TRUE(EndWithEsc(pty));
 }
 

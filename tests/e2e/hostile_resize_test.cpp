@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -88,8 +87,8 @@ TEST_P(ResizeE2E, ShowsTheNoticeThenTheSameScreenAndCarriesOn) {
     case Moment::HalfAnswered:
         pty.Send(".txt\r");
         ASSERT_TRUE(WaitForListing(pty, "B.TXT")) << pty.Describe();
-        EXPECT_TRUE(std::filesystem::exists(drive.Path() + "/new.txt"));
-        EXPECT_FALSE(std::filesystem::exists(drive.Path() + "/a.txt"));
+        EXPECT_TRUE(drive.Exists("new.txt"));
+        EXPECT_FALSE(drive.Exists("a.txt"));
         break;
     }
     EXPECT_TRUE(EndWithEsc(pty)) << pty.Describe();

@@ -15,7 +15,6 @@
 #include <string>
 
 #include "e2e/support/drive_dir.h"
-#include "e2e/support/host_file.h"
 #include "e2e/support/process_probe.h"
 #include "e2e/support/pty_session.h"
 #include "e2e/support/tree_snapshot.h"
@@ -168,7 +167,7 @@ TEST_P(StopSignalE2E, EndsWith128PlusTheSignalAndTheTerminalPutBack) {
         EXPECT_EQ(ReadStart(drive.Path() + "/large.bin", head.size()), head);
         ASSERT_EQ(stat((drive.Path() + "/copy.bin").c_str(), &st), 0);
         ASSERT_LT(st.st_size, LargeSize / 4) << "the copy was not caught in the middle";
-        std::string copied = ReadHostFile(drive.Path() + "/copy.bin");
+        std::string copied = drive.Read("copy.bin");
         EXPECT_EQ(copied.substr(0, head.size()), head);
         EXPECT_EQ(copied.find_first_not_of('\0', head.size()), std::string::npos);
     } else {

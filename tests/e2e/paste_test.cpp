@@ -45,13 +45,13 @@ TEST(PasteE2E, APasteOfSeveralLinesFillsOneAnswerAndGivesNone) {
     pty.Send(Pasted("new.txt\n5\nx\x1b\x7fy\r"));
     ASSERT_TRUE(pty.WaitForText("to: new.txt") && pty.WaitStable()) << pty.Describe();
     EXPECT_FALSE(pty.Contains("Current default directory")) << pty.Describe();
-    EXPECT_TRUE(std::filesystem::exists(drive.Path() + "/a.txt"));
+    EXPECT_TRUE(drive.Exists("a.txt"));
     EXPECT_TRUE(pty.Running());
 
     pty.Send(PtyKeys::Enter);
     ASSERT_TRUE(pty.WaitForText("NEW.TXT")) << pty.Describe();
-    EXPECT_TRUE(std::filesystem::exists(drive.Path() + "/new.txt"));
-    EXPECT_TRUE(std::filesystem::exists(drive.Path() + "/empty"));
+    EXPECT_TRUE(drive.Exists("new.txt"));
+    EXPECT_TRUE(drive.Exists("empty"));
 
     pty.Send(PtyKeys::Esc);
     PtyExit end = pty.WaitExit();
@@ -78,7 +78,7 @@ TEST(PasteE2E, APasteAtTheListingOrAKeyWaitPressesNoKey) {
     ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
     EXPECT_EQ(pty.ScreenText(), listing) << pty.Describe();
     EXPECT_TRUE(std::filesystem::is_directory(drive.Path() + "/aempty"));
-    EXPECT_TRUE(std::filesystem::exists(drive.Path() + "/b.txt"));
+    EXPECT_TRUE(drive.Exists("b.txt"));
 
     pty.Send("5");
     ASSERT_TRUE(WaitForHeldMessage(pty)) << pty.Describe();

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <vector>
 
+#include "e2e/support/host_file.h"
+
 DriveDir::DriveDir(const std::string& tag) {
     std::string pattern = "/tmp/dosfm-" + tag + "-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
@@ -24,6 +26,14 @@ void DriveDir::File(const std::string& rel, const std::string& content) const {
 
 void DriveDir::Dir(const std::string& rel) const {
     std::filesystem::create_directories(path_ + "/" + rel);
+}
+
+bool DriveDir::Exists(const std::string& rel) const {
+    return std::filesystem::exists(path_ + "/" + rel);
+}
+
+std::string DriveDir::Read(const std::string& rel) const {
+    return ReadHostFile(path_ + "/" + rel);
 }
 
 PtyOptions DriveDir::Options() const {

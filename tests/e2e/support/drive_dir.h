@@ -17,6 +17,10 @@ public:
     const std::string& Path() const { return path_; }
     void File(const std::string& rel, const std::string& content = "") const;
     void Dir(const std::string& rel) const;
+    // An entry of any kind there (a dangling link counts as none).
+    bool Exists(const std::string& rel) const;
+    // A file's bytes, "" when it cannot be read.
+    std::string Read(const std::string& rel) const;
 
     // The program's options: D: is this directory, and it starts there.
     PtyOptions Options() const;
