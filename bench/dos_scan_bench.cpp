@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_ls.h"
 #include "bench/bench_table.h"
 #include "platform/dos/dos.h"
 
@@ -60,27 +61,6 @@ void MakeEntries(const std::string& dir, int count, Names names) {
     }
 }
 
-// Seconds for `ls -f` of the directory, its output thrown away.
-double TimeLs(const std::string& dir) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    char ls[] = "ls";
-    char flag[] = "-f";
-    std::string path = dir;
-    char* argv[] = {ls, flag, path.data(), nullptr};
-    Clock::time_point start = Clock::now();
-    pid_t pid = 0;
-    double elapsed = -1;
-    if (posix_spawnp(&pid, "ls", &actions, nullptr, argv, environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        elapsed = Seconds(start);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return elapsed;
-}
-
 // Hands out the first limit entries of the drive's directory (every one for
 // 0); returns how many came.
 int Search(const std::string& dosDir, int limit) {
@@ -103,10 +83,10 @@ struct Timing {
 
 Timing TimeSearch(const std::string& hostDir, const std::string& dosDir, int limit, int runs) {
     std::vector<double> dosfm, ls;
-    TimeLs(hostDir);
+    BenchLsSeconds(hostDir);
     Search(dosDir, limit);  // warms the caches of every entry's inode too
     for (int run = 0; run < runs; ++run) {
-        ls.push_back(TimeLs(hostDir));
+        ls.push_back(BenchLsSeconds(hostDir));
         Clock::time_point start = Clock::now();
         Search(dosDir, limit);
         dosfm.push_back(Seconds(start));

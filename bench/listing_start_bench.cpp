@@ -15,8 +15,6 @@
 // pseudo-terminal. Each figure is the median of the rounds.
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,10 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_ls.h"
 #include "bench/bench_table.h"
 #include "e2e/support/pty_session.h"
-
-extern char** environ;
 
 namespace {
 
@@ -102,25 +99,6 @@ bool RunOnce(const std::string& dir, Run& run) {
     return true;
 }
 
-double TimeLs(const std::string& dir) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    char ls[] = "ls";
-    char flag[] = "-f";
-    std::string path = dir;
-    char* argv[] = {ls, flag, path.data(), nullptr};
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    double ms = -1;
-    if (posix_spawnp(&pid, "ls", &actions, nullptr, argv, environ) == 0) {
-        waitpid(pid, nullptr, 0);
-        ms = MsSince(start);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return ms;
-}
-
 // Private memory of cat waiting in a pseudo-terminal: a program that holds
 // nothing but its libraries.
 double CatPrivateKiB() {
@@ -158,7 +136,7 @@ int main(int argc, char** argv) {
         std::string dir = MakeDirectory(sizes[s]);
         if (dir.empty()) return 1;
         std::vector<double> question, listing, priv, peak, ls;
-        TimeLs(dir);
+        BenchLsSeconds(dir);
         for (int r = 0; r < rounds; ++r) {
             Run run;
             if (!RunOnce(dir, run)) {
@@ -169,7 +147,7 @@ int main(int argc, char** argv) {
             listing.push_back(run.ToListingMs);
             priv.push_back(run.PrivateKiB);
             peak.push_back(run.PeakKiB);
-            ls.push_back(TimeLs(dir));
+            ls.push_back(BenchLsSeconds(dir) * 1000);
         }
         figures[s] = Figures{BenchMedian(question), BenchMedian(listing), BenchMedian(priv), BenchMedian(peak)};
         if (sizes[s] == 100000) lsMs = BenchMedian(ls);
