@@ -16,20 +16,10 @@
 #include <string>
 
 #include "bench/bench_table.h"
+#include "e2e/support/process_probe.h"
 #include "e2e/support/pty_session.h"
 
 namespace {
-
-// Nanoseconds the process has run on a CPU, or -1 when it cannot be read.
-long long CpuNanoseconds(pid_t pid) {
-    std::string path = "/proc/" + std::to_string(pid) + "/schedstat";
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) return -1;
-    long long ns = -1;
-    if (std::fscanf(file, "%lld", &ns) != 1) ns = -1;
-    std::fclose(file);
-    return ns;
-}
 
 long long NowMs() {
     timespec ts{};

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench_table.h"
+#include "e2e/support/process_probe.h"
 #include "e2e/support/pty_session.h"
 
 namespace {
@@ -54,16 +55,6 @@ void WriteText(const std::string& path, std::size_t bytes) {
     }
     text.resize(bytes);
     std::ofstream(path, std::ios::binary) << text;
-}
-
-// Nanoseconds the process has run on a CPU, or -1 when it cannot be read.
-long long CpuNanoseconds(pid_t pid) {
-    std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/schedstat").c_str(), "r");
-    if (file == nullptr) return -1;
-    long long ns = -1;
-    if (std::fscanf(file, "%lld", &ns) != 1) ns = -1;
-    std::fclose(file);
-    return ns;
 }
 
 // cat of the file on a fresh 80x25 pseudo-terminal, read to its end; seconds
