@@ -23,14 +23,14 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench/bench_ls.h"
 #include "bench/bench_table.h"
+#include "e2e/support/process_probe.h"
 #include "platform/dos/dos.h"
 
 extern char** environ;
@@ -94,16 +94,6 @@ Timing TimeSearch(const std::string& hostDir, const std::string& dosDir, int lim
     return Timing{BenchMedian(dosfm), BenchMedian(ls)};
 }
 
-long StatusKiB(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    std::size_t length = std::strlen(key);
-    while (std::getline(in, line)) {
-        if (line.compare(0, length, key) == 0) return std::atol(line.c_str() + length);
-    }
-    return -1;
-}
-
 // Bytes of resident memory that the listing's search adds at its peak, in a
 // new process of this program (--peak) so that nothing before counts, not
 // even heap memory that earlier searches left free; -1 when it cannot be
@@ -133,10 +123,10 @@ double PeakBytes(const std::string& root, const std::string& dosDir) {
 // The --peak process: prints the bytes that the search adds to the resident size.
 int MeasurePeak(const std::string& root, const std::string& dosDir) {
     DosInitFrom({{'D', root}}, root);
-    long before = StatusKiB("VmHWM:");
+    double before = ProcessKiB(getpid(), "status", "VmHWM:");
     Search(dosDir, 200);
-    long peak = StatusKiB("VmHWM:");
-    std::printf("%.0f\n", static_cast<double>(peak - before) * 1024);
+    double peak = ProcessKiB(getpid(), "status", "VmHWM:");
+    std::printf("%.0f\n", (peak - before) * 1024);
     return 0;
 }
 

@@ -20,14 +20,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench/bench_ls.h"
 #include "bench/bench_table.h"
+#include "e2e/support/process_probe.h"
 #include "e2e/support/pty_session.h"
 
 namespace {
@@ -51,17 +50,6 @@ std::string MakeDirectory(int count) {
 
 double MsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-// A field of a /proc file in kB, or -1.
-double ProcKiB(pid_t pid, const char* file, const char* key) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
-    std::string line;
-    std::size_t length = std::strlen(key);
-    while (std::getline(in, line)) {
-        if (line.compare(0, length, key) == 0) return std::atof(line.c_str() + length);
-    }
-    return -1;
 }
 
 struct Run {
@@ -92,8 +80,8 @@ bool RunOnce(const std::string& dir, Run& run) {
     }
     run.ToListingMs = MsSince(start);
     pty.WaitStable(200, 5000);
-    run.PrivateKiB = ProcKiB(pty.Pid(), "smaps_rollup", "Private_Dirty:");
-    run.PeakKiB = ProcKiB(pty.Pid(), "status", "VmHWM:");
+    run.PrivateKiB = ProcessKiB(pty.Pid(), "smaps_rollup", "Private_Dirty:");
+    run.PeakKiB = ProcessKiB(pty.Pid(), "status", "VmHWM:");
     pty.Send(PtyKeys::Esc);
     pty.WaitExit(5000);
     return true;
@@ -106,7 +94,7 @@ double CatPrivateKiB() {
     options.Program = "cat";
     PtySession cat(options);
     cat.WaitStable(300, 5000);
-    return ProcKiB(cat.Pid(), "smaps_rollup", "Private_Dirty:");
+    return ProcessKiB(cat.Pid(), "smaps_rollup", "Private_Dirty:");
 }
 
 // A program file just written has dirty pages in the page cache, which count

@@ -1,6 +1,9 @@
 #include "e2e/support/process_probe.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 
 #include "e2e/support/host_file.h"
@@ -12,6 +15,16 @@ std::string Proc(pid_t pid, const std::string& file) {
 }
 
 }  // namespace
+
+double ProcessKiB(pid_t pid, const std::string& file, const char* key) {
+    std::ifstream in(Proc(pid, file));
+    std::string line;
+    std::size_t length = std::strlen(key);
+    while (std::getline(in, line)) {
+        if (line.compare(0, length, key) == 0) return std::atof(line.c_str() + length);
+    }
+    return -1;
+}
 
 long long CpuNanoseconds(pid_t pid) {
     std::FILE* file = std::fopen(Proc(pid, "schedstat").c_str(), "r");

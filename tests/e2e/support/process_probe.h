@@ -1,10 +1,14 @@
 #pragma once
 // What /proc tells of a process under test: the CPU time it used, its
-// children, whether it is stopped.
+// memory, its children, whether it is stopped.
 
 #include <sys/types.h>
 
 #include <string>
+
+// A field of one of the process's /proc files given in kB ("VmHWM:" of
+// status, say), or -1 when it is not there.
+double ProcessKiB(pid_t pid, const std::string& file, const char* key);
 
 // Nanoseconds the process has run on a CPU, or -1 when it cannot be read.
 long long CpuNanoseconds(pid_t pid);
