@@ -32,6 +32,7 @@
 #include "bench/bench_table.h"
 #include "e2e/support/process_probe.h"
 #include "platform/dos/dos.h"
+#include "support/first_entries.h"
 
 extern char** environ;
 
@@ -64,16 +65,7 @@ void MakeEntries(const std::string& dir, int count, Names names) {
 // Hands out the first limit entries of the drive's directory (every one for
 // 0); returns how many came.
 int Search(const std::string& dosDir, int limit) {
-    std::string mask = "D:\\" + dosDir + "\\*.*";
-    SysSearchRec rec;
-    int found = 0;
-    for (SysFindFirst(mask, 0x30, rec); SysLastError == 0; SysFindNext(rec)) {
-        if (++found == limit) {
-            SysFindClose(rec);
-            break;
-        }
-    }
-    return found;
+    return HandOutFirstEntries("D:\\" + dosDir + "\\*.*", limit);
 }
 
 struct Timing {

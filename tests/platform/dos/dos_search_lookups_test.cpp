@@ -10,6 +10,7 @@
 
 #include "platform/dos/dos.h"
 #include "support/dos_tree.h"
+#include "support/first_entries.h"
 #include "support/lookup_count.h"
 
 namespace {
@@ -31,15 +32,7 @@ protected:
     // handed out and the search is closed.
     static std::size_t LookUpsForFirst(const std::string& mask, int limit) {
         LookUpCount count;
-        SysSearchRec rec;
-        int found = 0;
-        for (SysFindFirst(mask, 0x30, rec); SysLastError == 0; SysFindNext(rec)) {
-            if (++found == limit) {
-                SysFindClose(rec);
-                break;
-            }
-        }
-        EXPECT_EQ(found, limit) << mask;
+        EXPECT_EQ(HandOutFirstEntries(mask, limit), limit) << mask;
         return count.Count();
     }
 };
