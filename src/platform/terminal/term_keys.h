@@ -1,4 +1,6 @@
 #pragma once
+// Only the terminal's own files use this.
+//
 // Turns the bytes a terminal sends into PC keys: characters as themselves,
 // the cursor and function keys' escape sequences (CSI and SS3 forms, in the
 // xterm and rxvt dialects) as extended keys with the scan codes a PC gives
