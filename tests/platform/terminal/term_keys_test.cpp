@@ -43,6 +43,34 @@ std::vector<std::string> Decode(const std::string& bytes, bool expire = true, bo
 
 using Keys = std::vector<std::string>;
 
+// Reads that come at their own times (ms): each read's bytes, and when.
+using TimedReads = std::vector<std::pair<std::string, long long>>;
+
+struct TimedCase {
+    const char* Name;
+    TimedReads Reads;
+    Keys Expected;
+};
+
+// Feeds every read's bytes at its time; then, when expireAt is not negative,
+// lets whatever waits run out at that time.
+Keys DecodeTimed(const TimedReads& reads, long long expireAt = -1) {
+    TermKeyDecoder decoder;
+    TermInput inputs[TermInputsPerByte];
+    Keys out;
+    for (const auto& [bytes, at] : reads) {
+        for (char byte : bytes) {
+            int n = decoder.Feed(static_cast<std::uint8_t>(byte), at, inputs);
+            for (int i = 0; i < n; ++i) out.push_back(Show(inputs[i]));
+        }
+    }
+    if (expireAt >= 0) {
+        int n = decoder.Expire(expireAt, inputs);
+        for (int i = 0; i < n; ++i) out.push_back(Show(inputs[i]));
+    }
+    return out;
+}
+
 struct Case {
     const char* Name;
     std::string Bytes;
@@ -51,6 +79,13 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) {
     *os << c.Name;
+}
+
+// A case's name as a test name: letters and digits kept, the rest '_'.
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name;
+    for (const char* p = info.param.Name; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
 }
 
 class TermKeysTable : public ::testing::TestWithParam<Case> {};
@@ -109,11 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a mouse report with a byte of 80h up", "\x1b[M \xC5" "8x", {"c:78"}},
         Case{"the other mouse forms are swallowed as sequences", "\x1b[<0;24;5M\x1b[32;24;5Mx", {"c:78"}},
         Case{"a cut-off mouse report is dropped", "\x1b[M 8", {}}),
-    [](const ::testing::TestParamInfo<Case>& info) {
-        std::string name;
-        for (const char* p = info.param.Name; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+    CaseName);
 
 // Ctrl, Alt and Shift with the cursor, editing and function keys: the codes a
 // PC gives, never the plain key's.
@@ -144,11 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Esc Esc then Ctrl-C", "\x1b\x1b\x03", {"c:1B", "c:1B", "break"}},
         Case{"Esc before an Alt key", "\x1b\x1b\x1b[A", {"c:1B", "x:98"}},
         Case{"Alt with an unknown sequence is dropped whole", "\x1b\x1b[99~\x1b\x1b[1;17Dx", {"c:78"}}),
-    [](const ::testing::TestParamInfo<Case>& info) {
-        std::string name;
-        for (const char* p = info.param.Name; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+    CaseName);
 
 // Pasted text, as a terminal in bracketed paste mode sends it: characters of
 // its first line only, each marked pasted, never a line end or another
@@ -168,36 +195,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"keys again after the end", "\x1b[200~x\x1b[201~\x1b[A\r", {"p:78", "x:48", "c:0D"}},
         Case{"an end without a start is nothing", "\x1b[201~a", {"c:61"}},
         Case{"Alt with the start is no paste", "\x1b\x1b[200~\r", {"c:0D"}}),
-    [](const ::testing::TestParamInfo<Case>& info) {
-        std::string name;
-        for (const char* p = info.param.Name; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+    CaseName);
 
 // A paste whose end never comes ends TermPasteWaitMs after its last byte; a
 // slow paste within that wait stays one paste.
 TEST(TermKeys, APasteEndsWhenItsEndDoesNotCome) {
-    struct Timed {
-        const char* name;
-        std::vector<std::pair<std::string, long long>> reads;
-        Keys expected;
-    } cases[] = {
+    const TimedCase cases[] = {
         {"Enter after the wait is a key", {{"\x1b[200~ab\r", 0}, {"\r", TermPasteWaitMs}}, {"p:61", "p:62", "c:0D"}},
         {"a paste in two reads", {{"\x1b[200~ab", 0}, {"\rc\x1b[201~\r", TermPasteWaitMs - 1}},
          {"p:61", "p:62", "c:0D"}},
     };
-    for (const Timed& c : cases) {
-        TermKeyDecoder decoder;
-        TermInput inputs[TermInputsPerByte];
-        Keys out;
-        for (const auto& [bytes, at] : c.reads) {
-            for (char byte : bytes) {
-                int n = decoder.Feed(static_cast<std::uint8_t>(byte), at, inputs);
-                for (int i = 0; i < n; ++i) out.push_back(Show(inputs[i]));
-            }
-        }
-        EXPECT_EQ(out, c.expected) << c.name;
-    }
+    for (const TimedCase& c : cases) EXPECT_EQ(DecodeTimed(c.Reads), c.Expected) << c.Name;
     TermKeyDecoder decoder;
     TermInput inputs[TermInputsPerByte];
     for (char byte : std::string("\x1b[200~a")) decoder.Feed(static_cast<std::uint8_t>(byte), 0, inputs);
@@ -210,31 +218,14 @@ TEST(TermKeys, APasteEndsWhenItsEndDoesNotCome) {
 
 // Reads that end inside a key: the bytes join within the wait, never after it.
 TEST(TermKeys, AModifiedKeySplitOverTwoReads) {
-    struct Timed {
-        const char* name;
-        std::vector<std::pair<std::string, long long>> reads;
-        Keys expected;
-    } cases[] = {
+    const TimedCase cases[] = {
         {"Alt-Left after its first ESC", {{"\x1b", 0}, {"\x1b[D", 10}}, {"x:9B"}},
         {"Alt-PgDn after its second ESC", {{"\x1b\x1b", 0}, {"[6~", 20}}, {"x:A1"}},
         {"Ctrl-Del inside its parameters", {{"\x1b[3", 0}, {";5~", 20}}, {"x:93"}},
         {"Esc, then Up after the wait", {{"\x1b", 0}, {"\x1b[A", 30}}, {"c:1B", "x:48"}},
         {"Esc Esc, then Up after the wait", {{"\x1b\x1b", 0}, {"\x1b[A", 30}}, {"c:1B", "c:1B", "x:48"}},
     };
-    for (const Timed& c : cases) {
-        TermKeyDecoder decoder;
-        TermInput inputs[TermInputsPerByte];
-        Keys out;
-        for (const auto& [bytes, at] : c.reads) {
-            for (char byte : bytes) {
-                int n = decoder.Feed(static_cast<std::uint8_t>(byte), at, inputs);
-                for (int i = 0; i < n; ++i) out.push_back(Show(inputs[i]));
-            }
-        }
-        int n = decoder.Expire(1000, inputs);
-        for (int i = 0; i < n; ++i) out.push_back(Show(inputs[i]));
-        EXPECT_EQ(out, c.expected) << c.name;
-    }
+    for (const TimedCase& c : cases) EXPECT_EQ(DecodeTimed(c.Reads, 1000), c.Expected) << c.Name;
 }
 
 TEST(TermKeys, EscWaitsForTheNextByte) {
@@ -293,27 +284,14 @@ TEST(TermKeys, EachByteOfASequenceStartsTheWaitAgain) {
 // A byte read after the wait has run out, with no key wait in between (bytes
 // taken in while the program writes), ends what was pending first.
 TEST(TermKeys, AByteAfterTheWaitDoesNotJoinWhatWasPending) {
-    struct Timed {
-        const char* name;
-        std::vector<std::pair<char, long long>> bytes;
-        Keys expected;
-    } cases[] = {
-        {"Esc, then a letter late", {{'\x1b', 0}, {'a', 500}}, {"c:1B", "c:61"}},
-        {"Esc, then Enter late", {{'\x1b', 0}, {'\r', 500}}, {"c:1B", "c:0D"}},
-        {"Esc, then Esc late", {{'\x1b', 0}, {'\x1b', 30}}, {"c:1B"}},
-        {"a cut-off status string, then keys late", {{'\x1b', 0}, {'P', 5}, {'a', 500}, {'b', 510}}, {"c:61", "c:62"}},
-        {"Alt with a letter in time", {{'\x1b', 0}, {'a', 24}}, {}},
+    const TimedCase cases[] = {
+        {"Esc, then a letter late", {{"\x1b", 0}, {"a", 500}}, {"c:1B", "c:61"}},
+        {"Esc, then Enter late", {{"\x1b", 0}, {"\r", 500}}, {"c:1B", "c:0D"}},
+        {"Esc, then Esc late", {{"\x1b", 0}, {"\x1b", 30}}, {"c:1B"}},
+        {"a cut-off status string, then keys late", {{"\x1b", 0}, {"P", 5}, {"a", 500}, {"b", 510}}, {"c:61", "c:62"}},
+        {"Alt with a letter in time", {{"\x1b", 0}, {"a", 24}}, {}},
     };
-    for (const Timed& c : cases) {
-        TermKeyDecoder decoder;
-        TermInput inputs[TermInputsPerByte];
-        Keys out;
-        for (const auto& [byte, at] : c.bytes) {
-            int n = decoder.Feed(static_cast<std::uint8_t>(byte), at, inputs);
-            for (int i = 0; i < n; ++i) out.push_back(Show(inputs[i]));
-        }
-        EXPECT_EQ(out, c.expected) << c.name;
-    }
+    for (const TimedCase& c : cases) EXPECT_EQ(DecodeTimed(c.Reads), c.Expected) << c.Name;
 }
 
 TEST(TermKeys, AnIncompleteUtf8CharacterWaitsAndExpiresToNothing) {
