@@ -1,8 +1,6 @@
 #include "commands/commands.h"
 #include "commands/entry_steps.h"
-#include "listing/listing.h"
 #include "platform/dos/dos.h"
-#include "windows/windows.h"
 
 // The typed name is taken relative to the platform's current directory, not
 // the listed one: a copy made elsewhere is not in the reloaded listing.
@@ -11,10 +9,5 @@ void CopyCommand(std::int16_t index) {
     FileOpName answer = AskForName("Copy file ", path);
     FileOpName target = SysExpandPath(CsView(answer));
     FileOpResult result = FileOpCopy(path, target);
-    if (result != FileOpCode::Done) {
-        WriteErrorLine(result, " in copying");
-        HoldUntilKey();
-    }
-    CloseActiveWindow();
-    if (result == FileOpCode::Done) ReloadListing(false);
+    EndChangeCommand(result, " in copying");
 }

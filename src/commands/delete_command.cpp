@@ -1,6 +1,5 @@
 #include "commands/commands.h"
 #include "commands/entry_steps.h"
-#include "listing/listing.h"
 #include "platform/console/console.h"
 #include "windows/prompt.h"
 #include "windows/windows.h"
@@ -20,10 +19,5 @@ void DeleteCommand(std::int16_t index) {
         return;
     }
     FileOpResult result = FileOpDelete(path);
-    if (result != FileOpCode::Done) {
-        WriteErrorLine(result, " in deleting");
-        HoldUntilKey();
-    }
-    CloseActiveWindow();
-    if (result == FileOpCode::Done) ReloadListing(false);
+    EndChangeCommand(result, " in deleting");
 }

@@ -44,3 +44,12 @@ void HoldUntilKey() {
     SetTextAttr(NormalAttr);
     if (ConReadKey() == 0) ConReadKey();
 }
+
+void EndChangeCommand(FileOpResult result, std::string_view suffix) {
+    if (result != FileOpCode::Done) {
+        WriteErrorLine(result, suffix);
+        HoldUntilKey();
+    }
+    CloseActiveWindow();
+    if (result == FileOpCode::Done) ReloadListing(false);
+}

@@ -23,3 +23,7 @@ void WriteErrorLine(FileOpResult code, std::string_view suffix);
 // Two line ends, "Press any key to continue..." highlighted, and a wait for a
 // key (an extended key read whole). The caller closes the window.
 void HoldUntilKey();
+
+// The end of rename, copy and delete: a failure's error line held until a
+// key, the window closed, and the listing read again after a success.
+void EndChangeCommand(FileOpResult result, std::string_view suffix);

@@ -1,9 +1,7 @@
 #include "commands/commands.h"
 #include "commands/entry_steps.h"
 #include "commands/list_dir_path.h"
-#include "listing/listing.h"
 #include "platform/dos/dos.h"
-#include "windows/windows.h"
 
 // The typed name is taken relative to the listed directory, so ..\NEW.TXT
 // moves the file one directory up.
@@ -12,10 +10,5 @@ void RenameCommand(std::int16_t index) {
     FileOpName answer = AskForName("Rename ", path);
     FileOpName newName = SysExpandPath(CsView(InListDir(CsView(answer))));
     FileOpResult result = FileOpRename(path, newName);
-    if (result != FileOpCode::Done) {
-        WriteErrorLine(result, " in renaming");
-        HoldUntilKey();
-    }
-    CloseActiveWindow();
-    if (result == FileOpCode::Done) ReloadListing(false);
+    EndChangeCommand(result, " in renaming");
 }
