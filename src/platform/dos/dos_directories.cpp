@@ -8,6 +8,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_directory.h"
+#include "platform/dos/dos_given_names.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_status.h"
@@ -65,6 +66,7 @@ std::uint16_t MakeDirectory(std::string_view path) {
     if (mkdir(DosJoinHost(t.ParentHost, DosLower(t.Name)).c_str(), 0777) != 0) {
         return DosErrorOf(errno, DosAccessDenied);
     }
+    DosNoteMade(t.ParentHost, DosLower(t.Name), t.Name);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,32 +14,45 @@
 
 namespace {
 
-struct DirCloser {
-    DIR* dir;
-    ~DirCloser() {
-        if (dir != nullptr) closedir(dir);
-    }
-};
-
 constexpr std::size_t ReadBufferBytes = 64 * 1024;
 
 bool Dots(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// Calls visit(name, type) for every entry but "." and ".."; false when the
-// directory cannot be opened.
-template <typename Visit>
-bool EachHostEntry(const std::string& hostDir, Visit visit) {
-    DirCloser dir{opendir(hostDir.c_str())};
-    if (dir.dir == nullptr) return false;
-    errno = 0;
-    while (dirent* entry = readdir(dir.dir)) {
-        if (!Dots(entry->d_name)) visit(entry->d_name, entry->d_type);
-        errno = 0;
+// A host directory opened for one pass over its entries.
+class HostDirectory {
+public:
+    explicit HostDirectory(const std::string& hostDir) {
+        int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return;
+        if (!DosDirIdOf(fd, id_) || (dir_ = fdopendir(fd)) == nullptr) close(fd);
     }
-    return errno == 0;
-}
+    ~HostDirectory() {
+        if (dir_ != nullptr) closedir(dir_);
+    }
+    HostDirectory(const HostDirectory&) = delete;
+    HostDirectory& operator=(const HostDirectory&) = delete;
+
+    bool Opened() const { return dir_ != nullptr; }
+    const DosDirId& Id() const { return id_; }
+    // Calls visit(name, type) for every entry but "." and ".."; false when
+    // the directory cannot be read.
+    template <typename Visit>
+    bool Each(Visit visit) {
+        if (dir_ == nullptr) return false;
+        errno = 0;
+        while (dirent* entry = readdir(dir_)) {
+            if (!Dots(entry->d_name)) visit(entry->d_name, entry->d_type);
+            errno = 0;
+        }
+        return errno == 0;
+    }
+
+private:
+    DIR* dir_ = nullptr;
+    DosDirId id_;
+};
 
 // The winner among host names that upper-case to the same valid 8.3 name is
 // the first in byte order; aliases always hold a "~".
@@ -119,8 +133,8 @@ bool ReadEntries(int dirFd, DosDirectory& dir) {
 bool DosReadDirectory(int dirFd, DosDirectory& dir) {
     dir.Records.Clear();
     dir.Count = 0;
-    if (!ReadEntries(dirFd, dir)) return false;
-    if (!DosNameEntries(dir)) {
+    if (!DosDirIdOf(dirFd, dir.Id) || !ReadEntries(dirFd, dir)) return false;
+    if (!DosNameEntries(dir, DosGivenIn(dir.Id))) {
         errno = ENOMEM;
         return false;
     }
@@ -142,54 +156,97 @@ bool ReadDirectoryAt(const std::string& hostDir, DosDirectory& dir) {
 
 }  // namespace
 
-DosLookupOutcome DosLookup(const std::string& hostDir, const std::string& dosName, std::string& hostName) {
-    hostName.clear();
-    if (!DosValid83(dosName)) {
-        return EachHostEntry(hostDir, [](const char*, unsigned char) {}) ? DosLookupOutcome::Absent
-                                                                         : DosLookupOutcome::Unreadable;
-    }
-    if (!CanBeAlias(dosName)) {
-        bool found = false;
-        bool ok = EachHostEntry(hostDir, [&](const char* name, unsigned char) {
-            if (DosUpper(name) == dosName && (!found || name < hostName)) {
+namespace {
+
+// The name of a named entry, as it is handed out.
+DosGivenName GivenOf(DosEntry e) {
+    return DosGivenName{e.DosName(), e.Naming() == DosNaming::Alias ? e.AliasNumber() : 0};
+}
+
+bool Named(DosEntry e) {
+    return e.Naming() == DosNaming::Own || e.Naming() == DosNaming::Alias;
+}
+
+// The host entry that a name without "~" names: the one it was handed out
+// for, else the first in byte order whose own name it is among those never
+// handed a name.
+DosLookupOutcome LookupOwnName(HostDirectory& dir, const std::string& dosName, std::string& hostName) {
+    DosNameKey wanted = DosKeyOf(dosName);
+    const DosGivenNames* given = DosGivenIn(dir.Id());
+    const std::string* givenTo = given != nullptr ? given->HostOf(wanted) : nullptr;
+    bool found = false;
+    bool ok = dir.Each([&](const char* name, unsigned char) {
+        if (givenTo != nullptr) {
+            if (!found && *givenTo == name) {
                 hostName = name;
                 found = true;
             }
-        });
-        if (!ok) return DosLookupOutcome::Unreadable;
-        return found ? DosLookupOutcome::Found : DosLookupOutcome::Absent;
+            return;
+        }
+        if (DosUpper(name) != dosName || (found && name >= hostName)) return;
+        if (given != nullptr && given->OfHost(name) != nullptr) return;
+        hostName = name;
+        found = true;
+    });
+    if (!ok) return DosLookupOutcome::Unreadable;
+    if (!found) return DosLookupOutcome::Absent;
+    if (givenTo == nullptr) DosNoteGiven(dir.Id(), hostName, DosGivenName{wanted, 0});
+    return DosLookupOutcome::Found;
+}
+
+}  // namespace
+
+DosLookupOutcome DosLookup(const std::string& hostDir, const std::string& dosName, std::string& hostName) {
+    hostName.clear();
+    if (!DosValid83(dosName)) {
+        HostDirectory dir(hostDir);
+        return dir.Each([](const char*, unsigned char) {}) ? DosLookupOutcome::Absent : DosLookupOutcome::Unreadable;
+    }
+    if (!CanBeAlias(dosName)) {
+        HostDirectory dir(hostDir);
+        if (!dir.Opened()) return DosLookupOutcome::Unreadable;
+        return LookupOwnName(dir, dosName, hostName);
     }
     DosDirectory dir;
     if (!ReadDirectoryAt(hostDir, dir)) return DosLookupOutcome::Unreadable;
     DosNameKey wanted = DosKeyOf(dosName);
     bool found = false;
     DosEachEntry(dir, [&](DosEntry e, std::size_t) {
-        if (!found && (e.Naming() == DosNaming::Own || e.Naming() == DosNaming::Alias) && e.DosName() == wanted) {
-            hostName = e.Host();
-            found = true;
-        }
+        if (found || !Named(e) || e.DosName() != wanted) return;
+        hostName = e.Host();
+        DosNoteGiven(dir.Id, hostName, GivenOf(e));
+        found = true;
     });
     return found ? DosLookupOutcome::Found : DosLookupOutcome::Absent;
 }
 
 bool DosNameOfHost(const std::string& hostDir, const std::string& hostName, std::string& dosName) {
+    DosDirId id;
+    if (!DosDirIdAt(hostDir, id)) return false;
+    const DosGivenNames* given = DosGivenIn(id);
+    char text[12];
+    if (const DosGivenName* had = given != nullptr ? given->OfHost(hostName) : nullptr) {
+        struct stat st;
+        if (lstat(DosJoinHost(hostDir, hostName).c_str(), &st) != 0) return false;
+        dosName.assign(text, DosKeyText(had->Name, text));
+        return true;
+    }
     std::string upper = DosUpper(hostName);
-    if (upper == hostName && DosValid83(upper)) {
+    if (upper == hostName && DosValid83(upper) && (given == nullptr || given->HostOf(DosKeyOf(upper)) == nullptr)) {
         // An upper-case valid name comes first in byte order among its case
-        // variants, so it keeps itself.
+        // variants, so it keeps itself unless it was handed to another.
         dosName = upper;
+        DosNoteGiven(id, hostName, DosGivenName{DosKeyOf(upper), 0});
         return true;
     }
     DosDirectory dir;
     if (!ReadDirectoryAt(hostDir, dir)) return false;
     bool found = false;
     DosEachEntry(dir, [&](DosEntry e, std::size_t) {
-        if (found || e.Host() != hostName) return;
-        if (e.Naming() == DosNaming::Own || e.Naming() == DosNaming::Alias) {
-            char text[12];
-            dosName.assign(text, DosKeyText(e.DosName(), text));
-            found = true;
-        }
+        if (found || e.Host() != hostName || !Named(e)) return;
+        dosName.assign(text, DosKeyText(e.DosName(), text));
+        DosNoteGiven(dir.Id, hostName, GivenOf(e));
+        found = true;
     });
     return found;
 }

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/dos/dos_arena.h"
+#include "platform/dos/dos_given_names.h"
 #include "platform/dos/dos_names.h"
 
 enum class DosNaming : std::uint8_t { Pending, Own, Alias, Nameless };
@@ -23,6 +24,7 @@ enum class DosNaming : std::uint8_t { Pending, Own, Alias, Nameless };
 struct DosDirectory {
     DosArena Records;
     std::size_t Count = 0;
+    DosDirId Id;  // the host directory read, whose names handed out before are kept
 };
 
 // One entry of a DosDirectory, by the offset of its record.
@@ -72,22 +74,24 @@ void DosEachEntry(DosDirectory& dir, Visit visit) {
 bool DosAddEntry(DosDirectory& dir, std::string_view host, unsigned char type);
 
 // Reads the directory open on dirFd once ("." and ".." left out) and names
-// every entry. False, with errno set, when it cannot be read or no memory is
-// left (ENOMEM).
+// every entry, the names handed out before kept. False, with errno set, when
+// it cannot be read or no memory is left (ENOMEM).
 bool DosReadDirectory(int dirFd, DosDirectory& dir);
 
 // Gives every entry of the directory its DOS name (or none, see DosNamesOf).
-bool DosNameEntries(DosDirectory& dir);
+// An entry that was handed a name before keeps it, and no other entry gets a
+// name that was handed out, even one whose entry is gone; given may be null.
+bool DosNameEntries(DosDirectory& dir, const DosGivenNames* given);
 
 enum class DosLookupOutcome { Found, Absent, Unreadable };
 
-// Finds the host entry whose DOS name is dosName (upper case, 8.3). A name
-// without "~" cannot be an alias, so that lookup is one pass over the
-// directory without naming every entry.
+// Finds the host entry whose DOS name is dosName (upper case, 8.3), and keeps
+// that name for it from then on. A name without "~" cannot be an alias, so
+// that lookup is one pass over the directory without naming every entry.
 DosLookupOutcome DosLookup(const std::string& hostDir, const std::string& dosName, std::string& hostName);
 
-// The DOS name of one host entry of the directory; false when the entry is not
-// there or the directory cannot be read.
+// The DOS name of one host entry of the directory, kept for it from then on;
+// false when the entry is not there or the directory cannot be read.
 bool DosNameOfHost(const std::string& hostDir, const std::string& hostName, std::string& dosName);
 
 // hostDir + "/" + name, without doubling the slash of the host root.

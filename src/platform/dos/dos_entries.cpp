@@ -9,6 +9,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_attributes.h"
 #include "platform/dos/dos_directory.h"
+#include "platform/dos/dos_given_names.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
@@ -50,6 +51,7 @@ std::uint16_t Rename(std::string_view name, std::string_view newName) {
                   RENAME_NOREPLACE) != 0) {
         return DosErrorOf(errno, DosAccessDenied);
     }
+    DosNoteMade(to.ParentHost, newHost, to.Name);
     FollowRename(from.Drive, HostChain(from, from.Host), HostChain(to, newHost));
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_attributes.h"
 #include "platform/dos/dos_directory.h"
+#include "platform/dos/dos_given_names.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_status.h"
@@ -63,6 +64,7 @@ std::uint16_t Create(SysFile& file, std::string_view name, std::uint16_t recSize
     std::string host = DosJoinHost(t.ParentHost, DosLower(t.Name));
     int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return DosErrorOf(errno, DosAccessDenied);
+    DosNoteMade(t.ParentHost, DosLower(t.Name), t.Name);
     Opened(file, fd, recSize);
     return 0;
 }

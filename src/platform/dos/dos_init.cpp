@@ -11,6 +11,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_given_names.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_status.h"
 
@@ -70,6 +71,7 @@ void DosInitFrom(const std::vector<DosDriveMapping>& mappings, const std::string
     // A write past the file-size limit must come back as a short write, not
     // end the program.
     signal(SIGXFSZ, SIG_IGN);
+    DosForgetGivenNames();
     for (DosDrive& d : DosDrives) d = DosDrive();
     for (const DosDriveMapping& m : mappings) {
         char upper = static_cast<char>(m.Letter & ~0x20);

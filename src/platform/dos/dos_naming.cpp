@@ -1,7 +1,10 @@
-// Naming a directory's entries. Every entry whose upper-cased host name is a
-// valid 8.3 name keeps it (the first in byte order among names that differ
-// only by case); every other gets an alias, numbered within its stem in
-// host-name order from the lowest number still free.
+// Naming a directory's entries. An entry that was handed a name before keeps
+// it, and no name handed out is given to another entry. Every other entry
+// whose upper-cased host name is a valid 8.3 name keeps it (the first in byte
+// order among names that differ only by case); every other gets an alias,
+// numbered within its stem in host-name order from the lowest number still
+// free. So a fresh start numbers in host-name order, and a directory that
+// changes later only ever adds numbers no one has seen.
 //
 // Each step sorts one compact array instead of keeping a table of all names:
 // the own names, to find case variants; then the entries that need an alias,
@@ -84,26 +87,38 @@ bool SettleCaseVariants(DosDirectory& dir, const Keys& shared) {
     return true;
 }
 
-// Marks the entries that keep their own name; returns, sorted, the own names
-// that hold a "~", the only ones that an alias can run into. False when no
-// memory is left.
-bool NameOwnEntries(DosDirectory& dir, Keys& tildes) {
+// Marks the entries that keep their own name, and those that keep the name
+// handed out to them before; returns, sorted, the names that an alias must
+// not take: the own names that hold a "~", the only ones an alias can run
+// into, and every name handed out, even one whose entry is gone. False when
+// no memory is left.
+bool NameOwnEntries(DosDirectory& dir, const DosGivenNames* given, Keys& taken) {
+    if (given != nullptr && given->Empty()) given = nullptr;
     Keys own;
     bool ok = true;
     DosEachEntry(dir, [&](DosEntry e, std::size_t) {
+        if (const DosGivenName* had = given != nullptr ? given->OfHost(e.Host()) : nullptr) {
+            if (had->Alias != 0) e.SetAlias(had->Alias);
+            e.SetNaming(had->Alias != 0 ? DosNaming::Alias : DosNaming::Own);
+            return;
+        }
         DosNameKey name;
-        bool isOwn = DosOwnName(e.Host(), name);
+        bool isOwn = DosOwnName(e.Host(), name) && (given == nullptr || given->HostOf(name) == nullptr);
         e.SetNaming(isOwn ? DosNaming::Own : DosNaming::Pending);
         if (isOwn) ok = ok && own.Push(Key12::Of(name));
     });
+    if (given != nullptr) {
+        given->Each([&](std::string_view, const DosGivenName& had) { ok = ok && taken.Push(Key12::Of(had.Name)); });
+    }
     if (!ok) return false;
     std::sort(own.begin(), own.end());
     Keys shared;
     for (std::size_t i = 0; ok && i < own.size(); ++i) {
         bool repeated = i > 0 && own[i] == own[i - 1];
         if (repeated && (shared.empty() || shared[shared.size() - 1] != own[i])) ok = shared.Push(own[i]);
-        if (!repeated && DosKeyHasTilde(own[i].Unpacked())) ok = ok && tildes.Push(own[i]);
+        if (!repeated && DosKeyHasTilde(own[i].Unpacked())) ok = ok && taken.Push(own[i]);
     }
+    if (given != nullptr) std::sort(taken.begin(), taken.end());
     return ok && (shared.empty() || SettleCaseVariants(dir, shared));
 }
 
@@ -141,7 +156,7 @@ private:
 
 class AliasNumbering {
 public:
-    AliasNumbering(DosDirectory& dir, const Keys& tildes) : dir_(dir), tildes_(tildes) {}
+    AliasNumbering(DosDirectory& dir, const Keys& taken) : dir_(dir), taken_(taken) {}
 
     // Numbers the entries of one stem, in host-name order, as if no other
     // stem existed; returns the highest number tried.
@@ -190,8 +205,8 @@ public:
     }
 
 private:
-    bool TakenByOwn(const DosNameKey& alias) const {
-        return !tildes_.empty() && std::binary_search(tildes_.begin(), tildes_.end(), Key12::Of(alias));
+    bool Taken(const DosNameKey& alias) const {
+        return !taken_.empty() && std::binary_search(taken_.begin(), taken_.end(), Key12::Of(alias));
     }
 
     // The lowest free number from next on; none left makes the entry nameless.
@@ -199,7 +214,7 @@ private:
         while (next <= DosHighestAliasNumber) {
             unsigned n = next++;
             DosNameKey alias = DosAliasName(stem, n);
-            if (TakenByOwn(alias)) continue;
+            if (Taken(alias)) continue;
             if (given != nullptr && !given->Insert(alias.Hi)) continue;
             e.SetAlias(n);
             e.SetNaming(DosNaming::Alias);
@@ -209,7 +224,7 @@ private:
     }
 
     DosDirectory& dir_;
-    const Keys& tildes_;
+    const Keys& taken_;
 };
 
 // Puts one stem's refs in host-name order. The names of one stem often share
@@ -238,7 +253,7 @@ void SortByHost(DosDirectory& dir, StemRef* first, StemRef* last) {
     for (StemRef* r = first; r != last; ++r) r->Stem = stem;
 }
 
-bool NameAliasEntries(DosDirectory& dir, const Keys& tildes) {
+bool NameAliasEntries(DosDirectory& dir, const Keys& taken) {
     DosArray<StemRef> pending;
     bool ok = true;
     DosEachEntry(dir, [&](DosEntry e, std::size_t at) {
@@ -246,7 +261,7 @@ bool NameAliasEntries(DosDirectory& dir, const Keys& tildes) {
     });
     if (!ok) return false;
     std::sort(pending.begin(), pending.end(), [](const StemRef& a, const StemRef& b) { return a.Stem < b.Stem; });
-    AliasNumbering numbering(dir, tildes);
+    AliasNumbering numbering(dir, taken);
     // Stems that passed 9, by extension.
     DosArray<StemRange> crowded;
     for (std::size_t begin = 0; begin < pending.size();) {
@@ -273,16 +288,16 @@ bool NameAliasEntries(DosDirectory& dir, const Keys& tildes) {
 
 }  // namespace
 
-bool DosNameEntries(DosDirectory& dir) {
-    Keys tildes;
-    return NameOwnEntries(dir, tildes) && NameAliasEntries(dir, tildes);
+bool DosNameEntries(DosDirectory& dir, const DosGivenNames* given) {
+    Keys taken;
+    return NameOwnEntries(dir, given, taken) && NameAliasEntries(dir, taken);
 }
 
 std::vector<std::string> DosNamesOf(const std::vector<std::string_view>& sortedHostNames) {
     DosDirectory dir;
     bool ok = true;
     for (std::string_view host : sortedHostNames) ok = ok && DosAddEntry(dir, host, 0);
-    if (!ok || !DosNameEntries(dir)) return std::vector<std::string>(sortedHostNames.size());
+    if (!ok || !DosNameEntries(dir, nullptr)) return std::vector<std::string>(sortedHostNames.size());
     std::vector<std::string> names;
     names.reserve(sortedHostNames.size());
     DosEachEntry(dir, [&names](DosEntry e, std::size_t) {

@@ -23,6 +23,7 @@
 #include "platform/dos/dos_arena.h"
 #include "platform/dos/dos_attributes.h"
 #include "platform/dos/dos_directory.h"
+#include "platform/dos/dos_given_names.h"
 #include "platform/dos/dos_lookups.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
@@ -239,9 +240,11 @@ bool HandOut(Search& s, SysSearchRec& rec) {
         s.Started = true;
         DosLooked looked = LookedAt(s, at);
         if (looked.Gone) continue;
+        DosNameKey name{p.Hi, p.Lo};
         char text[12];
-        std::size_t length = DosKeyText(DosNameKey{p.Hi, p.Lo}, text);
-        Fill(rec, looked, std::string_view(text, length));
+        Fill(rec, looked, std::string_view(text, DosKeyText(name, text)));
+        DosEntry e(s.Dir, p.At);
+        DosNoteGiven(s.Dir.Id, e.Host(), DosGivenName{name, e.Naming() == DosNaming::Alias ? e.AliasNumber() : 0});
         ++s.HandedOut;
         return true;
     }
