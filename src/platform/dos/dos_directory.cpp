@@ -173,11 +173,12 @@ bool Named(DosEntry e) {
 DosLookupOutcome LookupOwnName(HostDirectory& dir, const std::string& dosName, std::string& hostName) {
     DosNameKey wanted = DosKeyOf(dosName);
     const DosGivenNames* given = DosGivenIn(dir.Id());
-    const std::string* givenTo = given != nullptr ? given->HostOf(wanted) : nullptr;
+    std::string_view givenTo;
+    bool handedOut = given != nullptr && given->HostOf(wanted, givenTo);
     bool found = false;
     bool ok = dir.Each([&](const char* name, unsigned char) {
-        if (givenTo != nullptr) {
-            if (!found && *givenTo == name) {
+        if (handedOut) {
+            if (!found && givenTo == name) {
                 hostName = name;
                 found = true;
             }
@@ -190,7 +191,7 @@ DosLookupOutcome LookupOwnName(HostDirectory& dir, const std::string& dosName, s
     });
     if (!ok) return DosLookupOutcome::Unreadable;
     if (!found) return DosLookupOutcome::Absent;
-    if (givenTo == nullptr) DosNoteGiven(dir.Id(), hostName, DosGivenName{wanted, 0});
+    if (!handedOut) DosNoteGiven(dir.Id(), hostName, DosGivenName{wanted, 0});
     return DosLookupOutcome::Found;
 }
 
@@ -232,7 +233,8 @@ bool DosNameOfHost(const std::string& hostDir, const std::string& hostName, std:
         return true;
     }
     std::string upper = DosUpper(hostName);
-    if (upper == hostName && DosValid83(upper) && (given == nullptr || given->HostOf(DosKeyOf(upper)) == nullptr)) {
+    std::string_view other;
+    if (upper == hostName && DosValid83(upper) && (given == nullptr || !given->HostOf(DosKeyOf(upper), other))) {
         // An upper-case valid name comes first in byte order among its case
         // variants, so it keeps itself unless it was handed to another.
         dosName = upper;

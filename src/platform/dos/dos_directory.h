@@ -37,8 +37,14 @@ public:
     std::string_view Host() const { return std::string_view(HostText(), HostLength()); }
     const char* HostText() const { return reinterpret_cast<const char*>(p_ + HeadBytes); }
     unsigned char Type() const { return p_[2]; }  // the host's d_type (DT_UNKNOWN when it did not say)
-    DosNaming Naming() const { return static_cast<DosNaming>(p_[3]); }
-    void SetNaming(DosNaming naming) { p_[3] = static_cast<unsigned char>(naming); }
+    DosNaming Naming() const { return static_cast<DosNaming>(p_[3] & NamingBits); }
+    void SetNaming(DosNaming naming) {
+        p_[3] = static_cast<unsigned char>(static_cast<unsigned char>(naming) | (p_[3] & KeptBit));
+    }
+    // The entry has the name handed out to it before, so handing it out
+    // again notes nothing new.
+    bool Kept() const { return (p_[3] & KeptBit) != 0; }
+    void SetKept() { p_[3] |= KeptBit; }
     // A byte left to the user of the directory, 0 when read.
     unsigned char Mark() const { return p_[4]; }
     void SetMark(unsigned char mark) { p_[4] = mark; }
@@ -57,6 +63,8 @@ public:
     static constexpr std::size_t MaxHostLength = 0xFFFF;
 
 private:
+    static constexpr unsigned char NamingBits = 0x7F;
+    static constexpr unsigned char KeptBit = 0x80;
     unsigned char* p_;
 };
 

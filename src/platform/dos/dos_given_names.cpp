@@ -32,37 +32,135 @@ bool DosDirIdAt(const std::string& hostDir, DosDirId& id) {
     return true;
 }
 
-const DosGivenName* DosGivenNames::OfHost(std::string_view host) const {
-    auto it = byHost_.find(host);
-    return it == byHost_.end() ? nullptr : &it->second;
+namespace {
+
+std::uint64_t HostHash(std::string_view host) {
+    return std::hash<std::string_view>{}(host);
 }
 
-const std::string* DosGivenNames::HostOf(const DosNameKey& name) const {
-    auto it = byName_.find(name);
-    return it == byName_.end() ? nullptr : &it->second;
+std::uint64_t NameHash(const DosNameKey& name) {
+    std::uint64_t h = (name.Hi ^ (static_cast<std::uint64_t>(name.Lo) << 17)) * 0x9E3779B97F4A7C15ull;
+    return h ^ h >> 29;
 }
 
-void DosGivenNames::Give(std::string_view host, const DosGivenName& name) {
-    auto had = byHost_.find(host);
-    if (had != byHost_.end()) {
-        if (had->second.Name == name.Name && had->second.Alias == name.Alias) return;
-        byName_.erase(had->second.Name);
-        had->second = name;
-    } else {
-        byHost_.emplace(std::string(host), name);
+}  // namespace
+
+namespace {
+
+std::uint32_t TagOf(std::uint64_t hash) {
+    return static_cast<std::uint32_t>(hash >> 32);
+}
+
+}  // namespace
+
+std::size_t DosGivenNames::HostSlot(std::string_view host, std::uint64_t hash) const {
+    std::size_t mask = byHost_.size() - 1;
+    std::uint32_t tag = TagOf(hash);
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = byHost_[i];
+        if (slot.At == 0 || (slot.Tag == tag && HostText(records_[slot.At - 1]) == host)) return i;
     }
-    auto taken = byName_.find(name.Name);
-    if (taken != byName_.end()) {
-        byHost_.erase(taken->second);
-        taken->second = std::string(host);
+}
+
+std::size_t DosGivenNames::NameSlot(const DosNameKey& name) const {
+    std::size_t mask = byName_.size() - 1;
+    std::uint64_t hash = NameHash(name);
+    std::uint32_t tag = TagOf(hash);
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = byName_[i];
+        if (slot.At == 0 || (slot.Tag == tag && records_[slot.At - 1].Given.Name == name)) return i;
+    }
+}
+
+const DosGivenName* DosGivenNames::OfHost(std::string_view host) const {
+    if (live_ == 0) return nullptr;
+    std::uint32_t at = byHost_[HostSlot(host, HostHash(host))].At;
+    return at == 0 ? nullptr : &records_[at - 1].Given;
+}
+
+bool DosGivenNames::HostOf(const DosNameKey& name, std::string_view& host) const {
+    if (live_ == 0) return false;
+    std::uint32_t at = byName_[NameSlot(name)].At;
+    if (at == 0) return false;
+    host = HostText(records_[at - 1]);
+    return true;
+}
+
+namespace {
+
+// Puts a record that is not in the table yet into its first empty slot.
+template <typename Slots>
+void Place(Slots& slots, std::uint64_t hash, std::uint32_t at) {
+    std::size_t mask = slots.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots[i].At != 0) i = (i + 1) & mask;
+    slots[i] = {at, TagOf(hash)};
+}
+
+}  // namespace
+
+// Builds both indexes anew from the live records, with room for that many:
+// the tables stay at most half full. Only the records are read, one after
+// another, so a rebuild of many costs little beyond the tables' own memory.
+void DosGivenNames::Reindex(std::size_t room) {
+    std::size_t slots = 16;
+    while (slots < 2 * (room + 1)) slots *= 2;
+    byHost_.assign(slots, Slot{});
+    byName_.assign(slots, Slot{});
+    for (std::uint32_t i = 0; i < records_.size(); ++i) {
+        const Record& r = records_[i];
+        if (!r.Live) continue;
+        Place(byHost_, r.HostHash, i + 1);
+        Place(byName_, NameHash(r.Given.Name), i + 1);
+    }
+}
+
+void DosGivenNames::Reserve(std::size_t names, std::size_t hostBytes) {
+    records_.reserve(records_.size() + names);
+    hosts_.reserve(hosts_.size() + hostBytes);
+    if (2 * (live_ + names + 1) > byHost_.size()) Reindex(live_ + names);
+}
+
+void DosGivenNames::Give(std::string_view host, const DosGivenName& given) {
+    if (byHost_.empty()) Reindex(live_);
+    std::uint64_t hash = HostHash(host);
+    std::size_t hostSlot = HostSlot(host, hash);
+    std::size_t nameSlot = NameSlot(given.Name);
+    // A name that moves is rare (only a new entry made under a name takes it
+    // over): the old records are let go and the indexes built again.
+    bool moved = false;
+    if (std::uint32_t at = byHost_[hostSlot].At; at != 0) {
+        Record& had = records_[at - 1];
+        if (had.Given.Name == given.Name && had.Given.Alias == given.Alias) return;
+        had.Live = false;
+        --live_;
+        moved = true;
+    }
+    if (std::uint32_t at = byName_[nameSlot].At; at != 0 && records_[at - 1].Live) {
+        records_[at - 1].Live = false;
+        --live_;
+        moved = true;
+    }
+    records_.push_back(Record{hash, static_cast<std::uint32_t>(hosts_.size()), static_cast<std::uint32_t>(host.size()),
+                              given, true});
+    hosts_.append(host);
+    ++live_;
+    auto at = static_cast<std::uint32_t>(records_.size());
+    if (moved || 2 * (live_ + 1) > byHost_.size()) {
+        Reindex(2 * live_);
     } else {
-        byName_.emplace(name.Name, std::string(host));
+        byHost_[hostSlot] = {at, TagOf(hash)};
+        byName_[nameSlot] = {at, TagOf(NameHash(given.Name))};
     }
 }
 
 const DosGivenNames* DosGivenIn(const DosDirId& dir) {
     auto it = given.find(dir);
     return it == given.end() ? nullptr : &it->second;
+}
+
+DosGivenNames& DosGivenFor(const DosDirId& dir) {
+    return given[dir];
 }
 
 void DosNoteGiven(const DosDirId& dir, std::string_view host, const DosGivenName& name) {

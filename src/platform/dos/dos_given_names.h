@@ -20,9 +20,10 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/dos/dos_names.h"
 
@@ -44,37 +45,64 @@ struct DosGivenName {
     unsigned Alias = 0;
 };
 
-// The names handed out in one directory, by host name and by DOS name.
+// The names handed out in one directory, found by host name and by DOS
+// name. A search that walks a whole large directory hands out every name, so
+// a name costs its host bytes and a few words, in arrays that grow by
+// doubling, and a look-up one hash and a probe or two.
 class DosGivenNames {
 public:
     const DosGivenName* OfHost(std::string_view host) const;
-    // The host name that the DOS name was handed out for; null when none was.
-    const std::string* HostOf(const DosNameKey& name) const;
-    bool Empty() const { return byHost_.empty(); }
+    // The host name that the DOS name was handed out for; false when none was.
+    bool HostOf(const DosNameKey& name, std::string_view& host) const;
+    bool Empty() const { return live_ == 0; }
 
     // Calls visit(host, given) for every name handed out.
     template <typename Visit>
     void Each(Visit visit) const {
-        for (const auto& [host, given] : byHost_) visit(std::string_view(host), given);
+        for (const Record& r : records_) {
+            if (r.Live) visit(HostText(r), r.Given);
+        }
     }
 
     // Notes the name for the host entry, in place of any name that either
     // had before.
     void Give(std::string_view host, const DosGivenName& given);
 
+    // Room for that many more names of about that many host bytes in all,
+    // so that a search about to hand out many grows the tables once.
+    void Reserve(std::size_t names, std::size_t hostBytes);
+
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    struct Record {
+        std::uint64_t HostHash;
+        std::uint32_t HostAt;
+        std::uint32_t HostLength;
+        DosGivenName Given;
+        bool Live;
     };
-    struct KeyHash {
-        std::size_t operator()(const DosNameKey& key) const {
-            return std::hash<std::uint64_t>{}(key.Hi * 0x9E3779B97F4A7C15ull ^ key.Lo);
-        }
+    std::string_view HostText(const Record& r) const { return std::string_view(hosts_.data() + r.HostAt, r.HostLength); }
+    // The slot of the record found by the probe, or of the empty slot that ends it.
+    std::size_t HostSlot(std::string_view host, std::uint64_t hash) const;
+    std::size_t NameSlot(const DosNameKey& name) const;
+    void Reindex(std::size_t room);
+
+    std::string hosts_;
+    std::vector<Record> records_;
+    // Open addressing over the records: record number + 1 (0 for an empty
+    // slot) and the high half of its hash, so that a probe reads a record
+    // only where the hash agrees.
+    struct Slot {
+        std::uint32_t At = 0;
+        std::uint32_t Tag = 0;
     };
-    std::unordered_map<std::string, DosGivenName, Hash, std::equal_to<>> byHost_;
-    std::unordered_map<DosNameKey, std::string, KeyHash> byName_;
+    std::vector<Slot> byHost_;
+    std::vector<Slot> byName_;
+    std::size_t live_ = 0;
 };
+
+// The names handed out in the directory, kept from now on; the record stays
+// where it is for the rest of the run.
+DosGivenNames& DosGivenFor(const DosDirId& dir);
 
 // The names handed out in the directory; null when none has been.
 const DosGivenNames* DosGivenIn(const DosDirId& dir);

@@ -88,37 +88,33 @@ bool SettleCaseVariants(DosDirectory& dir, const Keys& shared) {
 }
 
 // Marks the entries that keep their own name, and those that keep the name
-// handed out to them before; returns, sorted, the names that an alias must
-// not take: the own names that hold a "~", the only ones an alias can run
-// into, and every name handed out, even one whose entry is gone. False when
-// no memory is left.
-bool NameOwnEntries(DosDirectory& dir, const DosGivenNames* given, Keys& taken) {
-    if (given != nullptr && given->Empty()) given = nullptr;
+// handed out to them before; returns, sorted, the own names that hold a "~",
+// the only ones an alias can run into besides the names handed out. False
+// when no memory is left.
+bool NameOwnEntries(DosDirectory& dir, const DosGivenNames* given, Keys& tildes) {
     Keys own;
     bool ok = true;
     DosEachEntry(dir, [&](DosEntry e, std::size_t) {
         if (const DosGivenName* had = given != nullptr ? given->OfHost(e.Host()) : nullptr) {
             if (had->Alias != 0) e.SetAlias(had->Alias);
             e.SetNaming(had->Alias != 0 ? DosNaming::Alias : DosNaming::Own);
+            e.SetKept();
             return;
         }
         DosNameKey name;
-        bool isOwn = DosOwnName(e.Host(), name) && (given == nullptr || given->HostOf(name) == nullptr);
+        std::string_view other;
+        bool isOwn = DosOwnName(e.Host(), name) && (given == nullptr || !given->HostOf(name, other));
         e.SetNaming(isOwn ? DosNaming::Own : DosNaming::Pending);
         if (isOwn) ok = ok && own.Push(Key12::Of(name));
     });
-    if (given != nullptr) {
-        given->Each([&](std::string_view, const DosGivenName& had) { ok = ok && taken.Push(Key12::Of(had.Name)); });
-    }
     if (!ok) return false;
     std::sort(own.begin(), own.end());
     Keys shared;
     for (std::size_t i = 0; ok && i < own.size(); ++i) {
         bool repeated = i > 0 && own[i] == own[i - 1];
         if (repeated && (shared.empty() || shared[shared.size() - 1] != own[i])) ok = shared.Push(own[i]);
-        if (!repeated && DosKeyHasTilde(own[i].Unpacked())) ok = ok && taken.Push(own[i]);
+        if (!repeated && DosKeyHasTilde(own[i].Unpacked())) ok = ok && tildes.Push(own[i]);
     }
-    if (given != nullptr) std::sort(taken.begin(), taken.end());
     return ok && (shared.empty() || SettleCaseVariants(dir, shared));
 }
 
@@ -156,7 +152,8 @@ private:
 
 class AliasNumbering {
 public:
-    AliasNumbering(DosDirectory& dir, const Keys& taken) : dir_(dir), taken_(taken) {}
+    AliasNumbering(DosDirectory& dir, const Keys& tildes, const DosGivenNames* given)
+        : dir_(dir), tildes_(tildes), given_(given) {}
 
     // Numbers the entries of one stem, in host-name order, as if no other
     // stem existed; returns the highest number tried.
@@ -205,8 +202,11 @@ public:
     }
 
 private:
+    // Taken by an own name, or handed out before, even to an entry now gone.
     bool Taken(const DosNameKey& alias) const {
-        return !taken_.empty() && std::binary_search(taken_.begin(), taken_.end(), Key12::Of(alias));
+        std::string_view host;
+        if (given_ != nullptr && given_->HostOf(alias, host)) return true;
+        return !tildes_.empty() && std::binary_search(tildes_.begin(), tildes_.end(), Key12::Of(alias));
     }
 
     // The lowest free number from next on; none left makes the entry nameless.
@@ -224,7 +224,8 @@ private:
     }
 
     DosDirectory& dir_;
-    const Keys& taken_;
+    const Keys& tildes_;
+    const DosGivenNames* given_;
 };
 
 // Puts one stem's refs in host-name order. The names of one stem often share
@@ -253,7 +254,7 @@ void SortByHost(DosDirectory& dir, StemRef* first, StemRef* last) {
     for (StemRef* r = first; r != last; ++r) r->Stem = stem;
 }
 
-bool NameAliasEntries(DosDirectory& dir, const Keys& taken) {
+bool NameAliasEntries(DosDirectory& dir, const Keys& tildes, const DosGivenNames* given) {
     DosArray<StemRef> pending;
     bool ok = true;
     DosEachEntry(dir, [&](DosEntry e, std::size_t at) {
@@ -261,7 +262,7 @@ bool NameAliasEntries(DosDirectory& dir, const Keys& taken) {
     });
     if (!ok) return false;
     std::sort(pending.begin(), pending.end(), [](const StemRef& a, const StemRef& b) { return a.Stem < b.Stem; });
-    AliasNumbering numbering(dir, taken);
+    AliasNumbering numbering(dir, tildes, given);
     // Stems that passed 9, by extension.
     DosArray<StemRange> crowded;
     for (std::size_t begin = 0; begin < pending.size();) {
@@ -289,8 +290,9 @@ bool NameAliasEntries(DosDirectory& dir, const Keys& taken) {
 }  // namespace
 
 bool DosNameEntries(DosDirectory& dir, const DosGivenNames* given) {
-    Keys taken;
-    return NameOwnEntries(dir, given, taken) && NameAliasEntries(dir, taken);
+    if (given != nullptr && given->Empty()) given = nullptr;
+    Keys tildes;
+    return NameOwnEntries(dir, given, tildes) && NameAliasEntries(dir, tildes, given);
 }
 
 std::vector<std::string> DosNamesOf(const std::vector<std::string_view>& sortedHostNames) {

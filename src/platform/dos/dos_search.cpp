@@ -55,6 +55,7 @@ struct Search {
     DosFsHint Hint;
     bool HasHint = false;
     DosDirectory Dir;
+    DosGivenNames* Given = nullptr;  // the names handed out in Dir, this search's among them
     FcbName Mask{};
     bool AnyName = false;  // the mask lets every name through
     std::uint8_t Attr = 0;
@@ -178,6 +179,7 @@ bool FillBlock(Search& s) {
     } else {
         std::sort(s.Block.begin(), s.Block.end());
         s.BlockIsLast = true;
+        s.Given->Reserve(s.Block.size(), s.Dir.Records.Size());
     }
     return ok;
 }
@@ -244,7 +246,7 @@ bool HandOut(Search& s, SysSearchRec& rec) {
         char text[12];
         Fill(rec, looked, std::string_view(text, DosKeyText(name, text)));
         DosEntry e(s.Dir, p.At);
-        DosNoteGiven(s.Dir.Id, e.Host(), DosGivenName{name, e.Naming() == DosNaming::Alias ? e.AliasNumber() : 0});
+        if (!e.Kept()) s.Given->Give(e.Host(), DosGivenName{name, e.Naming() == DosNaming::Alias ? e.AliasNumber() : 0});
         ++s.HandedOut;
         return true;
     }
@@ -271,6 +273,7 @@ std::uint16_t Start(const DosPath& path, std::uint8_t attr, Search& s) {
     s.DirFd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (s.DirFd < 0) return DosUnreadableError();
     if (!DosReadDirectory(s.DirFd, s.Dir)) return errno == ENOMEM ? DosOutOfMemory : DosUnreadableError();
+    s.Given = &DosGivenFor(s.Dir.Id);
 
     s.HasHint = DosFsHintOf(s.DirFd, s.Hint);
     s.Attr = attr;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -152,4 +153,50 @@ TEST_F(DosDrivesTest, TheCurrentDirectoryKeepsItsNameToo) {
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     EXPECT_EQ(std::string(cwd), tree.Path("d/Project Alpha"));
+}
+
+namespace {
+
+// What each DOS name of a listing opens: every file holds its host name.
+std::map<std::string, std::string> ContentsByName(const std::string& dir) {
+    std::map<std::string, std::string> contents;
+    for (const std::string& name : DosFindAll(dir + "*.*", 0x20)) {
+        SysFile file;
+        SysOpenRead(file, dir + name, 1);
+        char bytes[64];
+        std::uint16_t done = 0;
+        SysReadBlock(file, bytes, sizeof bytes, done);
+        SysClose(file);
+        contents[name] = std::string(bytes, done);
+    }
+    return contents;
+}
+
+}  // namespace
+
+TEST_F(DosDrivesTest, AWholeDirectoryKeepsEveryNameWhenNewcomersSortFirst) {
+    // One stem for all, past nine so the numbers take characters of the base.
+    for (int k = 0; k < 1500; ++k) {
+        std::string host = "Report " + std::to_string(1000 + k) + ".txt";
+        tree.File("d/big/" + host, host);
+    }
+    std::map<std::string, std::string> before = ContentsByName("D:\\BIG\\");
+    ASSERT_EQ(before.size(), 1500u);
+    for (int k = 0; k < 300; ++k) {
+        std::string host = "Report !" + std::to_string(k) + ".txt";
+        tree.File("d/big/" + host, host);
+    }
+    std::map<std::string, std::string> after = ContentsByName("D:\\BIG\\");
+    ASSERT_EQ(after.size(), 1800u);
+    std::size_t newcomers = 0;
+    for (const auto& [name, content] : after) {
+        auto had = before.find(name);
+        if (had != before.end()) {
+            EXPECT_EQ(content, had->second) << name;
+        } else {
+            EXPECT_EQ(content.rfind("Report !", 0), 0u) << name << " names " << content;
+            ++newcomers;
+        }
+    }
+    EXPECT_EQ(newcomers, 300u);
 }
