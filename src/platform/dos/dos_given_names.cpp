@@ -14,7 +14,7 @@ struct DirHash {
     }
 };
 
-std::unordered_map<DosDirId, DosGivenNames, DirHash> given;
+std::unordered_map<DosDirId, DosGivenNames, DirHash> handedOut;
 
 }  // namespace
 
@@ -155,16 +155,16 @@ void DosGivenNames::Give(std::string_view host, const DosGivenName& given) {
 }
 
 const DosGivenNames* DosGivenIn(const DosDirId& dir) {
-    auto it = given.find(dir);
-    return it == given.end() ? nullptr : &it->second;
+    auto it = handedOut.find(dir);
+    return it == handedOut.end() ? nullptr : &it->second;
 }
 
 DosGivenNames& DosGivenFor(const DosDirId& dir) {
-    return given[dir];
+    return handedOut[dir];
 }
 
 void DosNoteGiven(const DosDirId& dir, std::string_view host, const DosGivenName& name) {
-    given[dir].Give(host, name);
+    DosGivenFor(dir).Give(host, name);
 }
 
 void DosNoteMade(const std::string& hostDir, std::string_view host, std::string_view dosName) {
@@ -173,5 +173,5 @@ void DosNoteMade(const std::string& hostDir, std::string_view host, std::string_
 }
 
 void DosForgetGivenNames() {
-    given.clear();
+    handedOut.clear();
 }
