@@ -7,7 +7,7 @@
 void CopyCommand(std::int16_t index) {
     FileOpName path = OpenEntryPrompt(index);
     FileOpName answer = AskForName("Copy file ", path);
-    FileOpName target = SysExpandPath(CsView(answer));
-    FileOpResult result = FileOpCopy(path, target);
+    FileOpName target;
+    FileOpResult result = SysExpandPath(CsView(answer), target) ? FileOpCopy(path, target) : FileOpCode::SecondRefused;
     EndChangeCommand(result, " in copying");
 }

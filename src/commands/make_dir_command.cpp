@@ -1,5 +1,6 @@
-// Makes a directory in the listed directory from the name typed. A failure is
-// silent.
+// Makes a directory in the listed directory from the name typed. The name is
+// handed on whole, so the platform resolves its "." and ".." before it judges
+// its length. A failure is silent.
 
 #include "commands/commands.h"
 #include "commands/hint.h"
