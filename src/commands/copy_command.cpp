@@ -6,7 +6,7 @@
 // the listed one: a copy made elsewhere is not in the reloaded listing.
 void CopyCommand(std::int16_t index) {
     FileOpName path = OpenEntryPrompt(index);
-    FileOpName answer = AskForName("Copy file ", path);
+    TypedAnswer answer = AskForName("Copy file ", path);
     FileOpName target;
     FileOpResult result = SysExpandPath(CsView(answer), target) ? FileOpCopy(path, target) : FileOpCode::SecondRefused;
     EndChangeCommand(result, " in copying");

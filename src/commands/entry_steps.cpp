@@ -19,12 +19,12 @@ FileOpName OpenEntryPrompt(std::int16_t index) {
     return EntryInListDir(index);
 }
 
-FileOpName AskForName(std::string_view question, const FileOpName& path) {
+TypedAnswer AskForName(std::string_view question, const FileOpName& path) {
     ShowCursor();
     ConWrite(question);
     ConWrite(path);
     ConWrite(AnswerLead);
-    FileOpName answer;
+    TypedAnswer answer;
     ConReadLn(answer);
     HideCursor();
     return answer;

@@ -9,13 +9,18 @@
 #include <string_view>
 
 #include "commands/commands.h"
+#include "platform/console/console.h"
+
+// A typed answer, whole: as long as the console lets a line be typed. It is
+// resolved before it must fit a DOS path, never cut first.
+using TypedAnswer = CountedString<ConLineMax>;
 
 // Opens the prompt window and gives the selected file's path: the listed
 // directory (ListPath split afresh) followed by the entry's name.
 FileOpName OpenEntryPrompt(std::int16_t index);
 
 // Writes the question and the path, reads the answer with the cursor shown.
-FileOpName AskForName(std::string_view question, const FileOpName& path);
+TypedAnswer AskForName(std::string_view question, const FileOpName& path);
 
 // "Error #", the code and the suffix (" in renaming") on a line of its own,
 // then on the next line what the code means for that command, left open: the

@@ -16,7 +16,7 @@ void MakeDirCommand() {
     ShowCursor();
     ConWrite("Enter directory to create: ");
     WriteHintBelowCursor("Enter JUST the name, NOT the path");
-    CountedString<79> line;
+    CountedString<ConLineMax> line;  // whole, so that no cut makes another name
     ConReadLn(line);
     HideCursor();
     SysMkDir(CsView(InListDir(CsView(line))));

@@ -8,7 +8,7 @@
 // DOS path; one that does not fit is refused, never cut into another name.
 void RenameCommand(std::int16_t index) {
     FileOpName path = OpenEntryPrompt(index);
-    FileOpName answer = AskForName("Rename ", path);
+    TypedAnswer answer = AskForName("Rename ", path);
     FileOpName newName;
     FileOpResult result = SysExpandPath(CsView(InListDir(CsView(answer))), newName) ? FileOpRename(path, newName)
                                                                                      : FileOpCode::SecondRefused;

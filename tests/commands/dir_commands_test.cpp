@@ -81,6 +81,10 @@ protected:
 };
 
 TEST_F(DirCommands, ChangeDirAsksWithTheHintAndMovesTheDefaultDirectoryOnly) {
+    // 83 characters, resolved whole: cut to 79 they would name the root.
+    std::string longSub;
+    for (int i = 0; i < 5; ++i) longSub += "sub\\inner\\..\\..\\";
+    longSub += "sub";
     struct Case {
         const char* typed;
         bool changes;         // the platform reports success: the listing is reloaded
@@ -95,6 +99,7 @@ TEST_F(DirCommands, ChangeDirAsksWithTheHintAndMovesTheDefaultDirectoryOnly) {
         {"nope", false, "D:\\", "d"},
         {"other.txt", false, "D:\\", "d"},
         {"q:\\", false, "D:\\", "d"},
+        {longSub.c_str(), true, "D:\\SUB", "d/sub"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
@@ -121,6 +126,10 @@ TEST_F(DirCommands, ChangeDirAsksWithTheHintAndMovesTheDefaultDirectoryOnly) {
 }
 
 TEST_F(DirCommands, MakeDirCreatesInTheListedDirectory) {
+    // 84 characters, resolved whole: cut to 79 they would name INNER.
+    std::string longNew;
+    for (int i = 0; i < 9; ++i) longNew += "inner\\..\\";
+    longNew += "new";
     struct Case {
         const char* typed;
         const char* made;  // host directory created, or nullptr when it fails
@@ -142,6 +151,7 @@ TEST_F(DirCommands, MakeDirCreatesInTheListedDirectory) {
         {"LPT9", nullptr},
         {"clock$", nullptr},
         {"com0", "d/sub/com0"},  // never a device
+        {longNew.c_str(), "d/sub/new"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");

@@ -305,6 +305,23 @@ TEST_F(EntryCommand, EveryCodeIsSaidInWords) {
     }
 }
 
+// An answer longer than a DOS path is resolved whole before it must fit: 84
+// characters that come to NEW.TXT rename to NEW.TXT, where a cut to 79 would
+// have made NE.
+TEST_F(EntryCommand, LongAnswersAreResolvedWhole) {
+    std::string detour;
+    for (int i = 0; i < 11; ++i) detour += "SUB\\..\\";
+    ListAndSelect("D:\\*.*", "B.TXT");
+    Steps({detour + "NEW.TXT\r"});
+    RenameCommand(Selected);
+    EXPECT_EQ(tree.Read("d/new.txt"), "beta");
+    ListAndSelect("D:\\*.*", "A.TXT");
+    Steps({detour + "COPY.TXT\r"});
+    CopyCommand(Selected);
+    EXPECT_EQ(tree.Read("d/copy.txt"), "alpha");
+    EXPECT_EQ(tree.List("d"), (std::vector<std::string>{"a.txt", "copy.txt", "new.txt", "ro.txt", "sub"}));
+}
+
 TEST_F(EntryCommand, PressAnyKeyIsHighlighted) {
     ListAndSelect("D:\\*.*", "B.TXT");
     std::uint8_t textAttr = 0;
