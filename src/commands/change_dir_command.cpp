@@ -16,7 +16,7 @@ void ChangeDirCommand() {
     ShowCursor();
     ConWrite("Enter new default directory: ");
     WriteHintBelowCursor("The directory MUST be entered exactly right");
-    CountedString<79> line;
+    CountedString<ConLineMax> line;  // whole, so that no cut names another directory
     ConReadLn(line);
     HideCursor();
     CloseActiveWindow();

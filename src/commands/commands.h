@@ -27,8 +27,9 @@ constexpr FileOpResult SecondExists = 2;
 constexpr FileOpResult CopyNoMemory = 3;
 constexpr FileOpResult TypeNoMemory = 2;
 // Copy and rename: the platform refused the second name (a directory, a
-// read-only file, a missing directory, a bad name, another drive for a
-// rename); nothing was created or changed.
+// read-only file, a missing directory, a bad name or a DOS device name,
+// another drive for a rename), or it is too long for a DOS path once its "."
+// and ".." are resolved; nothing was created or changed.
 constexpr FileOpResult SecondRefused = 4;
 // Delete: the platform refused the erase (a directory that may not be
 // written, a file system mounted read-only); the file is still there.

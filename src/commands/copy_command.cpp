@@ -6,8 +6,8 @@
 // the listed one: a copy made elsewhere is not in the reloaded listing.
 void CopyCommand(std::int16_t index) {
     FileOpName path = OpenEntryPrompt(index);
-    FileOpName answer = AskForName("Copy file ", path);
-    FileOpName target = SysExpandPath(CsView(answer));
-    FileOpResult result = FileOpCopy(path, target);
+    TypedAnswer answer = AskForName("Copy file ", path);
+    FileOpName target;
+    FileOpResult result = SysExpandPath(CsView(answer), target) ? FileOpCopy(path, target) : FileOpCode::SecondRefused;
     EndChangeCommand(result, " in copying");
 }

@@ -1,5 +1,6 @@
 #include "commands/entry_steps.h"
 
+#include "commands/error_words.h"
 #include "commands/list_dir_path.h"
 #include "listing/listing.h"
 #include "platform/console/console.h"
@@ -15,15 +16,15 @@ constexpr std::string_view PressAnyKey = "Press any key to continue...";
 
 FileOpName OpenEntryPrompt(std::int16_t index) {
     OpenPromptWindow();
-    return InListDir(CsView(Entries[index].Name));
+    return EntryInListDir(index);
 }
 
-FileOpName AskForName(std::string_view question, const FileOpName& path) {
+TypedAnswer AskForName(std::string_view question, const FileOpName& path) {
     ShowCursor();
     ConWrite(question);
     ConWrite(path);
     ConWrite(AnswerLead);
-    FileOpName answer;
+    TypedAnswer answer;
     ConReadLn(answer);
     HideCursor();
     return answer;
@@ -34,6 +35,7 @@ void WriteErrorLine(FileOpResult code, std::string_view suffix) {
     ConWriteInt(code);
     ConWrite(suffix);
     ConWriteLn();
+    ConWrite(ErrorWords(suffix, code));
 }
 
 void HoldUntilKey() {

@@ -3,21 +3,28 @@
 //
 // Steps that the commands on the selected file share: the prompt window with
 // the file's full path, the question with its typed answer, and the error line
-// held on screen until a key.
+// held on screen until a key, with what its number means.
 
 #include <cstdint>
 #include <string_view>
 
 #include "commands/commands.h"
+#include "platform/console/console.h"
+
+// A typed answer, whole: as long as the console lets a line be typed. It is
+// resolved before it must fit a DOS path, never cut first.
+using TypedAnswer = CountedString<ConLineMax>;
 
 // Opens the prompt window and gives the selected file's path: the listed
 // directory (ListPath split afresh) followed by the entry's name.
 FileOpName OpenEntryPrompt(std::int16_t index);
 
 // Writes the question and the path, reads the answer with the cursor shown.
-FileOpName AskForName(std::string_view question, const FileOpName& path);
+TypedAnswer AskForName(std::string_view question, const FileOpName& path);
 
-// "Error #", the code and the suffix (" in renaming"), then the line ends.
+// "Error #", the code and the suffix (" in renaming") on a line of its own,
+// then on the next line what the code means for that command, left open: the
+// wait that follows (HoldUntilKey) ends it.
 void WriteErrorLine(FileOpResult code, std::string_view suffix);
 
 // Two line ends, "Press any key to continue..." highlighted, and a wait for a

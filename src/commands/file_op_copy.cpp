@@ -7,9 +7,10 @@
 // refuses ends the copy with nothing created; a short write ends it with what
 // was written kept.
 FileOpResult FileOpCopy(const FileOpName& source, const FileOpName& target) {
-    FileOpName from = SysExpandPath(CsView(source));
-    if (!FileOpExists(from)) return FileOpCode::FirstNotOpenable;
-    FileOpName to = SysExpandPath(CsView(target));
+    FileOpName from;
+    if (!SysExpandPath(CsView(source), from) || !FileOpExists(from)) return FileOpCode::FirstNotOpenable;
+    FileOpName to;
+    if (!SysExpandPath(CsView(target), to)) return FileOpCode::SecondRefused;
     if (FileOpExists(to)) return FileOpCode::SecondExists;
 
     TransferBuffer buffer;

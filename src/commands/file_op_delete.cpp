@@ -5,8 +5,8 @@
 // system mounted read-only) is a result, not the end of the program: the
 // file is still there and the user goes on.
 FileOpResult FileOpDelete(const FileOpName& name) {
-    FileOpName path = SysExpandPath(CsView(name));
-    if (!FileOpExists(path)) return FileOpCode::FirstNotOpenable;
+    FileOpName path;
+    if (!SysExpandPath(CsView(name), path) || !FileOpExists(path)) return FileOpCode::FirstNotOpenable;
     SysErase(CsView(path), IoCheck::Unguarded);
     if (SysIOResult() != 0) return FileOpCode::EraseRefused;
     return FileOpCode::Done;

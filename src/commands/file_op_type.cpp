@@ -23,8 +23,8 @@ bool ShowByte(std::uint8_t byte) {
 }  // namespace
 
 FileOpResult FileOpType(const FileOpName& name) {
-    FileOpName path = SysExpandPath(CsView(name));
-    if (!FileOpExists(path)) return FileOpCode::FirstNotOpenable;
+    FileOpName path;
+    if (!SysExpandPath(CsView(name), path) || !FileOpExists(path)) return FileOpCode::FirstNotOpenable;
     TransferBuffer buffer;
     if (!TakeTransferBuffer(buffer)) return FileOpCode::TypeNoMemory;
     SysFile file;

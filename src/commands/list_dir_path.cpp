@@ -3,10 +3,16 @@
 #include "listing/listing.h"
 #include "platform/dos/dos.h"
 
-CountedString<79> InListDir(std::string_view name) {
+CountedString<255> InListDir(std::string_view name) {
     SysSplitPath(CsView(ListPath), ListDir, ListName, ListExt);
-    CountedString<79> path;
+    CountedString<255> path;
     CsAssign(path, ListDir);
     CsAppend(path, name.data(), name.size());
+    return path;
+}
+
+CountedString<79> EntryInListDir(std::int16_t index) {
+    CountedString<79> path;
+    CsAssign(path, InListDir(CsView(Entries[index].Name)));
     return path;
 }

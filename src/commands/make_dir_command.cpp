@@ -1,5 +1,6 @@
-// Makes a directory in the listed directory from the name typed. A failure is
-// silent.
+// Makes a directory in the listed directory from the name typed. The name is
+// handed on whole, so the platform resolves its "." and ".." before it judges
+// its length. A failure is silent.
 
 #include "commands/commands.h"
 #include "commands/hint.h"
@@ -15,7 +16,7 @@ void MakeDirCommand() {
     ShowCursor();
     ConWrite("Enter directory to create: ");
     WriteHintBelowCursor("Enter JUST the name, NOT the path");
-    CountedString<79> line;
+    CountedString<ConLineMax> line;  // whole, so that no cut makes another name
     ConReadLn(line);
     HideCursor();
     SysMkDir(CsView(InListDir(CsView(line))));

@@ -8,7 +8,7 @@
 #include "platform/dos/dos.h"
 
 void RemoveDirCommand(std::int16_t index) {
-    SysRmDir(CsView(InListDir(CsView(Entries[index].Name))));
+    SysRmDir(CsView(EntryInListDir(index)));
     if (SysIOResult() != 0) return;
     ReloadListing(false);
 }

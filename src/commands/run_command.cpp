@@ -15,7 +15,7 @@
 void RunCommand(std::int16_t index) {
     OpenWindow(RunWindow, 1, 1, ScreenWidth, ScreenHeight, NormalAttr, NormalAttr, CountedString<255>{},
                CountedString<255>{});
-    CountedString<79> program = InListDir(CsView(Entries[index].Name));
+    CountedString<79> program = EntryInListDir(index);
     ShowCursor();
     ConWrite("Enter command line: ");
     CountedString<79> params;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "command_fixture.h"
@@ -79,6 +81,10 @@ protected:
 };
 
 TEST_F(DirCommands, ChangeDirAsksWithTheHintAndMovesTheDefaultDirectoryOnly) {
+    // 83 characters, resolved whole: cut to 79 they would name the root.
+    std::string longSub;
+    for (int i = 0; i < 5; ++i) longSub += "sub\\inner\\..\\..\\";
+    longSub += "sub";
     struct Case {
         const char* typed;
         bool changes;         // the platform reports success: the listing is reloaded
@@ -93,6 +99,7 @@ TEST_F(DirCommands, ChangeDirAsksWithTheHintAndMovesTheDefaultDirectoryOnly) {
         {"nope", false, "D:\\", "d"},
         {"other.txt", false, "D:\\", "d"},
         {"q:\\", false, "D:\\", "d"},
+        {longSub.c_str(), true, "D:\\SUB", "d/sub"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
@@ -119,6 +126,10 @@ TEST_F(DirCommands, ChangeDirAsksWithTheHintAndMovesTheDefaultDirectoryOnly) {
 }
 
 TEST_F(DirCommands, MakeDirCreatesInTheListedDirectory) {
+    // 84 characters, resolved whole: cut to 79 they would name INNER.
+    std::string longNew;
+    for (int i = 0; i < 9; ++i) longNew += "inner\\..\\";
+    longNew += "new";
     struct Case {
         const char* typed;
         const char* made;  // host directory created, or nullptr when it fails
@@ -131,12 +142,23 @@ TEST_F(DirCommands, MakeDirCreatesInTheListedDirectory) {
         {"a.txt", nullptr},
         {"bad+name", nullptr},
         {"e:\\new", nullptr},  // another drive: the answer is taken in the listed directory
+        // DOS device names, with or without an extension, in any case.
+        {"con", nullptr},
+        {"NUL.TXT", nullptr},
+        {"Aux", nullptr},
+        {"prn.dir", nullptr},
+        {"com1", nullptr},
+        {"LPT9", nullptr},
+        {"clock$", nullptr},
+        {"com0", "d/sub/com0"},  // never a device
+        {longNew.c_str(), "d/sub/new"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
         std::filesystem::remove_all(tree.Path("d/sub/new"));
         std::filesystem::remove_all(tree.Path("d/sub/inner/new"));
         std::filesystem::remove_all(tree.Path("e/new"));
+        std::filesystem::remove_all(tree.Path("d/sub/com0"));
         Start("d:\\sub\\");
         SelectSecond();
         auto listed = ListedNames();
@@ -159,6 +181,58 @@ TEST_F(DirCommands, MakeDirCreatesInTheListedDirectory) {
             EXPECT_EQ(Screen(), before);
         }
         EXPECT_FALSE(std::filesystem::exists(tree.Path("e/new")));
+        ExpectBetweenKeys();
+    }
+}
+
+// In the deepest directory a DOS path reaches, the name typed is resolved
+// before its length is judged: ..\\..\\NEWDIR is made two levels up, under
+// the name typed. One still too long once resolved (a directory path holds
+// 66 characters) is not made, and nothing is made in its place.
+TEST_F(DirCommands, MakeDirResolvesTheNameBeforeItIsJudged) {
+    const std::string e = "d/aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee";
+    const std::string listed = "d:\\aaaaaaaa\\bbbbbbbb\\cccccccc\\dddddddd\\eeeeeeee\\ffffffff\\ggggggg\\h\\";
+    tree.Dir(e + "/ffffffff/ggggggg/h/sub");
+    auto entries = [this] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.Path("d"))) {
+            found.insert(entry.path().string().substr(tree.Path("").size()));
+        }
+        return found;
+    };
+    struct Case {
+        const char* typed;
+        const char* made;  // the host directory made, or nullptr
+    } cases[] = {
+        {"..\\..\\..\\NEWNAME.EXT", "/eeeeeeee/newname.ext"},  // cut to 79 it was NEW
+        {"..\\..\\NEWDIR", "/ffffffff/newdir"},
+        {"..\\X", "/ggggggg/x"},  // 66 characters
+        {"..\\..\\NEWNAME.EXT", nullptr},  // 68; cut to 79 it was NEWNAM
+        {"X", nullptr},                     // 68
+        {"SUB\\NEW", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+        Start(listed);
+        ASSERT_GT(EntryCount, 0);
+        std::set<std::string> expected = entries();
+        auto before = Screen();
+        keys.Type(std::string(c.typed) + "\r");
+        MakeDirCommand();
+        std::set<std::string> after = entries();
+        if (c.made != nullptr) {
+            std::string made;
+            for (const std::string& path : after) {
+                if (expected.count(path) == 0) made = path;
+            }
+            EXPECT_TRUE(made.size() >= std::strlen(c.made) && made.substr(made.size() - std::strlen(c.made)) == c.made)
+                << made;
+            EXPECT_EQ(after.size(), expected.size() + 1);
+            std::filesystem::remove(tree.Path("") + made);
+        } else {
+            EXPECT_EQ(after, expected);
+            EXPECT_EQ(Screen(), before);
+        }
         ExpectBetweenKeys();
     }
 }

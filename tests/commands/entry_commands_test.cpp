@@ -9,7 +9,9 @@
 
 #include "commands/commands.h"
 #include "listing/drive_fixture.h"
+#include "platform/dos/dos.h"
 #include "platform/memory/heap.h"
+#include "windows/prompt.h"
 
 namespace {
 
@@ -110,23 +112,41 @@ TEST_F(EntryCommand, ErrorLinesStayUntilAKey) {
         std::string Answer;
         std::string Question;
         std::string Error;
+        std::string Words;
     };
+    const std::string renameExists = "The new name exists already; nothing was changed.";
+    const std::string renameRefused = "The host refused the new name; nothing was changed.";
+    const std::string copyExists = "The new name exists already; nothing was copied.";
+    const std::string copyRefused = "The host refused the new name; nothing was created.";
     const Case cases[] = {
         {"rename onto an existing file", RenameCommand, "B.TXT", "A.TXT\r", "Rename D:\\B.TXT to: A.TXT",
-         "Error #2 in renaming"},
+         "Error #2 in renaming", renameExists},
         {"rename to a full path", RenameCommand, "B.TXT", "D:\\X.TXT\r", "Rename D:\\B.TXT to: D:\\X.TXT",
-         "Error #4 in renaming"},
+         "Error #4 in renaming", renameRefused},
         {"rename onto a directory", RenameCommand, "B.TXT", "SUB\r", "Rename D:\\B.TXT to: SUB",
-         "Error #4 in renaming"},
-        {"rename with an empty answer", RenameCommand, "B.TXT", "\r", "Rename D:\\B.TXT to:", "Error #4 in renaming"},
+         "Error #4 in renaming", renameRefused},
+        {"rename with an empty answer", RenameCommand, "B.TXT", "\r", "Rename D:\\B.TXT to:", "Error #4 in renaming",
+         renameRefused},
         {"rename to another drive", RenameCommand, "B.TXT", "E:\\B.TXT\r", "Rename D:\\B.TXT to: E:\\B.TXT",
-         "Error #4 in renaming"},
+         "Error #4 in renaming", renameRefused},
+        {"rename to a device", RenameCommand, "B.TXT", "con\r", "Rename D:\\B.TXT to: con", "Error #4 in renaming",
+         renameRefused},
+        {"rename to a device with an extension", RenameCommand, "B.TXT", "Nul.Txt\r", "Rename D:\\B.TXT to: Nul.Txt",
+         "Error #4 in renaming", renameRefused},
+        {"rename to a port", RenameCommand, "B.TXT", "LPT9\r", "Rename D:\\B.TXT to: LPT9", "Error #4 in renaming",
+         renameRefused},
         {"copy onto its own path", CopyCommand, "B.TXT", "D:\\B.TXT\r", "Copy file D:\\B.TXT to: D:\\B.TXT",
-         "Error #2 in copying"},
+         "Error #2 in copying", copyExists},
         {"copy onto a read-only file", CopyCommand, "B.TXT", "RO.TXT\r", "Copy file D:\\B.TXT to: RO.TXT",
-         "Error #4 in copying"},
+         "Error #4 in copying", copyRefused},
         {"copy into a missing directory", CopyCommand, "B.TXT", "NO\\B.TXT\r", "Copy file D:\\B.TXT to: NO\\B.TXT",
-         "Error #4 in copying"},
+         "Error #4 in copying", copyRefused},
+        {"copy to a device", CopyCommand, "B.TXT", "PRN\r", "Copy file D:\\B.TXT to: PRN", "Error #4 in copying",
+         copyRefused},
+        {"copy to a port with an extension", CopyCommand, "B.TXT", "com1.txt\r", "Copy file D:\\B.TXT to: com1.txt",
+         "Error #4 in copying", copyRefused},
+        {"copy to the clock", CopyCommand, "B.TXT", "CLOCK$\r", "Copy file D:\\B.TXT to: CLOCK$",
+         "Error #4 in copying", copyRefused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Label);
@@ -139,7 +159,7 @@ TEST_F(EntryCommand, ErrorLinesStayUntilAKey) {
         EXPECT_TRUE(keys.ScriptDone());  // the extended key was read whole
         EXPECT_EQ(PromptLine(1, 5), c.Question);
         EXPECT_EQ(PromptLine(1, 6), c.Error);
-        EXPECT_EQ(PromptLine(1, 7), "");
+        EXPECT_EQ(PromptLine(1, 7), c.Words);
         EXPECT_EQ(PromptLine(1, 8), "");
         EXPECT_EQ(PromptLine(1, 9), "Press any key to continue...");
         EXPECT_FALSE(waits_[1].Cursor.Visible);
@@ -149,9 +169,157 @@ TEST_F(EntryCommand, ErrorLinesStayUntilAKey) {
         EXPECT_EQ(tree.Read("d/b.txt"), "beta");
         EXPECT_EQ(tree.Read("d/ro.txt"), "read only");
         EXPECT_FALSE(tree.Exists("d/x.txt"));
+        EXPECT_EQ(tree.List("d"), (std::vector<std::string>{"a.txt", "b.txt", "ro.txt", "sub"}));
         EXPECT_FALSE(tree.Exists("e/b.txt"));
         EXPECT_EQ(HeapBytesInUse(), heap);
     }
+}
+
+// In the deepest directory a DOS path reaches, a typed name is resolved
+// before it must fit a path: ..\NEWNAME.TXT moves the file up under the name
+// typed. A name still too long once resolved is refused, never cut into
+// another name, and the longer question wraps without the error lines
+// running into it.
+TEST_F(EntryCommand, DeepNamesAreResolvedBeforeTheyAreJudged) {
+    const std::string up = "d/aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/ggggggg";
+    const std::string deep = up + "/h";
+    const std::string listed = "D:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGG\\H\\";
+    ASSERT_EQ(listed.size(), 67u);
+    tree.File(deep + "/filename.txt", "deep");
+    tree.File(deep + "/namename.ext", "other");
+    tree.Dir(deep + "/subdir");
+
+    ListAndSelect(listed + "*.*", "FILENAME.TXT");
+    Steps({"..\\NEWNAME.TXT\r"});
+    RenameCommand(Selected);
+    EXPECT_EQ(tree.Read(up + "/newname.txt"), "deep");
+    EXPECT_EQ(tree.List(up), (std::vector<std::string>{"h", "newname.txt"}));
+
+    struct Case {
+        const char* Label;
+        void (*Command)(std::int16_t);
+        std::string Answer;
+        std::string Error;
+        std::string Words;
+    };
+    const Case cases[] = {
+        {"rename into a directory too deep", RenameCommand, "SUBDIR\\NEWNAME.TXT", "Error #4 in renaming",
+         "The host refused the new name; nothing was changed."},
+        // Cut to 79 characters this would be NAMENAME.EXT, which exists.
+        {"copy to a name in a file", CopyCommand, "NAMENAME.EXT\\X", "Error #4 in copying",
+         "The host refused the new name; nothing was created."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        tree.File(deep + "/filename.txt", "deep");
+        SysChDir(listed);  // a copy's name is taken from here
+        ASSERT_EQ(SysIOResult(), 0);
+        ListAndSelect(listed + "*.*", "FILENAME.TXT");
+        Steps({c.Answer + "\r", "k"});
+        c.Command(Selected);
+        ASSERT_EQ(waits_.size(), 2u);
+        // The question and the answer take two rows.
+        std::string asked = std::string(c.Command == RenameCommand ? "Rename " : "Copy file ") + listed +
+                            "FILENAME.TXT to: " + c.Answer;
+        EXPECT_EQ(PromptLine(1, 5) + PromptLine(1, 6), asked);
+        EXPECT_EQ(PromptLine(1, 7), c.Error);
+        EXPECT_EQ(PromptLine(1, 8), c.Words);
+        EXPECT_EQ(PromptLine(1, 9), "");
+        EXPECT_EQ(PromptLine(1, 10), "Press any key to continue...");
+        EXPECT_EQ(tree.List(deep), (std::vector<std::string>{"filename.txt", "namename.ext", "subdir"}));
+        EXPECT_EQ(tree.List(deep + "/subdir"), std::vector<std::string>{});
+        EXPECT_EQ(tree.Read(deep + "/namename.ext"), "other");
+    }
+}
+
+// Each code a command gives is said in words on the row below its number.
+// The codes of names refused are in ErrorLinesStayUntilAKey; these are a file
+// gone since it was listed and memory too short.
+TEST_F(EntryCommand, EveryCodeIsSaidInWords) {
+    enum class Before { FileGone, ShortMemory };
+    struct Case {
+        const char* Label;
+        void (*Command)(std::int16_t);
+        Before Making;
+        std::string Answer;  // empty for type, which asks nothing
+        std::string Error;
+        std::string Words;
+    };
+    const Case cases[] = {
+        {"rename", RenameCommand, Before::FileGone, "NEW.TXT\r", "Error #1 in renaming",
+         "The file cannot be opened; nothing was changed."},
+        {"copy", CopyCommand, Before::FileGone, "NEW.TXT\r", "Error #1 in copying",
+         "The file cannot be opened; nothing was copied."},
+        {"copy", CopyCommand, Before::ShortMemory, "NEW.TXT\r", "Error #3 in copying",
+         "Too little memory for a copy; nothing was copied."},
+        {"delete", DeleteCommand, Before::FileGone, "y\r", "Error #1 in deleting",
+         "The file cannot be opened; it was not deleted."},
+        {"type", TypeCommand, Before::FileGone, "", "Error #1 in typing", "The file cannot be opened."},
+        {"type", TypeCommand, Before::ShortMemory, "", "Error #2 in typing", "Too little memory to show the file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Label) + (c.Making == Before::FileGone ? ", file gone" : ", short memory"));
+        tree.File("d/b.txt", "beta");
+        ListAndSelect("D:\\*.*", "B.TXT");
+        if (c.Making == Before::FileGone) std::remove(tree.Path("d/b.txt").c_str());
+        std::vector<std::pair<void*, std::uint16_t>> taken;
+        // Whole free blocks of the heap, until none is larger than 1024
+        // bytes, with the prompt window open.
+        auto takeMemory = [&taken] {
+            while (SysMaxAvail() > 1024) {
+                auto size = static_cast<std::uint16_t>(SysMaxAvail());
+                taken.emplace_back(SysGetMem(size), size);
+            }
+        };
+        // Type asks nothing: its window is opened here first, and opened
+        // again by the command in the same place.
+        if (c.Making == Before::ShortMemory && c.Answer.empty()) {
+            OpenPromptWindow();
+            takeMemory();
+        }
+        std::vector<std::string> rows;
+        bool answered = c.Answer.empty();
+        keys.OnOutOfKeys = [&] {
+            if (!answered) {
+                answered = true;
+                if (c.Making == Before::ShortMemory) takeMemory();
+                keys.Type(c.Answer);
+                return;
+            }
+            if (!rows.empty()) throw ScriptExhausted{};
+            for (int y = 5; y <= 9; ++y) rows.push_back(RowText(y).substr(1, 78));
+            // Given back before the window closes, which takes memory too.
+            for (auto& [block, size] : taken) SysFreeMem(block, size);
+            keys.Type("k");
+        };
+        c.Command(Selected);
+        ASSERT_EQ(rows.size(), 5u);
+        for (std::string& row : rows) row.erase(row.find_last_not_of(' ') + 1);
+        // Type's error comes first in the window; the others' after the question.
+        std::size_t at = c.Answer.empty() ? 0 : 1;
+        EXPECT_EQ(rows[at], c.Error);
+        EXPECT_EQ(rows[at + 1], c.Words);
+        EXPECT_EQ(rows[at + 2], "");
+        EXPECT_EQ(rows[at + 3], "Press any key to continue...");
+        EXPECT_EQ(SelIndex, Selected);
+    }
+}
+
+// An answer longer than a DOS path is resolved whole before it must fit: 84
+// characters that come to NEW.TXT rename to NEW.TXT, where a cut to 79 would
+// have made NE.
+TEST_F(EntryCommand, LongAnswersAreResolvedWhole) {
+    std::string detour;
+    for (int i = 0; i < 11; ++i) detour += "SUB\\..\\";
+    ListAndSelect("D:\\*.*", "B.TXT");
+    Steps({detour + "NEW.TXT\r"});
+    RenameCommand(Selected);
+    EXPECT_EQ(tree.Read("d/new.txt"), "beta");
+    ListAndSelect("D:\\*.*", "A.TXT");
+    Steps({detour + "COPY.TXT\r"});
+    CopyCommand(Selected);
+    EXPECT_EQ(tree.Read("d/copy.txt"), "alpha");
+    EXPECT_EQ(tree.List("d"), (std::vector<std::string>{"a.txt", "copy.txt", "new.txt", "ro.txt", "sub"}));
 }
 
 TEST_F(EntryCommand, PressAnyKeyIsHighlighted) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <random>
 #include <string>
@@ -64,6 +65,12 @@ void ShapeHeap(std::uint32_t largestFree) {
     ASSERT_EQ(static_cast<std::uint32_t>(SysMaxAvail()), largestFree);
 }
 
+// The host path as typed in DOS: upper case, backslashes.
+std::string DosUpperPath(std::string path) {
+    for (char& c : path) c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return path;
+}
+
 std::string RandomBytes(std::size_t size, unsigned seed) {
     std::mt19937 gen(seed);
     std::string bytes(size, '\0');
@@ -92,6 +99,14 @@ protected:
 // test.
 TEST_F(FileOpCodes, RefusedNamesAndShortMemoryChangeNothing) {
     ASSERT_EQ(mkfifo(tree.Path("d/pipe").c_str(), 0644), 0);
+    // 78 characters that name X in the file NAMENAME.EXT; taken relative to
+    // the root they are 81, too long for a DOS path. Cut to 79 they would name
+    // the file itself.
+    const std::string deep = "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/ggggggg/h/";
+    tree.File("d/" + deep + "namename.ext", "deep");
+    std::string overlongText = DosUpperPath(deep) + "NAMENAME.EXT\\X";
+    ASSERT_EQ(overlongText.size(), 78u);
+    const char* Overlong = overlongText.c_str();
     const CodeCase cases[] = {
         {"absent source", Op::Copy, "NOPE.TXT", "NEW.TXT", 1},
         {"directory source", Op::Copy, "SUB", "NEW.TXT", 1},
@@ -105,6 +120,10 @@ TEST_F(FileOpCodes, RefusedNamesAndShortMemoryChangeNothing) {
         {"characters DOS refuses", Op::Copy, "SRC.TXT", "A+B.TXT", 4},
         {"invalid drive", Op::Copy, "SRC.TXT", "Q:\\NEW.TXT", 4},
         {"a pipe as target", Op::Copy, "SRC.TXT", "PIPE", 4},
+        {"a device name", Op::Copy, "SRC.TXT", "CON", 4},
+        {"a device name with an extension", Op::Copy, "SRC.TXT", "nul.txt", 4},
+        {"a target longer than DOS allows", Op::Copy, "SRC.TXT", Overlong, 4},
+        {"a source longer than DOS allows", Op::Copy, Overlong, "NEW.TXT", 1},
         {"1024 bytes free", Op::Copy, "SRC.TXT", "NEW.TXT", 3, 1024},
         {"1024 bytes free, absent source", Op::Copy, "NOPE.TXT", "NEW.TXT", 1, 1024},
         {"1024 bytes free, existing target", Op::Copy, "SRC.TXT", "EXIST.TXT", 2, 1024},
@@ -121,12 +140,18 @@ TEST_F(FileOpCodes, RefusedNamesAndShortMemoryChangeNothing) {
         {"a full path after the directory", Op::Rename, "SRC.TXT", "D:\\D:\\X.TXT", 4},
         {"characters DOS refuses", Op::Rename, "SRC.TXT", "A;B.TXT", 4},
         {"a pipe as new name", Op::Rename, "SRC.TXT", "PIPE", 4},
+        {"a device name", Op::Rename, "SRC.TXT", "Com1", 4},
+        {"a device name with an extension", Op::Rename, "SRC.TXT", "LPT9.DOC", 4},
+        {"a new name longer than DOS allows", Op::Rename, "SRC.TXT", Overlong, 4},
+        {"an old name longer than DOS allows", Op::Rename, Overlong, "NEW.TXT", 1},
         {"absent", Op::Delete, "NOPE.TXT", "", 1},
         {"directory", Op::Delete, "SUB", "", 1},
         {"read-only", Op::Delete, "RO.TXT", "", 1},
+        {"longer than DOS allows", Op::Delete, Overlong, "", 1},
         {"absent", Op::Type, "NOPE.TXT", "", 1},
         {"directory", Op::Type, "SUB", "", 1},
         {"read-only", Op::Type, "RO.TXT", "", 1},
+        {"longer than DOS allows", Op::Type, Overlong, "", 1},
         {"1024 bytes free", Op::Type, "SRC.TXT", "", 2, 1024},
         {"1024 bytes free, absent file", Op::Type, "NOPE.TXT", "", 1, 1024},
     };

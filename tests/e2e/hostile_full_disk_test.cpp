@@ -47,6 +47,8 @@ protected:
         pty.Send(target + "\r");
         ASSERT_TRUE(WaitForHeldMessage(pty)) << pty.Describe();
         EXPECT_EQ(PromptRow(pty, 6), "Error #5 in copying") << pty.Describe();
+        EXPECT_EQ(PromptRow(pty, 7), "The disk is full or a file-size limit was met; any part written is kept.")
+            << pty.Describe();
         EXPECT_TRUE(pty.Running());
         pty.Send("k");
         ASSERT_TRUE(WaitForListing(pty, "BIG.BIN")) << pty.Describe();

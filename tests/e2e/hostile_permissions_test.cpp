@@ -36,6 +36,7 @@ struct PermissionCase {
     const char* Line = "";  // the error line of a held outcome, the report's start for an end
     int LineRow = 6;        // its screen row
     int ExitCode = 0;
+    const char* Words = nullptr;  // what the held error's number means, on the row below it; nullptr: any words
 };
 
 void PrintTo(const PermissionCase& c, std::ostream* os) {
@@ -117,6 +118,11 @@ TEST_P(PermissionsE2E, FailsAsTheCommandSaysAndChangesNothing) {
     case Outcome::Held:
         ASSERT_TRUE(WaitForHeldMessage(pty)) << pty.Describe();
         EXPECT_EQ(PromptRow(pty, c.LineRow), c.Line) << pty.Describe();
+        if (c.Words != nullptr) {
+            EXPECT_EQ(PromptRow(pty, c.LineRow + 1), c.Words) << pty.Describe();
+        } else {
+            EXPECT_NE(PromptRow(pty, c.LineRow + 1), "") << pty.Describe();
+        }
         pty.Send("k");
         ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
         EXPECT_EQ(pty.ScreenText(), screen) << "the listing is not back as it was\n" << pty.Describe();
@@ -180,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         // An erase the host refuses is an error line, and the file stays.
         PermissionCase{"DeleteInsideUnwritable", "LOCKED", "INSIDE.TXT", Del,
                        "Are you sure you want to delete D:\\LOCKED\\INSIDE.TXT? (Y/N)", "y", Outcome::Held,
-                       "Error #4 in deleting"},
+                       "Error #4 in deleting", 6, 0, "The host refused the erase; nothing was changed."},
         // Directories that may not be read.
         PermissionCase{"EnterUnreadableUnsearchable", "", "SEALED", "\r", "", "", Outcome::AsksForPath},
         PermissionCase{"EnterUnreadable", "", "BLIND", "\r", "", "", Outcome::AsksForPath},

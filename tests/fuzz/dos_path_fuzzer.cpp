@@ -1,9 +1,9 @@
 // Path expansion and splitting over random typed text, on a small host tree
 // mapped as drives C: and D:, started in a directory below D:'s root.
 //
-// Expansion always gives a full path: drive, colon and backslash, at most 79
-// characters, upper case, backslashes only, no "." or ".." component, no
-// empty one; and a full path that was not cut expands to itself. Splitting
+// Expansion gives a full path or refuses, leaving nothing: drive, colon and
+// backslash, at most 79 characters, upper case, backslashes only, no "." or
+// ".." component, no empty one; and a full path expands to itself. Splitting
 // gives back the pieces of the text: a directory ending in a backslash or a
 // colon, a name and an extension holding neither, which joined are the text.
 
@@ -46,12 +46,10 @@ void CheckFullPath(std::string_view full) {
     Check(full[0] >= 'A' && full[0] <= 'Z' && full[1] == ':' && full[2] == '\\');
     for (char c : full) Check(c != '/' && !(c >= 'a' && c <= 'z'));
     std::string_view rest = full.substr(3);
-    // Components, the last maybe cut at 79 characters.
     while (!rest.empty()) {
         std::size_t end = rest.find('\\');
         std::string_view part = rest.substr(0, end);
-        bool cut = end == std::string_view::npos && full.size() == 79;
-        if (!cut) Check(!part.empty() && part != "." && part != "..");
+        Check(!part.empty() && part != "." && part != "..");
         if (end == std::string_view::npos) break;
         rest.remove_prefix(end + 1);
     }
@@ -80,14 +78,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)ready;
     std::string_view typed(reinterpret_cast<const char*>(data), size);
 
-    CountedString<79> full = SysExpandPath(typed);
-    std::string_view expanded = CsView(full);
-    CheckFullPath(expanded);
-    if (expanded.size() < 79) {
-        CountedString<79> again = SysExpandPath(expanded);
-        Check(CsView(again) == expanded);
+    CountedString<79> full;
+    if (SysExpandPath(typed, full)) {
+        std::string_view expanded = CsView(full);
+        CheckFullPath(expanded);
+        CountedString<79> again;
+        Check(SysExpandPath(expanded, again) && CsView(again) == expanded);
+    } else {
+        Check(full.Len == 0);
     }
     CheckSplit(typed);
-    CheckSplit(expanded);
+    CheckSplit(CsView(full));
     return 0;
 }

@@ -84,8 +84,8 @@ TEST_F(Scan, StopsAtTheTableCapacityWithTheFirstNames) {
 
 TEST_F(Scan, NormalizedPathsAreFullWithAMaskAfterABackslash) {
     tree.Dir("d/sub");
-    // "X\..\" 15 times fills the first 79 characters, so the cut keeps only
-    // the S of SUB\ and with it loses the backslash.
+    // "X\..\" 15 times fills the first 79 characters: the path is resolved
+    // whole, never cut to the S of SUB\.
     std::string overlong = "D:\\";
     for (int i = 0; i < 15; ++i) overlong += "X\\..\\";
     overlong += "SUB\\";
@@ -99,7 +99,7 @@ TEST_F(Scan, NormalizedPathsAreFullWithAMaskAfterABackslash) {
         {"", "D:\\*.*"},
         {"sub/", "D:\\SUB\\*.*"},
         {"sub\\..\\sub\\*.txt", "D:\\SUB\\*.TXT"},
-        {overlong, "D:\\S"},  // in full it would be D:\SUB\*.*
+        {overlong, "D:\\SUB\\*.*"},
     };
     for (const Case& c : cases) {
         CountedString<255> path = CsMake<255>(c.typed);

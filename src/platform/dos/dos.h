@@ -76,8 +76,9 @@ void SysFindClose(SysSearchRec& rec);
 
 // Full upper-case path, drive and current directory supplied, "." and ".."
 // resolved, "/" taken as "\"; an empty text gives the current directory with a
-// trailing backslash.
-CountedString<79> SysExpandPath(std::string_view path);
+// trailing backslash. A full path longer than the 79 characters DOS allows is
+// never cut into another name: the answer is false and full is left empty.
+bool SysExpandPath(std::string_view path, CountedString<79>& full);
 
 // Directory up to the last backslash or colon, included; name; extension with its dot.
 void SysSplitPath(std::string_view path, CountedString<67>& dir, CountedString<8>& name,

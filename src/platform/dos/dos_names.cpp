@@ -86,8 +86,18 @@ std::string DosCut83(std::string_view typed) {
     return ext.empty() ? base : base + "." + ext;
 }
 
+bool DosDeviceName(std::string_view name) {
+    std::string base = DosUpper(name.substr(0, name.find('.')));
+    for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CLOCK$"}) {
+        if (base == device) return true;
+    }
+    // COM0 and LPT0 were never devices.
+    bool port = base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT"));
+    return port && base[3] >= '1' && base[3] <= '9';
+}
+
 bool DosAcceptableNewName(std::string_view cut) {
-    return ValidUpper83(cut);
+    return ValidUpper83(cut) && !DosDeviceName(cut);
 }
 
 DosNameKey DosKeyOf(std::string_view name) {

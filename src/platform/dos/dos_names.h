@@ -33,8 +33,15 @@ bool DosValid83(std::string_view text);
 std::string DosCut83(std::string_view typed);
 
 // True when a cut name (DosCut83) is one that a new entry may be given: a valid
-// 8.3 name with no wildcard.
+// 8.3 name with no wildcard that is not a DOS device name. Every new name of
+// the DOS view (a created file, a rename, a new directory) passes here.
 bool DosAcceptableNewName(std::string_view cut);
+
+// True when the name, with or without an extension and in any case, is one
+// that DOS gives a character device: CON, PRN, AUX, NUL, CLOCK$, COM1 to COM9,
+// LPT1 to LPT9. On DOS a file of such a name opens the device, so none is
+// made; host entries that have one already stay ordinary entries.
+bool DosDeviceName(std::string_view name);
 
 // The DOS names of one directory's host entries. The host names must be
 // unique; the result gives each its DOS name, in the same order, or an empty

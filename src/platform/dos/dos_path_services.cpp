@@ -4,8 +4,12 @@
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_path.h"
 
-CountedString<79> SysExpandPath(std::string_view path) {
-    return CsMake<79>(DosPathText(DosExpand(path)));
+bool SysExpandPath(std::string_view path, CountedString<79>& full) {
+    full.Len = 0;
+    std::string text = DosPathText(DosExpand(path));
+    if (text.size() > static_cast<std::size_t>(full.Capacity)) return false;
+    CsAssign(full, text);
+    return true;
 }
 
 void SysSplitPath(std::string_view path, CountedString<67>& dir, CountedString<8>& name, CountedString<4>& ext) {

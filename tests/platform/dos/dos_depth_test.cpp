@@ -35,7 +35,9 @@ TEST_F(DosDepthTest, DirectoriesUpToTheLimitCanBeSearchedAndEntered) {
     CountedString<67> dir;
     CountedString<8> name;
     CountedString<4> ext;
-    SysSplitPath(CsView(SysExpandPath("IN.TXT")), dir, name, ext);
+    CountedString<79> full;
+    ASSERT_TRUE(SysExpandPath("IN.TXT", full));
+    SysSplitPath(CsView(full), dir, name, ext);
     EXPECT_EQ(std::string(CsView(dir)), Deep + "\\H\\");
 }
 

@@ -134,7 +134,9 @@ TEST_F(DosDrivesTest, ANewStartNumbersInHostNameOrder) {
     EXPECT_EQ(DosFindAll("D:\\*.*", 0x20), (Names{"LONGFI~1.TXT", "LONGFI~2.TXT"}));
     tree.File("d/Long File Aaa.txt");
     EXPECT_EQ(DosFindAll("D:\\*.*", 0x20), (Names{"LONGFI~1.TXT", "LONGFI~2.TXT", "LONGFI~3.TXT"}));
-    EXPECT_EQ(std::string(CsView(SysExpandPath("D:\\LONGFI~3.TXT"))), "D:\\LONGFI~3.TXT");
+    CountedString<79> full;
+    ASSERT_TRUE(SysExpandPath("D:\\LONGFI~3.TXT", full));
+    EXPECT_EQ(std::string(CsView(full)), "D:\\LONGFI~3.TXT");
     tree.Map({{'D', "d"}}, "d");
     SysErase("D:\\LONGFI~1.TXT");
     EXPECT_EQ(tree.List("d"), (Names{"Long File One.txt", "Long File Two.txt"}));

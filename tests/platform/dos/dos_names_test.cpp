@@ -99,6 +99,27 @@ TEST(DosNames, ValidNamesAndCuts) {
     EXPECT_FALSE(DosAcceptableNewName(DosCut83("")));
 }
 
+// The names DOS gives its character devices, with any extension and in any
+// case; names that only look like them are ordinary.
+TEST(DosNames, DeviceNamesAreNeverNewNames) {
+    struct Case {
+        const char* typed;
+        bool device;
+    };
+    const Case cases[] = {
+        {"CON", true},       {"con", true},        {"Con.Txt", true},    {"PRN", true},      {"aux.doc", true},
+        {"NUL", true},       {"nul.", true},       {"CLOCK$", true},     {"clock$.x", true}, {"COM1", true},
+        {"com9.txt", true},  {"LPT1", true},       {"Lpt9.log", true},   {"COM0", false},    {"LPT0.TXT", false},
+        {"COM10", false},    {"LPT", false},       {"CONSOLE", false},   {"CO", false},      {"NULL.TXT", false},
+        {"AUXDATA", false},  {"ACON.TXT", false},  {"TXT.CON", false},   {"CLOCK", false},   {"PRN1", false},
+    };
+    for (const Case& c : cases) {
+        std::string cut = DosCut83(c.typed);
+        EXPECT_EQ(DosDeviceName(cut), c.device) << c.typed;
+        EXPECT_EQ(DosAcceptableNewName(cut), !c.device) << c.typed;
+    }
+}
+
 TEST(DosNames, MasksMatchLikeDosSearches) {
     struct Case {
         const char* mask;

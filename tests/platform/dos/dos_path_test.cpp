@@ -17,8 +17,13 @@ std::string HostCwd() {
     return getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
 }
 
+// The expansion, or "(too long)" when it does not fit a DOS path.
 std::string Expanded(std::string_view path) {
-    return std::string(CsView(SysExpandPath(path)));
+    CountedString<79> full;
+    full.Len = 5;  // a refusal must leave it empty
+    bool fits = SysExpandPath(path, full);
+    if (!fits) return full.Len == 0 ? "(too long)" : "(too long, yet not empty)";
+    return std::string(CsView(full));
 }
 
 std::string Dir(std::uint8_t drive) {
@@ -67,13 +72,44 @@ TEST_F(DosPathTest, ExpandSuppliesDriveAndDirectory) {
     };
     for (const Case& c : cases) EXPECT_EQ(Expanded(c.typed), c.full) << c.typed;
 
+}
+
+// A full path may hold 79 characters. One that is longer once "." and ".."
+// are resolved is refused whole, never cut into the path of another entry;
+// one that is long only as typed is resolved first and fits.
+TEST_F(DosPathTest, ExpansionThatDoesNotFitIsRefused) {
+    std::string deep = "D:";
+    for (int i = 0; i < 6; ++i) deep.append("\\").append(8, static_cast<char>('A' + i));
+    deep += "\\GGGGGGG\\H";  // 66 characters, the deepest directory
+    ASSERT_EQ(deep.size(), 66u);
+    const std::string parent = deep.substr(0, deep.size() - 2);
+    struct Case {
+        std::string typed;
+        std::string full;
+    };
+    const Case cases[] = {
+        {deep + "\\NAMENAME.EXT", deep + "\\NAMENAME.EXT"},              // 79: fits exactly
+        {deep + "\\NAMENAME.EXT\\", "(too long)"},                       // its trailing backslash does not
+        {deep + "\\NAMENAME.EXT\\X", "(too long)"},                      // not cut to NAMENAME.EXT
+        {deep + "\\LONGERNAME.TEXT\\X\\Y", "(too long)"},
+        {deep + "\\SUB\\..\\..\\NEWNAME.TXT", parent + "\\NEWNAME.TXT"},  // longer as typed
+        {"D:\\LongDirectoryName\\LongDirectoryName\\LongDirectoryName\\LongDirectoryName\\x.txt",
+         "D:\\LONGDIRE\\LONGDIRE\\LONGDIRE\\LONGDIRE\\X.TXT"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Expanded(c.typed), c.full) << c.typed;
+
     // Nine components cut to 8.3 are still longer than a path may be.
-    std::string typed = "D:", cut = "D:";
-    for (int i = 0; i < 9; ++i) {
-        typed.append("\\").append(12, 'A');
-        cut.append("\\").append(8, 'A');
-    }
-    EXPECT_EQ(Expanded(typed), cut.substr(0, 79));
+    std::string typed = "D:";
+    for (int i = 0; i < 9; ++i) typed.append("\\").append(12, 'A');
+    EXPECT_EQ(Expanded(typed), "(too long)");
+
+    // Relative to a deep current directory, too.
+    tree.Dir("d/aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/ggggggg/h");
+    SysChDir(deep);
+    ASSERT_EQ(SysIOResult(), 0);
+    EXPECT_EQ(Expanded("NAMENAME.EXT"), deep + "\\NAMENAME.EXT");
+    EXPECT_EQ(Expanded("SUBDIR\\NAME.TXT"), "(too long)");
+    EXPECT_EQ(Expanded("..\\SUB\\NAME.TXT"), parent + "\\SUB\\NAME.TXT");
 }
 
 TEST_F(DosPathTest, CurrentDirectoryIsShownByItsDosNames) {
