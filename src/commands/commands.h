@@ -19,7 +19,8 @@
 // Result codes of the file operations.
 namespace FileOpCode {
 constexpr FileOpResult Done = 0;
-// The first name (source, old name, the file) cannot be opened for reading and writing.
+// The first name (source, old name, the file) cannot be opened: it is absent,
+// a directory, a system entry or read-only, or the host refuses to read it.
 constexpr FileOpResult FirstNotOpenable = 1;
 // Copy and rename: the second name opens, that is, it names a file that exists.
 constexpr FileOpResult SecondExists = 2;
@@ -40,8 +41,9 @@ constexpr FileOpResult ShortWrite = 5;
 
 using FileOpName = CountedString<79>;
 
-// True when the name opens for reading and writing: an existing regular file
-// that may be written. Creates, reads and changes nothing.
+// True when the name opens as DOS opens an existing file, for reading and
+// writing: a regular file that is not read-only and that the host lets be
+// read. Creates, reads and changes nothing, and opens nothing for writing.
 bool FileOpExists(const FileOpName& name);
 
 FileOpResult FileOpCopy(const FileOpName& source, const FileOpName& target);

@@ -1,18 +1,22 @@
 // The file operations' result codes, the transfer buffer taken from the real
-// heap, byte-for-byte copies and the short write of a full target.
+// heap, byte-for-byte copies and the short write of a full target, and files
+// the host treats apart: one a watcher follows, a running program.
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <random>
 #include <string>
 
 #include "commands/file_ops_fixture.h"
 #include "commands/transfer_buffer.h"
 #include "platform/memory/heap.h"
+#include "support/busy_program.h"
 #include "support/descriptors.h"
 
 namespace {
@@ -156,9 +160,9 @@ TEST_F(FileOpCodes, SuccessfulOperationsDoTheirWork) {
     EXPECT_EQ(HeapBytesInUse(), 0u);
 }
 
-// The existence test is true only for a file that opens for writing, and it
-// never waits on a pipe or opens a device.
-TEST_F(FileOpCodes, ExistenceTestOpensOnlyWritableRegularFiles) {
+// The existence test is true only for a regular file that is not read-only,
+// and it never waits on a pipe or opens a device.
+TEST_F(FileOpCodes, ExistenceTestOpensOnlyRegularFilesThatAreNotReadOnly) {
     ASSERT_EQ(mkfifo(tree.Path("d/pipe").c_str(), 0644), 0);
     ASSERT_EQ(symlink("/dev/zero", tree.Path("d/zero").c_str()), 0);
     ASSERT_EQ(symlink("nowhere", tree.Path("d/broken").c_str()), 0);
@@ -170,6 +174,85 @@ TEST_F(FileOpCodes, ExistenceTestOpensOnlyWritableRegularFiles) {
     EXPECT_EQ(FileOpCopy(Name("PIPE"), Name("NEW.TXT")), 1);
     EXPECT_EQ(FileOpType(Name("ZERO")), 1);
     EXPECT_EQ(Snapshot(), before);
+}
+
+namespace {
+
+// What a watcher of one host file is told of it (inotify), from now on.
+class FileWatch {
+public:
+    explicit FileWatch(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0 && inotify_add_watch(fd_, path.c_str(), IN_ALL_EVENTS) < 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FileWatch() {
+        if (fd_ >= 0) close(fd_);
+    }
+    FileWatch(const FileWatch&) = delete;
+    FileWatch& operator=(const FileWatch&) = delete;
+
+    bool Watching() const { return fd_ >= 0; }
+
+    // The events told so far, joined.
+    std::uint32_t Heard() const {
+        std::uint32_t mask = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                mask |= event->mask;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return mask;
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+// Testing, typing or copying a file opens it for reading only: a program
+// watching it hears it opened and closed, never written.
+TEST_F(FileOpCodes, AWatcherHearsNoWriteWhenAFileIsTestedTypedOrCopied) {
+    constexpr std::uint32_t Written = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB;
+    const std::pair<const char*, std::function<void()>> uses[] = {
+        {"existence test", [] { EXPECT_TRUE(FileOpExists(Name("D:\\SRC.TXT"))); }},
+        {"type", [] { EXPECT_EQ(FileOpType(Name("SRC.TXT")), 0); }},
+        {"copy source", [] { EXPECT_EQ(FileOpCopy(Name("SRC.TXT"), Name("E:\\COPY.TXT")), 0); }},
+    };
+    for (const auto& [what, use] : uses) {
+        SCOPED_TRACE(what);
+        FileWatch watch(tree.Path("d/src.txt"));
+        ASSERT_TRUE(watch.Watching());
+        use();
+        std::uint32_t heard = watch.Heard();
+        EXPECT_NE(heard & IN_CLOSE_NOWRITE, 0u) << "not opened, or the watch hears nothing";
+        EXPECT_EQ(heard & Written, 0u) << std::hex << heard;
+    }
+    EXPECT_EQ(tree.Read("d/src.txt"), "source bytes");
+    EXPECT_EQ(tree.Read("e/copy.txt"), "source bytes");
+}
+
+// The host refuses a running program to writers, yet it is a plain file that
+// is tested, typed, copied, renamed and deleted; the program runs on.
+TEST_F(FileOpCodes, ARunningProgramIsTypedCopiedRenamedAndDeleted) {
+    BusyProgram program(tree.Path("d/prog"));
+    ASSERT_TRUE(program.Busy()) << program.Why();
+    std::string image = tree.Read("d/prog");
+    EXPECT_TRUE(FileOpExists(Name("D:\\PROG")));
+    EXPECT_EQ(FileOpType(Name("PROG")), 0);
+    EXPECT_EQ(FileOpCopy(Name("PROG"), Name("COPY")), 0);
+    EXPECT_TRUE(tree.Read("d/copy") == image) << "the copy differs from the program";
+    EXPECT_EQ(FileOpRename(Name("PROG"), Name("SUB\\MOVED")), 0);
+    EXPECT_TRUE(tree.Read("d/sub/moved") == image) << "the program moved is not the program";
+    EXPECT_EQ(FileOpDelete(Name("SUB\\MOVED")), 0);
+    EXPECT_FALSE(tree.Exists("d/sub/moved"));
+    EXPECT_TRUE(program.Running());
+    EXPECT_EQ(HeapBytesInUse(), 0u);
 }
 
 TEST(TransferBufferRule, SizeByLargestFreeBlock) {
