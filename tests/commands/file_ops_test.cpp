@@ -3,7 +3,6 @@
 // the host treats apart: one a watcher follows, a running program.
 
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include "platform/memory/heap.h"
 #include "support/busy_program.h"
 #include "support/descriptors.h"
+#include "support/file_watch.h"
 
 namespace {
 
@@ -175,45 +175,6 @@ TEST_F(FileOpCodes, ExistenceTestOpensOnlyRegularFilesThatAreNotReadOnly) {
     EXPECT_EQ(FileOpType(Name("ZERO")), 1);
     EXPECT_EQ(Snapshot(), before);
 }
-
-namespace {
-
-// What a watcher of one host file is told of it (inotify), from now on.
-class FileWatch {
-public:
-    explicit FileWatch(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        if (fd_ >= 0 && inotify_add_watch(fd_, path.c_str(), IN_ALL_EVENTS) < 0) {
-            close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~FileWatch() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FileWatch(const FileWatch&) = delete;
-    FileWatch& operator=(const FileWatch&) = delete;
-
-    bool Watching() const { return fd_ >= 0; }
-
-    // The events told so far, joined.
-    std::uint32_t Heard() const {
-        std::uint32_t mask = 0;
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
-            for (ssize_t at = 0; at < n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                mask |= event->mask;
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-        return mask;
-    }
-
-private:
-    int fd_;
-};
-
-}  // namespace
 
 // Testing, typing or copying a file opens it for reading only: a program
 // watching it hears it opened and closed, never written.
