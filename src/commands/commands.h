@@ -29,10 +29,12 @@ constexpr FileOpResult CopyNoMemory = 3;
 constexpr FileOpResult TypeNoMemory = 2;
 // Copy and rename: the platform refused the second name (a directory, a
 // read-only file, a missing directory, a bad name, another drive for a
-// rename); nothing was created or changed.
+// rename), or the host refused the rename (a directory this user may not
+// write, another user's file in a sticky directory); nothing was created or
+// changed.
 constexpr FileOpResult SecondRefused = 4;
-// Delete: the platform refused the erase (a directory that may not be
-// written, a file system mounted read-only); the file is still there.
+// Delete: the host refused the erase (a directory this user may not write,
+// another user's file in a sticky directory); the file is still there.
 constexpr FileOpResult EraseRefused = 4;
 // Copy: the target took fewer bytes than offered (full disk, file-size
 // limit); it keeps what was written, the source is untouched.

@@ -1,6 +1,7 @@
 // The file operations' result codes, the transfer buffer taken from the real
 // heap, byte-for-byte copies and the short write of a full target, and files
-// the host treats apart: one a watcher follows, a running program.
+// the host treats apart: one a watcher follows, a running program, another
+// user's.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -8,7 +9,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -16,6 +19,7 @@
 #include "commands/transfer_buffer.h"
 #include "platform/memory/heap.h"
 #include "support/busy_program.h"
+#include "support/child_result.h"
 #include "support/descriptors.h"
 #include "support/file_watch.h"
 
@@ -214,6 +218,47 @@ TEST_F(FileOpCodes, ARunningProgramIsTypedCopiedRenamedAndDeleted) {
     EXPECT_FALSE(tree.Exists("d/sub/moved"));
     EXPECT_TRUE(program.Running());
     EXPECT_EQ(HeapBytesInUse(), 0u);
+}
+
+// For a user who is not root, another user's file of mode 644 is a plain
+// file: typed and copied like any other. Its rename and delete, which the
+// host refuses in a directory the user may not write and in a sticky one,
+// give code 4 and change nothing.
+TEST_F(FileOpCodes, AnotherUsersFileIsTypedAndCopiedButNotRenamedOrDeleted) {
+    if (geteuid() != 0) GTEST_SKIP() << "becoming another user needs root";
+    constexpr uid_t Nobody = 65534;
+    tree.File("d/system/doc.txt", "documentation");
+    tree.File("d/shared/theirs.txt", "theirs");
+    for (const char* dir : {"", "d", "d/system"}) ASSERT_EQ(chmod(tree.Path(dir).c_str(), 0755), 0);
+    ASSERT_EQ(chmod(tree.Path("d/shared").c_str(), 01777), 0);
+    tree.Dir("d/mine");
+    ASSERT_EQ(chown(tree.Path("d/mine").c_str(), Nobody, Nobody), 0);
+    const CodeCase cases[] = {
+        {"typed", Op::Type, "SYSTEM\\DOC.TXT", "", 0},
+        {"copied", Op::Copy, "SYSTEM\\DOC.TXT", "MINE\\DOC.TXT", 0},
+        {"renamed in a directory the user may not write", Op::Rename, "SYSTEM\\DOC.TXT", "SYSTEM\\NEW.TXT", 4},
+        {"moved out of it", Op::Rename, "SYSTEM\\DOC.TXT", "MINE\\NEW.TXT", 4},
+        {"deleted there", Op::Delete, "SYSTEM\\DOC.TXT", "", 4},
+        {"typed from a sticky directory", Op::Type, "SHARED\\THEIRS.TXT", "", 0},
+        {"renamed in a sticky directory", Op::Rename, "SHARED\\THEIRS.TXT", "SHARED\\NEW.TXT", 4},
+        {"deleted there", Op::Delete, "SHARED\\THEIRS.TXT", "", 4},
+    };
+    auto before = Snapshot();
+    std::string codes = ResultOfChild([&] {
+        if (setgid(Nobody) != 0 || setuid(Nobody) != 0) return std::string("(could not become another user)");
+        std::string results;
+        for (const CodeCase& c : cases) {
+            results += static_cast<char>('0' + RunOp(c.Operation, Name(c.First), Name(c.Second)));
+        }
+        return results;
+    });
+    ASSERT_EQ(codes.size(), std::size(cases)) << codes;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(codes[i] - '0', cases[i].Expected) << OpName(cases[i].Operation) << ": " << cases[i].Label;
+    }
+    EXPECT_EQ(tree.Read("d/mine/doc.txt"), "documentation");
+    std::filesystem::remove(tree.Path("d/mine/doc.txt"));
+    EXPECT_EQ(Snapshot(), before);
 }
 
 TEST(TransferBufferRule, SizeByLargestFreeBlock) {
