@@ -19,7 +19,8 @@
 // Result codes of the file operations.
 namespace FileOpCode {
 constexpr FileOpResult Done = 0;
-// The first name (source, old name, the file) cannot be opened for reading and writing.
+// The first name (source, old name, the file) cannot be opened: it is absent,
+// a directory, a system entry or read-only, or the host refuses to read it.
 constexpr FileOpResult FirstNotOpenable = 1;
 // Copy and rename: the second name opens, that is, it names a file that exists.
 constexpr FileOpResult SecondExists = 2;
@@ -29,10 +30,12 @@ constexpr FileOpResult TypeNoMemory = 2;
 // Copy and rename: the platform refused the second name (a directory, a
 // read-only file, a missing directory, a bad name or a DOS device name,
 // another drive for a rename), or it is too long for a DOS path once its "."
-// and ".." are resolved; nothing was created or changed.
+// and ".." are resolved, or the host refused the rename (a directory this
+// user may not write, another user's file in a sticky directory); nothing was
+// created or changed.
 constexpr FileOpResult SecondRefused = 4;
-// Delete: the platform refused the erase (a directory that may not be
-// written, a file system mounted read-only); the file is still there.
+// Delete: the host refused the erase (a directory this user may not write,
+// another user's file in a sticky directory); the file is still there.
 constexpr FileOpResult EraseRefused = 4;
 // Copy: the target took fewer bytes than offered (full disk, file-size
 // limit); it keeps what was written, the source is untouched.
@@ -41,8 +44,9 @@ constexpr FileOpResult ShortWrite = 5;
 
 using FileOpName = CountedString<79>;
 
-// True when the name opens for reading and writing: an existing regular file
-// that may be written. Creates, reads and changes nothing.
+// True when the name opens as DOS opens an existing file, for reading and
+// writing: a regular file that is not read-only and that the host lets be
+// read. Creates, reads and changes nothing, and opens nothing for writing.
 bool FileOpExists(const FileOpName& name);
 
 FileOpResult FileOpCopy(const FileOpName& source, const FileOpName& target);

@@ -1,5 +1,7 @@
 // The file operations' result codes, the transfer buffer taken from the real
-// heap, byte-for-byte copies and the short write of a full target.
+// heap, byte-for-byte copies and the short write of a full target, and files
+// the host treats apart: one a watcher follows, a running program, another
+// user's.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -8,13 +10,19 @@
 
 #include <cctype>
 #include <csignal>
+#include <filesystem>
+#include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 
 #include "commands/file_ops_fixture.h"
 #include "commands/transfer_buffer.h"
 #include "platform/memory/heap.h"
+#include "support/busy_program.h"
+#include "support/child_result.h"
 #include "support/descriptors.h"
+#include "support/file_watch.h"
 
 namespace {
 
@@ -181,9 +189,9 @@ TEST_F(FileOpCodes, SuccessfulOperationsDoTheirWork) {
     EXPECT_EQ(HeapBytesInUse(), 0u);
 }
 
-// The existence test is true only for a file that opens for writing, and it
-// never waits on a pipe or opens a device.
-TEST_F(FileOpCodes, ExistenceTestOpensOnlyWritableRegularFiles) {
+// The existence test is true only for a regular file that is not read-only,
+// and it never waits on a pipe or opens a device.
+TEST_F(FileOpCodes, ExistenceTestOpensOnlyRegularFilesThatAreNotReadOnly) {
     ASSERT_EQ(mkfifo(tree.Path("d/pipe").c_str(), 0644), 0);
     ASSERT_EQ(symlink("/dev/zero", tree.Path("d/zero").c_str()), 0);
     ASSERT_EQ(symlink("nowhere", tree.Path("d/broken").c_str()), 0);
@@ -194,6 +202,87 @@ TEST_F(FileOpCodes, ExistenceTestOpensOnlyWritableRegularFiles) {
     }
     EXPECT_EQ(FileOpCopy(Name("PIPE"), Name("NEW.TXT")), 1);
     EXPECT_EQ(FileOpType(Name("ZERO")), 1);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// Testing, typing or copying a file opens it for reading only: a program
+// watching it hears it opened and closed, never written.
+TEST_F(FileOpCodes, AWatcherHearsNoWriteWhenAFileIsTestedTypedOrCopied) {
+    constexpr std::uint32_t Written = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB;
+    const std::pair<const char*, std::function<void()>> uses[] = {
+        {"existence test", [] { EXPECT_TRUE(FileOpExists(Name("D:\\SRC.TXT"))); }},
+        {"type", [] { EXPECT_EQ(FileOpType(Name("SRC.TXT")), 0); }},
+        {"copy source", [] { EXPECT_EQ(FileOpCopy(Name("SRC.TXT"), Name("E:\\COPY.TXT")), 0); }},
+    };
+    for (const auto& [what, use] : uses) {
+        SCOPED_TRACE(what);
+        FileWatch watch(tree.Path("d/src.txt"));
+        ASSERT_TRUE(watch.Watching());
+        use();
+        std::uint32_t heard = watch.Heard();
+        EXPECT_NE(heard & IN_CLOSE_NOWRITE, 0u) << "not opened, or the watch hears nothing";
+        EXPECT_EQ(heard & Written, 0u) << std::hex << heard;
+    }
+    EXPECT_EQ(tree.Read("d/src.txt"), "source bytes");
+    EXPECT_EQ(tree.Read("e/copy.txt"), "source bytes");
+}
+
+// The host refuses a running program to writers, yet it is a plain file that
+// is tested, typed, copied, renamed and deleted; the program runs on.
+TEST_F(FileOpCodes, ARunningProgramIsTypedCopiedRenamedAndDeleted) {
+    BusyProgram program(tree.Path("d/prog"));
+    ASSERT_TRUE(program.Busy()) << program.Why();
+    std::string image = tree.Read("d/prog");
+    EXPECT_TRUE(FileOpExists(Name("D:\\PROG")));
+    EXPECT_EQ(FileOpType(Name("PROG")), 0);
+    EXPECT_EQ(FileOpCopy(Name("PROG"), Name("COPY")), 0);
+    EXPECT_TRUE(tree.Read("d/copy") == image) << "the copy differs from the program";
+    EXPECT_EQ(FileOpRename(Name("PROG"), Name("SUB\\MOVED")), 0);
+    EXPECT_TRUE(tree.Read("d/sub/moved") == image) << "the program moved is not the program";
+    EXPECT_EQ(FileOpDelete(Name("SUB\\MOVED")), 0);
+    EXPECT_FALSE(tree.Exists("d/sub/moved"));
+    EXPECT_TRUE(program.Running());
+    EXPECT_EQ(HeapBytesInUse(), 0u);
+}
+
+// For a user who is not root, another user's file of mode 644 is a plain
+// file: typed and copied like any other. Its rename and delete, which the
+// host refuses in a directory the user may not write and in a sticky one,
+// give code 4 and change nothing.
+TEST_F(FileOpCodes, AnotherUsersFileIsTypedAndCopiedButNotRenamedOrDeleted) {
+    if (geteuid() != 0) GTEST_SKIP() << "becoming another user needs root";
+    constexpr uid_t Nobody = 65534;
+    tree.File("d/system/doc.txt", "documentation");
+    tree.File("d/shared/theirs.txt", "theirs");
+    for (const char* dir : {"", "d", "d/system"}) ASSERT_EQ(chmod(tree.Path(dir).c_str(), 0755), 0);
+    ASSERT_EQ(chmod(tree.Path("d/shared").c_str(), 01777), 0);
+    tree.Dir("d/mine");
+    ASSERT_EQ(chown(tree.Path("d/mine").c_str(), Nobody, Nobody), 0);
+    const CodeCase cases[] = {
+        {"typed", Op::Type, "SYSTEM\\DOC.TXT", "", 0},
+        {"copied", Op::Copy, "SYSTEM\\DOC.TXT", "MINE\\DOC.TXT", 0},
+        {"renamed in a directory the user may not write", Op::Rename, "SYSTEM\\DOC.TXT", "SYSTEM\\NEW.TXT", 4},
+        {"moved out of it", Op::Rename, "SYSTEM\\DOC.TXT", "MINE\\NEW.TXT", 4},
+        {"deleted there", Op::Delete, "SYSTEM\\DOC.TXT", "", 4},
+        {"typed from a sticky directory", Op::Type, "SHARED\\THEIRS.TXT", "", 0},
+        {"renamed in a sticky directory", Op::Rename, "SHARED\\THEIRS.TXT", "SHARED\\NEW.TXT", 4},
+        {"deleted there", Op::Delete, "SHARED\\THEIRS.TXT", "", 4},
+    };
+    auto before = Snapshot();
+    std::string codes = ResultOfChild([&] {
+        if (setgid(Nobody) != 0 || setuid(Nobody) != 0) return std::string("(could not become another user)");
+        std::string results;
+        for (const CodeCase& c : cases) {
+            results += static_cast<char>('0' + RunOp(c.Operation, Name(c.First), Name(c.Second)));
+        }
+        return results;
+    });
+    ASSERT_EQ(codes.size(), std::size(cases)) << codes;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(codes[i] - '0', cases[i].Expected) << OpName(cases[i].Operation) << ": " << cases[i].Label;
+    }
+    EXPECT_EQ(tree.Read("d/mine/doc.txt"), "documentation");
+    std::filesystem::remove(tree.Path("d/mine/doc.txt"));
     EXPECT_EQ(Snapshot(), before);
 }
 

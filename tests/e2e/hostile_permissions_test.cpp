@@ -1,7 +1,9 @@
 // Files and directories that an unprivileged user may not read or write, in a
 // real terminal: each command either says which error it met and waits for a
 // key, or fails without a word, or asks again for a path; nothing in the
-// tree changes and dosfm goes on working.
+// tree changes and dosfm goes on working. Another user's file that its owner
+// may write is a plain file all the same: listed with its size, typed and
+// copied.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -36,6 +38,7 @@ struct PermissionCase {
     const char* Line = "";  // the error line of a held outcome, the report's start for an end
     int LineRow = 6;        // its screen row
     int ExitCode = 0;
+    bool OthersFile = false;  // the entry is another user's, which needs the tests to run as root
     const char* Words = nullptr;  // what the held error's number means, on the row below it; nullptr: any words
 };
 
@@ -70,6 +73,16 @@ protected:
         drive.File("blind/seen.txt", "seen\n");
         drive.File("run.sh", "#!/bin/sh\necho ran > ran.txt\n");
         GiveTree(user, drive.Path());
+        // Another user's, as root's /usr/share/doc is, and in a sticky
+        // directory that everyone may write, as /tmp.
+        drive.Dir("system");
+        drive.Dir("shared");
+        drive.File("system/doc.txt", "documentation\n");
+        drive.File("shared/theirs.txt", "theirs\n");
+        chmod(Host("system").c_str(), 0755);
+        chmod(Host("system/doc.txt").c_str(), 0644);
+        chmod(Host("shared").c_str(), 01777);
+        chmod(Host("shared/theirs.txt").c_str(), 0644);
         chmod(Host("noread.txt").c_str(), 0200);
         chmod(Host("readonly.txt").c_str(), 0444);
         chmod(Host("locked").c_str(), 0555);
@@ -98,6 +111,7 @@ protected:
 
 TEST_P(PermissionsE2E, FailsAsTheCommandSaysAndChangesNothing) {
     const PermissionCase& c = GetParam();
+    if (c.OthersFile && !user.Dropped) GTEST_SKIP() << "the tests run as the only user they can be";
     PtySession pty(Options());
     ASSERT_TRUE(ListPath(pty, "D:\\", "A.TXT")) << pty.Describe();
     if (*c.Dir != '\0') {
@@ -155,6 +169,31 @@ TEST_P(PermissionsE2E, FailsAsTheCommandSaysAndChangesNothing) {
 
 constexpr const char* Del = "\x1b[3~";
 
+// As root's files in /usr/share/doc are for everyone else: another user's
+// file of mode 644 is listed with its size, typed and copied, and the copy
+// is the user's own.
+TEST_F(PermissionsE2E, AnotherUsersFileIsListedWithItsSizeTypedAndCopied) {
+    if (!user.Dropped) GTEST_SKIP() << "the tests run as the only user they can be";
+    PtySession pty(Options());
+    ASSERT_TRUE(ListPath(pty, "D:\\SYSTEM\\", ".")) << pty.Describe();
+    EXPECT_TRUE(pty.Contains(ListedFile("DOC.TXT", 14))) << pty.Describe();
+    ASSERT_TRUE(SelectEntry(pty, "DOC.TXT")) << pty.Describe();
+    pty.Send("\r");
+    ASSERT_TRUE(WaitForHeldMessage(pty)) << pty.Describe();
+    EXPECT_EQ(PromptRow(pty, 5), "documentation") << pty.Describe();
+    pty.Send("k");
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+    pty.Send("3");
+    ASSERT_TRUE(WaitForQuestion(pty, "Copy file D:\\SYSTEM\\DOC.TXT to: ")) << pty.Describe();
+    pty.Send("..\\copy.txt\r");
+    ASSERT_TRUE(WaitForListing(pty, ".")) << pty.Describe();
+    EXPECT_EQ(drive.Read("copy.txt"), "documentation\n");
+    struct stat st;
+    ASSERT_EQ(stat(Host("copy.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, user.Uid);
+    EXPECT_TRUE(EndWithEsc(pty));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Unprivileged, PermissionsE2E,
     ::testing::Values(
@@ -186,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
         // An erase the host refuses is an error line, and the file stays.
         PermissionCase{"DeleteInsideUnwritable", "LOCKED", "INSIDE.TXT", Del,
                        "Are you sure you want to delete D:\\LOCKED\\INSIDE.TXT? (Y/N)", "y", Outcome::Held,
-                       "Error #4 in deleting", 6, 0, "The host refused the erase; nothing was changed."},
+                       "Error #4 in deleting", 6, 0, false, "The host refused the erase; nothing was changed."},
         // Directories that may not be read.
         PermissionCase{"EnterUnreadableUnsearchable", "", "SEALED", "\r", "", "", Outcome::AsksForPath},
         PermissionCase{"EnterUnreadable", "", "BLIND", "\r", "", "", Outcome::AsksForPath},
@@ -198,6 +237,21 @@ INSTANTIATE_TEST_SUITE_P(
         PermissionCase{"RemoveInUnwritable", "LOCKED", "EMPTY", "8", "", "", Outcome::Silent},
         PermissionCase{"RemoveUnreadableNotEmpty", "", "SEALED", "8", "", "", Outcome::Silent},
         PermissionCase{"DelOnReadOnlyFile", "", "READONLY.TXT", Del, "", "", Outcome::Silent},
+        // Another user's file is a plain file, but the host refuses its
+        // rename and erase in a directory the user may not write and in a
+        // sticky one.
+        PermissionCase{"RenameOthersInUnwritable", "SYSTEM", "DOC.TXT", "2", "Rename D:\\SYSTEM\\DOC.TXT to: ",
+                       "new.txt", Outcome::Held, "Error #4 in renaming", 6, 0, true},
+        PermissionCase{"MoveOthersOutOfUnwritable", "SYSTEM", "DOC.TXT", "2", "Rename D:\\SYSTEM\\DOC.TXT to: ",
+                       "..\\doc.txt", Outcome::Held, "Error #4 in renaming", 6, 0, true},
+        PermissionCase{"DeleteOthersInUnwritable", "SYSTEM", "DOC.TXT", Del,
+                       "Are you sure you want to delete D:\\SYSTEM\\DOC.TXT? (Y/N)", "y", Outcome::Held,
+                       "Error #4 in deleting", 6, 0, true},
+        PermissionCase{"RenameOthersInSticky", "SHARED", "THEIRS.TXT", "2", "Rename D:\\SHARED\\THEIRS.TXT to: ",
+                       "new.txt", Outcome::Held, "Error #4 in renaming", 6, 0, true},
+        PermissionCase{"DeleteOthersInSticky", "SHARED", "THEIRS.TXT", Del,
+                       "Are you sure you want to delete D:\\SHARED\\THEIRS.TXT? (Y/N)", "y", Outcome::Held,
+                       "Error #4 in deleting", 6, 0, true},
         PermissionCase{"ChangeToUnsearchable", "", "NOREAD.TXT", "6", "Enter new default directory: ",
                        "D:\\SEALED", Outcome::Silent},
         PermissionCase{"ChangeToSearchableUnreadable", "", "NOREAD.TXT", "6", "Enter new default directory: ",

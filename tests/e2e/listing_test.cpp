@@ -19,12 +19,7 @@ std::string Dir(const std::string& name) {
     return DirOpen + name + DirClose;
 }
 
-// A file's text in the grid: the name padded to 15, then the size.
-std::string File(const std::string& name, std::size_t size) {
-    std::string text = name;
-    text.resize(15, ' ');
-    return text + std::to_string(size);
-}
+constexpr auto File = ListedFile;
 
 // A row of the prompt window's frame with text inside, padded to the frame.
 std::string FramedRow(const std::string& inside) {

@@ -88,3 +88,10 @@ std::vector<std::string> DosFindAll(const std::string& mask, unsigned char attr)
     }
     return names;
 }
+
+std::map<std::string, int> DosFindAttributes(const std::string& mask, unsigned char attr) {
+    std::map<std::string, int> found;
+    SysSearchRec rec;
+    for (SysFindFirst(mask, attr, rec); SysLastError == 0; SysFindNext(rec)) found[std::string(CsView(rec.Name))] = rec.Attr;
+    return found;
+}

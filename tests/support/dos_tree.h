@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,3 +41,6 @@ protected:
 
 // All names found by a search, in order ("NAME" for each entry).
 std::vector<std::string> DosFindAll(const std::string& mask, unsigned char attr);
+
+// Name -> attribute byte of every entry a search finds.
+std::map<std::string, int> DosFindAttributes(const std::string& mask, unsigned char attr);

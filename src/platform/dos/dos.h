@@ -118,7 +118,10 @@ struct SysFile {
     std::uint16_t RecSize = 1;
 };
 
-// Opens an existing file for reading and writing.
+// Opens an existing file as DOS opens it for reading and writing: a read-only
+// file, a directory or a system entry does not open (error 5). Nothing writes
+// through it, so the host file is opened for reading only: a running program
+// opens, and no watcher of the file sees a write.
 void SysOpenRead(SysFile& file, std::string_view name, std::uint16_t recSize, IoCheck check = IoCheck::Stop,
                  const std::source_location& where = std::source_location::current());
 // Creates a new, empty file; never replaces an existing one.

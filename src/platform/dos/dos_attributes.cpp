@@ -24,21 +24,27 @@ bool Look(int dirFd, const char* name, struct stat& st, bool& unwritable) {
     st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     st.st_ino = sx.stx_ino;
     st.st_mode = sx.stx_mode;
-    st.st_uid = sx.stx_uid;
     st.st_size = static_cast<off_t>(sx.stx_size);
     st.st_mtime = sx.stx_mtime.tv_sec;
     unwritable = (sx.stx_attributes & sx.stx_attributes_mask & UnwritableFlags) != 0;
     return true;
 }
 
+// The mount the entry is on, asked of the entry itself (followed, as the
+// look-up followed it); an entry gone meanwhile counts as writable.
+bool MountedReadOnly(int dirFd, const char* name) {
+    int fd = openat(dirFd, name, O_PATH | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct statvfs vfs;
+    bool readOnly = fstatvfs(fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0;
+    close(fd);
+    return readOnly;
+}
+
 bool ReadOnly(int dirFd, const char* name, const struct stat& st, bool unwritable, const DosFsHint* hint) {
     if ((st.st_mode & S_IWUSR) == 0 || unwritable) return true;
-    // For root and for the owner, whose write bit is set, the host refuses a
-    // write only on a read-only file system.
-    if (hint != nullptr && hint->Dev == st.st_dev && (hint->User == 0 || hint->User == st.st_uid)) {
-        return hint->ReadOnly;
-    }
-    return faccessat(dirFd, name, W_OK, AT_EACCESS) != 0;
+    if (hint != nullptr && hint->Dev == st.st_dev) return hint->ReadOnly;
+    return MountedReadOnly(dirFd, name);
 }
 
 }  // namespace
@@ -49,7 +55,6 @@ bool DosFsHintOf(int dirFd, DosFsHint& hint) {
     if (fstat(dirFd, &st) != 0 || fstatvfs(dirFd, &vfs) != 0) return false;
     hint.Dev = st.st_dev;
     hint.ReadOnly = (vfs.f_flag & ST_RDONLY) != 0;
-    hint.User = geteuid();
     return true;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // Only the DOS view's own files use this.
 //
-// The DOS attribute byte of a host entry. A file is read-only when its owner's
-// write bit is clear, it is immutable or append-only, or the user may not
-// write it; that is checked here, not left to the kernel, so the rule holds
-// for root too.
+// The DOS attribute byte of a host entry. A file is read-only as a file
+// server maps it: when its owner's write bit is clear, it is immutable or
+// append-only, or its file system is mounted read-only. The answer is the
+// same for every user, root included; what the host lets this user do to a
+// file that is not read-only (read it, rename it, erase it) is the host's to
+// say when that is tried.
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -12,12 +14,14 @@
 #include <cstdint>
 #include <string>
 
-// What a search knows of the file system of its directory, so that the write
-// check of each entry needs no extra call where the answer is plain.
+// What a search knows of the file system of its directory, so that the
+// read-only mount of each entry needs no extra call: an entry on the
+// directory's own device is taken to be on its mount. That misses only a
+// read-only bind mount of the same device, reached through a link or bound
+// over the file itself.
 struct DosFsHint {
     dev_t Dev = 0;
     bool ReadOnly = false;
-    uid_t User = 0;  // the effective user, asked once for the whole search
 };
 
 // Reads the hint for the directory dirFd; false when it cannot be had.

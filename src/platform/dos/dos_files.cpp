@@ -1,5 +1,5 @@
-// Files through the DOS view: open an existing file for reading and writing,
-// create a new one, move records in blocks, close.
+// Files through the DOS view: open an existing file, create a new one, move
+// records in blocks, close.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,13 +25,17 @@ void Opened(SysFile& file, int fd, std::uint16_t recSize) {
     file.RecSize = recSize == 0 ? 1 : recSize;
 }
 
-// Only a regular file that the DOS rules let be written; opened without
+// DOS opens an existing file for reading and writing, so its attributes
+// decide as they would there: only a regular file that is not read-only
+// opens. The host file is opened for reading alone, since nothing is written
+// through it: a running program, which the host keeps from writers, opens
+// too, and a program watching the file sees no write. Opened without
 // waiting, in case a pipe or a device took its place meanwhile.
 std::uint16_t OpenExisting(const std::string& hostPath, int& fd) {
     struct stat st;
     std::uint8_t attr = DosAttributesOf(AT_FDCWD, hostPath.c_str(), st);
     if ((attr & (AttrDirectory | AttrSystem | AttrReadOnly)) != 0) return DosAccessDenied;
-    fd = open(hostPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    fd = open(hostPath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return DosErrorOf(errno, DosAccessDenied);
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);

@@ -2,10 +2,11 @@
 // Only the DOS view's own files use this.
 //
 // What the entries of one directory look like on the host: attribute byte,
-// size and time, one statx each (and at times an access check). A look-up
-// costs the kernel a path walk and an inode read, far more than reading the
-// name did, so a search that goes on past its first block looks up a run of
-// entries ahead, spread over a few threads that the host serves side by side.
+// size and time, one statx each (and for a file on another device than its
+// directory, a look at that file's mount). A look-up costs the kernel a path
+// walk and an inode read, far more than reading the name did, so a search
+// that goes on past its first block looks up a run of entries ahead, spread
+// over a few threads that the host serves side by side.
 // The threads live only within one call, block every signal, and run on
 // stacks of their own that are given back when they end: between two calls
 // the program has one thread, as ever.

@@ -28,6 +28,12 @@ int IndexAt(int column, int y) {
 
 }  // namespace
 
+std::string ListedFile(const std::string& name, std::size_t size) {
+    std::string text = name;
+    text.resize(15, ' ');
+    return text + std::to_string(size);
+}
+
 bool Highlighted(const PtyCell& cell) {
     return cell.Reverse || (cell.Fg == 0 && cell.Bg == 7);
 }

@@ -26,6 +26,9 @@ inline constexpr const char* HelpText = "ESC : exit";
 inline const std::string DirOpen = "\xC2\xAB";   // « as a UTF-8 terminal shows it
 inline const std::string DirClose = "\xC2\xBB";  // »
 
+// A file's text in the listing: the name padded to 15, then the size.
+std::string ListedFile(const std::string& name, std::size_t size);
+
 // Cells in the highlight attribute, 70h (black on light grey, or reverse).
 bool Highlighted(const PtyCell& cell);
 

@@ -12,6 +12,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/process/run_error.h"
+#include "support/busy_program.h"
 #include "support/dos_stop.h"
 #include "support/dos_tree.h"
 
@@ -54,7 +55,9 @@ protected:
 
 }  // namespace
 
-TEST_F(DosFilesTest, OpenReadRefusesWhatCannotBeWritten) {
+// An existing file opens as DOS opens it for reading and writing, so what the
+// DOS view shows read-only does not; the rest is for the host to refuse.
+TEST_F(DosFilesTest, OpenReadRefusesReadOnlyFilesDirectoriesAndSystemEntries) {
     struct Case {
         const char* name;
         std::uint16_t code;
@@ -75,6 +78,36 @@ TEST_F(DosFilesTest, OpenReadRefusesWhatCannotBeWritten) {
         {"Q:\\A.TXT", 15},
     };
     for (const Case& c : cases) EXPECT_EQ(OpenCode(c.name), c.code) << c.name;
+}
+
+// The host refuses a running program to writers, yet it is a plain file:
+// listed as one, opened and read, and erased (the program runs on).
+TEST_F(DosFilesTest, ARunningProgramOpensReadsAndIsErased) {
+    BusyProgram program(tree.Path("d/prog"));
+    ASSERT_TRUE(program.Busy()) << program.Why();
+    std::string image = tree.Read("d/prog");
+    SysSearchRec rec;
+    SysFindFirst("D:\\PROG", 0x37, rec);
+    ASSERT_EQ(SysLastError, 0);
+    EXPECT_EQ(rec.Attr, 0x20);
+    EXPECT_EQ(rec.Size, static_cast<std::int64_t>(image.size()));
+    SysFindClose(rec);
+
+    ASSERT_LT(image.size(), 65535u);
+    SysFile f;
+    SysOpenRead(f, "D:\\PROG", 1, IoCheck::Unguarded);
+    ASSERT_EQ(SysIOResult(), 0);
+    std::string read(image.size() + 1, '\0');
+    std::uint16_t done = 0;
+    SysReadBlock(f, read.data(), static_cast<std::uint16_t>(read.size()), done);
+    SysClose(f);
+    EXPECT_EQ(done, image.size());
+    EXPECT_TRUE(read.substr(0, done) == image) << "the bytes read are not the program's";
+
+    SysErase("D:\\PROG", IoCheck::Unguarded);
+    EXPECT_EQ(SysIOResult(), 0);
+    EXPECT_FALSE(tree.Exists("d/prog"));
+    EXPECT_TRUE(program.Running());
 }
 
 TEST_F(DosFilesTest, BlocksMoveWholeRecords) {

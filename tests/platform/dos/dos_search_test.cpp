@@ -1,7 +1,4 @@
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +9,6 @@
 
 #include "platform/dos/dos.h"
 #include "support/descriptors.h"
-#include "support/dos_stop.h"
 #include "support/dos_tree.h"
 
 namespace {
@@ -35,16 +31,6 @@ protected:
         symlink("dir1", tree.Path("d/sub/todir").c_str());
         symlink("b.txt", tree.Path("d/sub/tofile").c_str());
     }
-
-    // Name -> attribute byte of every entry a search finds.
-    static std::map<std::string, int> Attributes(const std::string& mask, unsigned char attr) {
-        std::map<std::string, int> found;
-        SysSearchRec rec;
-        for (SysFindFirst(mask, attr, rec); SysLastError == 0; SysFindNext(rec)) {
-            found[std::string(CsView(rec.Name))] = rec.Attr;
-        }
-        return found;
-    }
 };
 
 }  // namespace
@@ -66,7 +52,7 @@ TEST_F(DosSearchTest, RootReportsNoDots) {
 }
 
 TEST_F(DosSearchTest, AttributesFollowTheHostEntry) {
-    std::map<std::string, int> attrs = Attributes("D:\\SUB\\*.*", 0x37);
+    std::map<std::string, int> attrs = DosFindAttributes("D:\\SUB\\*.*", 0x37);
     EXPECT_EQ(attrs["."], 0x10);
     EXPECT_EQ(attrs[".."], 0x10);
     EXPECT_EQ(attrs["A.TXT"], 0x20);
@@ -80,7 +66,7 @@ TEST_F(DosSearchTest, AttributesFollowTheHostEntry) {
     EXPECT_EQ(attrs["DANGLING"], 0x04);
 
     tree.File("d/sub/groupw.txt", "", 0464);  // others may write, the owner may not
-    EXPECT_EQ(Attributes("D:\\SUB\\GROUPW.TXT", 0x20)["GROUPW.TXT"], 0x21);
+    EXPECT_EQ(DosFindAttributes("D:\\SUB\\GROUPW.TXT", 0x20)["GROUPW.TXT"], 0x21);
 }
 
 TEST_F(DosSearchTest, SizesAreSixtyFourBit) {
@@ -236,70 +222,4 @@ TEST_F(DosSearchTest, HugeDirectoryListsEveryEntryWithDistinctNames) {
     Names names = DosFindAll("D:\\MANY\\*.*", 0x30);
     ASSERT_EQ(names.size(), 3002u);
     for (std::size_t i = 3; i < names.size(); ++i) EXPECT_LT(names[i - 1], names[i]);
-}
-
-namespace {
-
-// Sets or clears a host inode flag (FS_IMMUTABLE_FL, FS_APPEND_FL); false when
-// the file system has no such flags.
-bool SetInodeFlag(const std::string& path, int flag, bool on) {
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | flag) : (flags & ~flag);
-    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    close(fd);
-    return ok;
-}
-
-}  // namespace
-
-// Neither an immutable nor an append-only file can be rewritten or erased, by
-// root either, so both are read-only: opening for writing and erasing are
-// refused with error 5, and the file stays as it was.
-TEST_F(DosSearchTest, ImmutableAndAppendOnlyFilesAreReadOnlyEvenForRoot) {
-    struct Case {
-        const char* what;
-        int flag;
-    };
-    const Case cases[] = {{"immutable", FS_IMMUTABLE_FL}, {"append-only", FS_APPEND_FL}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        tree.File("d/frozen.txt", "ice");
-        if (!SetInodeFlag(tree.Path("d/frozen.txt"), c.flag, true)) {
-            GTEST_SKIP() << "the file system of " << tree.Path("") << " cannot mark a file " << c.what;
-        }
-        std::map<std::string, int> attrs = Attributes("D:\\FROZEN.TXT", 0x20);
-        SysFile f;
-        SysOpenRead(f, "D:\\FROZEN.TXT", 1, IoCheck::Unguarded);
-        std::uint16_t openCode = SysIOResult();
-        int eraseCode = DosRunStopping([] { SysErase("D:\\FROZEN.TXT"); }).Code;
-        SetInodeFlag(tree.Path("d/frozen.txt"), c.flag, false);
-        EXPECT_EQ(attrs["FROZEN.TXT"], 0x21);
-        EXPECT_EQ(openCode, 5);
-        EXPECT_EQ(eraseCode, 5);
-        EXPECT_EQ(tree.Read("d/frozen.txt"), "ice");
-    }
-}
-
-TEST_F(DosSearchTest, OtherUsersSeeFilesTheyMayNotWriteAsReadOnly) {
-    chmod(tree.Path("").c_str(), 0755);
-    tree.File("d/mine.txt", "", 0644);     // root's, others may only read it
-    tree.File("d/shared.txt", "", 0666);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(20);
-        std::map<std::string, int> attrs = Attributes("D:\\*.TXT", 0x20);
-        _exit(attrs["MINE.TXT"] == 0x21 && attrs["SHARED.TXT"] == 0x20 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    // Root may write both, so neither is read-only for it.
-    std::map<std::string, int> attrs = Attributes("D:\\*.TXT", 0x20);
-    EXPECT_EQ(attrs["MINE.TXT"], 0x20);
-    EXPECT_EQ(attrs["SHARED.TXT"], 0x20);
 }
