@@ -12,11 +12,15 @@ constexpr std::int64_t QuietMs = 500;     // a copy this short shows no progress
 constexpr std::int64_t RedrawMs = 100;    // at most ten times a second
 constexpr std::int64_t KeyLookMs = 20;    // Esc is seen well within 0.1 s
 
-// Where the progress row starts, and the times of the next key look and draw.
+// Where the progress row starts, the times of the next key look and draw,
+// the figures last heard and whether the row was drawn.
 int rowX = 1;
 int rowY = 1;
 std::int64_t nextLookMs = 0;
 std::int64_t nextDrawMs = 0;
+std::int64_t lastCopied = 0;
+std::int64_t lastTotal = 0;
+bool shown = false;
 
 int Percent(std::int64_t copied, std::int64_t total) {
     if (total <= 0 || copied >= total) return 100;  // a source that grew meanwhile stays at 100
@@ -30,6 +34,7 @@ void DrawProgress(std::int64_t copied, std::int64_t total) {
     if (len <= 0) return;
     ConGotoXY(rowX, rowY);
     ConWrite(std::string_view(text, static_cast<std::size_t>(len)));
+    shown = true;
 }
 
 }  // namespace
@@ -41,9 +46,12 @@ void CopyProgressStart() {
     std::int64_t now = SysClockMs();
     nextLookMs = now;
     nextDrawMs = now + QuietMs;
+    shown = false;
 }
 
 bool CopyProgressGoing(std::int64_t copied, std::int64_t total) {
+    lastCopied = copied;
+    lastTotal = total;
     std::int64_t now = SysClockMs();
     if (now < nextLookMs) return true;
     nextLookMs = now + KeyLookMs;
@@ -56,4 +64,9 @@ bool CopyProgressGoing(std::int64_t copied, std::int64_t total) {
 
 void CopyProgressEnd() {
     ConEscTyped();
+    // The figures as the copy ended, and a line end, so an error line goes below them.
+    if (shown) {
+        DrawProgress(lastCopied, lastTotal);
+        ConWriteLn();
+    }
 }

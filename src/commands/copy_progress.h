@@ -20,5 +20,6 @@ void CopyProgressStart();
 // The copy's watch (a CopyWatch): false once Esc was typed.
 bool CopyProgressGoing(std::int64_t copied, std::int64_t total);
 
-// After the copy: drops what was typed since the watch last looked.
+// After the copy: drops what was typed since the watch last looked; progress
+// that was shown is brought up to the end, the cursor on the next row.
 void CopyProgressEnd();
