@@ -5,7 +5,6 @@
 // touched, and no half-written target left by a copy that was running.
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "e2e/support/drive_dir.h"
+#include "e2e/support/host_file.h"
 #include "e2e/support/process_probe.h"
 #include "e2e/support/pty_session.h"
 #include "e2e/support/tree_snapshot.h"
@@ -62,11 +62,7 @@ protected:
     // A sparse source: a copy of it takes long enough to be caught in the
     // middle, and costs no disk for the source itself.
     void MakeLargeSource() {
-        int fd = open((drive.Path() + "/large.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
-        ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), LargeSize - tail.size()), static_cast<ssize_t>(tail.size()));
-        close(fd);
+        ASSERT_TRUE(MakeSparseFile(drive.Path() + "/large.bin", LargeSize, head, tail));
     }
 
     // Copies LARGE.BIN to COPY.BIN and waits until the copy is under way.
