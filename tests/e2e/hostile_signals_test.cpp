@@ -189,6 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"SighupAtAQuestion", SIGHUP, Moment::Question},
                       StopCase{"SigtermDuringACopy", SIGTERM, Moment::Copy},
                       StopCase{"SighupDuringACopy", SIGHUP, Moment::Copy},
+                      StopCase{"Sigusr1DuringACopy", SIGUSR1, Moment::Copy},
                       StopCase{"SigtermWhileTyping", SIGTERM, Moment::Typing},
                       StopCase{"SighupWhileTyping", SIGHUP, Moment::Typing},
                       StopCase{"SigtermWhileAProgramRuns", SIGTERM, Moment::Child},
