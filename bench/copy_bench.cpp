@@ -85,10 +85,14 @@ int main(int argc, char** argv) {
     DosInitFrom({{'D', dir}}, dir);
     TimeProgram({"dd", "if=" + source, "of=/dev/null", "bs=1M", "status=none"});  // into the page cache
 
-    // The copy as the command makes it, the same copy unwatched, dd, cp.
+    // Each round: the same copy unwatched, the copy as the command makes it,
+    // dd, cp. The first copy of a round is the slowest, whichever it is (the
+    // file system is still busy with the target removed before it), so it is
+    // the unwatched one, which is no goal's figure; the watched copy and dd
+    // each follow a copy and a removal.
     double best[4] = {1e9, 1e9, 1e9, 1e9};
     for (int round = 0; round < Rounds; ++round) {
-        for (bool watched : {true, false}) {
+        for (bool watched : {false, true}) {
             auto start = std::chrono::steady_clock::now();
             CopyProgressStart();
             FileOpResult result = FileOpCopy(CsMake<79>("D:\\SOURCE.BIN"), CsMake<79>("D:\\TARGET.BIN"),
