@@ -1,13 +1,15 @@
-// A 256 MiB copy by FileOpCopy beside dd with 32 KiB blocks and cp of the
-// same file, in the same run and on the same file system.
+// A 256 MiB copy by FileOpCopy, watched as the copy command watches it (the
+// clock after every block, the keyboard every 20 ms, the progress drawn ten
+// times a second after half a second), beside dd with 32 KiB blocks and cp of
+// the same file, in the same run and on the same file system.
 //
 //   copy_bench [MiB] [directory]     (default 256 MiB in $TMPDIR, else /tmp)
 //
 // The source is written once and read once before timing, so every copy
-// starts from the page cache; each copy is made three times, rounds
+// starts from the page cache; each copy is made five times, rounds
 // interleaved, and the fastest of each is shown. The target is removed
 // between copies. Ratios are FileOpCopy's time over the reference's; the goal
-// is at most 1.1 times dd's.
+// is at most dd's time: watching the copy costs it nothing measurable.
 
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -23,12 +25,13 @@
 
 #include "bench_table.h"
 #include "commands/commands.h"
+#include "commands/copy_progress.h"
 #include "platform/dos/dos.h"
 
 namespace {
 
-constexpr int Rounds = 3;
-constexpr double Goal = 1.1;
+constexpr int Rounds = 5;
+constexpr double Goal = 1.0;
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -82,17 +85,28 @@ int main(int argc, char** argv) {
     DosInitFrom({{'D', dir}}, dir);
     TimeProgram({"dd", "if=" + source, "of=/dev/null", "bs=1M", "status=none"});  // into the page cache
 
-    double best[3] = {1e9, 1e9, 1e9};
+    // Each round: the same copy unwatched, the copy as the command makes it,
+    // dd, cp. The first copy of a round is the slowest, whichever it is (the
+    // file system is still busy with the target removed before it), so it is
+    // the unwatched one, which is no goal's figure; the watched copy and dd
+    // each follow a copy and a removal.
+    double best[4] = {1e9, 1e9, 1e9, 1e9};
     for (int round = 0; round < Rounds; ++round) {
-        auto start = std::chrono::steady_clock::now();
-        FileOpResult result = FileOpCopy(CsMake<79>("D:\\SOURCE.BIN"), CsMake<79>("D:\\TARGET.BIN"));
-        double t = SecondsSince(start);
-        if (result != 0 || std::filesystem::file_size(target) != mib << 20) {
-            std::fprintf(stderr, "FileOpCopy failed with code %d\n", result);
-            return 1;
+        for (bool watched : {false, true}) {
+            auto start = std::chrono::steady_clock::now();
+            CopyProgressStart();
+            FileOpResult result = FileOpCopy(CsMake<79>("D:\\SOURCE.BIN"), CsMake<79>("D:\\TARGET.BIN"),
+                                             watched ? CopyProgressGoing : nullptr);
+            CopyProgressEnd();
+            double t = SecondsSince(start);
+            if (result != 0 || std::filesystem::file_size(target) != mib << 20) {
+                std::fprintf(stderr, "FileOpCopy failed with code %d\n", result);
+                return 1;
+            }
+            double& fastest = best[watched ? 0 : 3];
+            fastest = std::min(fastest, t);
+            Remove(target);
         }
-        best[0] = std::min(best[0], t);
-        Remove(target);
         double dd = TimeProgram({"dd", "if=" + source, "of=" + target, "bs=32768", "status=none"});
         Remove(target);
         double cp = TimeProgram({"cp", source, target});
@@ -109,10 +123,12 @@ int main(int argc, char** argv) {
     double ratio = best[0] / best[1];
     std::printf("copy of a %zu MiB file, fastest of %d:\n", mib, Rounds);
     std::printf("  FileOpCopy (32 KiB buffer) : %8.3f s\n", best[0]);
+    std::printf("  the same copy unwatched    : %8.3f s   ratio watched / unwatched : %5.2f\n", best[3],
+                best[0] / best[3]);
     std::printf("  dd bs=32768                : %8.3f s   ratio FileOpCopy / dd : %5.2f   (goal: at most %.2f)\n",
                 best[1], ratio, Goal);
     std::printf("  cp                         : %8.3f s   ratio FileOpCopy / cp : %5.2f\n", best[2], best[0] / best[2]);
     BenchRow("copy of a " + std::to_string(mib) + " MiB file", BenchFigure(best[0], "s", 3),
-             "dd bs=32768 " + BenchFigure(best[1], "s", 3), ratio, "<= 1.1", BenchMet(ratio <= Goal));
+             "dd bs=32768 " + BenchFigure(best[1], "s", 3), ratio, "<= 1.0", BenchMet(ratio <= Goal));
     return 0;
 }

@@ -37,9 +37,14 @@ constexpr FileOpResult SecondRefused = 4;
 // Delete: the host refused the erase (a directory this user may not write,
 // another user's file in a sticky directory); the file is still there.
 constexpr FileOpResult EraseRefused = 4;
-// Copy: the target took fewer bytes than offered (full disk, file-size
-// limit); it keeps what was written, the source is untouched.
+// Copy: the disk is full. Either the host refused to create the target for
+// want of room (space, quota, inodes), and nothing was created, or the target
+// took fewer bytes than offered (full disk, file-size limit) and keeps what
+// was written. The source is untouched.
 constexpr FileOpResult ShortWrite = 5;
+// Copy: given up while it ran, at the watch's word; the target is removed.
+// Never shown: the command ends as if nothing had been asked.
+constexpr FileOpResult Cancelled = 255;
 }  // namespace FileOpCode
 
 using FileOpName = CountedString<79>;
@@ -49,7 +54,12 @@ using FileOpName = CountedString<79>;
 // read. Creates, reads and changes nothing, and opens nothing for writing.
 bool FileOpExists(const FileOpName& name);
 
-FileOpResult FileOpCopy(const FileOpName& source, const FileOpName& target);
+// What a copy tells while it runs: called after every block moved, with the
+// bytes copied so far and the source's size when the copy began. False gives
+// the copy up.
+using CopyWatch = bool (*)(std::int64_t copied, std::int64_t total);
+
+FileOpResult FileOpCopy(const FileOpName& source, const FileOpName& target, CopyWatch watch = nullptr);
 FileOpResult FileOpRename(const FileOpName& oldName, const FileOpName& newName);
 FileOpResult FileOpDelete(const FileOpName& name);
 // Writes the file's bytes to the console one by one; a key pauses after the

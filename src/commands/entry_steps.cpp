@@ -53,5 +53,6 @@ void EndChangeCommand(FileOpResult result, std::string_view suffix) {
         HoldUntilKey();
     }
     CloseActiveWindow();
-    if (result == FileOpCode::Done) ReloadListing(false);
+    // A short write leaves the target's start in its directory.
+    if (result == FileOpCode::Done || result == FileOpCode::ShortWrite) ReloadListing(false);
 }

@@ -32,5 +32,6 @@ void WriteErrorLine(FileOpResult code, std::string_view suffix);
 void HoldUntilKey();
 
 // The end of rename, copy and delete: a failure's error line held until a
-// key, the window closed, and the listing read again after a success.
+// key, the window closed, and the listing read again after a success or a
+// full disk (a copy's target may then hold what was written).
 void EndChangeCommand(FileOpResult result, std::string_view suffix);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -349,6 +350,32 @@ TEST_F(EntryCommand, CopyIsRelativeToTheCurrentDirectory) {
     EXPECT_EQ(tree.Read("d/sub/c.txt"), "gamma");
     EXPECT_EQ(Listed(), (std::vector<std::string>{".", "..", "C.TXT"}));
     EXPECT_EQ(SelIndex, 1);
+}
+
+// Keys typed behind the answer come while the copy runs: they are dropped,
+// so none of them acts afterwards, and an Esc among them gives the copy up,
+// its target removed and the listing left as it was (no reload, no wait).
+TEST_F(EntryCommand, KeysTypedDuringACopyAreDroppedAndEscGivesItUp) {
+    struct Case {
+        const char* name;
+        const char* typed;
+        bool copied;
+    } cases[] = {
+        {"keys typed on", "COPY.TXT\r7x\r", true},
+        {"Esc among them", "COPY.TXT\ra\x1b" "7", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListAndSelect("D:\\*.*", "B.TXT");
+        Steps({c.typed});
+        CopyCommand(Selected);
+        EXPECT_TRUE(keys.ScriptDone());
+        EXPECT_EQ(waits_.size(), 1u);  // only the answer was waited for
+        EXPECT_EQ(tree.Exists("d/copy.txt"), c.copied);
+        EXPECT_EQ(SelIndex, c.copied ? 1 : Selected);
+        EXPECT_FALSE(WindowExists(PromptWindow));
+        std::remove(tree.Path("d/copy.txt").c_str());
+    }
 }
 
 TEST_F(EntryCommand, DeleteOnlyOnAFirstLetterY) {

@@ -1,11 +1,15 @@
 // A copy that runs out of room, in a real terminal: on a small tmpfs that
-// fills up, and under a file-size limit. dosfm says "Error #5 in copying",
-// keeps what was written as the target's start, leaves the source as it was
-// and goes on working (its information then tells of the full disk); the
-// terminal is put back at the end.
+// fills up, under a file-size limit, and on a file system with no inode left
+// for the target. dosfm says "Error #5 in copying", keeps what was written as
+// the target's start (the listing, read again, shows it) or creates nothing
+// when the target could not be made, leaves the source as it was and goes on
+// working (its information then tells of the full disk); the terminal is put
+// back at the end.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <string>
@@ -14,6 +18,7 @@
 #include "e2e/support/host_file.h"
 #include "e2e/support/private_mount.h"
 #include "e2e/support/pty_session.h"
+#include "e2e/support/tree_snapshot.h"
 #include "e2e/support/user_steps.h"
 
 namespace {
@@ -108,9 +113,38 @@ TEST_F(FullDiskE2E, AFileSizeLimitEndsTheCopyWithError5) {
     };
     {
         PtySession pty(options);
-        CopyFailsShort(pty, "COPY.BIN");
+        CopyFailsShortAndGoesOn(pty, "COPY.BIN");
+        // Read again after the error: the cut-off target is listed.
+        EXPECT_TRUE(SelectEntry(pty, "COPY.BIN")) << pty.Describe();
+        EndsAsUsual(pty);
     }
     ExpectTargetStart(drive.Path() + "/copy.bin", limit);
+}
+
+// A file system that has no inode left refuses to make the target at all:
+// that too is a full disk, and nothing is created.
+TEST_F(FullDiskE2E, NoRoomForTheTargetItselfIsError5WithNothingCreated) {
+    DriveDir small("full-i");
+    ASSERT_TRUE(small.Made());
+    std::string why = MountPrivateTmpfs(small.Path(), 1 << 20, 0755, 4);
+    if (!why.empty()) GTEST_SKIP() << "no small file system to fill: " << why;
+    int made = 0;
+    for (;; ++made) {
+        std::string name = small.Path() + "/f" + std::to_string(made);
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0) break;
+        close(fd);
+    }
+    ASSERT_GT(made, 0);
+    TreeSnapshot before = SnapshotTree(small.Path());
+    PtyOptions options = drive.Options();
+    options.Env.push_back({"DOSFM_DRIVE_E", small.Path()});
+    {
+        PtySession pty(options);
+        CopyFailsShort(pty, "E:\\NEW.BIN");
+    }
+    EXPECT_EQ(TreeDifference(before, SnapshotTree(small.Path())), "");
+    UnmountPrivate(small.Path());
 }
 
 }  // namespace

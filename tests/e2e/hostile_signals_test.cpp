@@ -1,11 +1,10 @@
 // Signals at the awkward moments, in a real terminal: SIGTERM and SIGHUP while
 // a question is open, in the middle of a copy and while a program runs;
-// Ctrl-C at every question and every wait for a key. dosfm ends with its
-// exit code, the terminal as the user had it, and no file touched but the
-// one a copy was writing.
+// Ctrl-C at every question, every wait for a key and in the middle of a copy.
+// dosfm ends with its exit code, the terminal as the user had it, no file
+// touched, and no half-written target left by a copy that was running.
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "e2e/support/drive_dir.h"
+#include "e2e/support/host_file.h"
 #include "e2e/support/process_probe.h"
 #include "e2e/support/pty_session.h"
 #include "e2e/support/tree_snapshot.h"
@@ -59,6 +59,38 @@ protected:
         drive.Dir("sub");
     }
 
+    // A sparse source: a copy of it takes long enough to be caught in the
+    // middle, and costs no disk for the source itself.
+    void MakeLargeSource() {
+        ASSERT_TRUE(MakeSparseFile(drive.Path() + "/large.bin", LargeSize, head, tail));
+    }
+
+    // Copies LARGE.BIN to COPY.BIN and waits until the copy is under way.
+    void StartLargeCopy(PtySession& pty) {
+        ASSERT_TRUE(SelectEntry(pty, "LARGE.BIN")) << pty.Describe();
+        pty.Send("3");
+        ASSERT_TRUE(WaitForQuestion(pty, "Copy file D:\\LARGE.BIN to: ")) << pty.Describe();
+        pty.Send("copy.bin\r");
+        std::string target = drive.Path() + "/copy.bin";
+        ASSERT_TRUE(pty.WaitFor([&](PtySession&) {
+            struct stat st {};
+            return stat(target.c_str(), &st) == 0 && st.st_size > 0;
+        })) << pty.Describe();
+    }
+
+    // The source is whole, and the copy's target is gone: had the copy
+    // ended before dosfm did, the target would be there, whole.
+    void ExpectSourceWholeAndNoTarget() {
+        struct stat st {};
+        ASSERT_EQ(stat((drive.Path() + "/large.bin").c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, LargeSize);
+        EXPECT_EQ(ReadStart(drive.Path() + "/large.bin", head.size()), head);
+        EXPECT_FALSE(drive.Exists("copy.bin")) << "the half-written target was left";
+    }
+
+    static constexpr off_t LargeSize = off_t(8) << 30;
+    const std::string head = "the head of a large file";
+    const std::string tail = "and its tail";
     DriveDir drive{"sig"};
 };
 
@@ -74,22 +106,7 @@ void PrintTo(const StopCase& c, std::ostream* os) {
     *os << c.Name;
 }
 
-class StopSignalE2E : public SignalsE2E, public ::testing::WithParamInterface<StopCase> {
-protected:
-    // A sparse source: a copy of it takes long enough to be caught in the
-    // middle, and costs no disk for the source itself.
-    void MakeLargeSource() {
-        int fd = open((drive.Path() + "/large.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
-        ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), LargeSize - tail.size()), static_cast<ssize_t>(tail.size()));
-        close(fd);
-    }
-
-    static constexpr off_t LargeSize = off_t(1) << 30;
-    const std::string head = "the head of a large file";
-    const std::string tail = "and its tail";
-};
+class StopSignalE2E : public SignalsE2E, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(StopSignalE2E, EndsWith128PlusTheSignalAndTheTerminalPutBack) {
     const StopCase& c = GetParam();
@@ -113,18 +130,9 @@ TEST_P(StopSignalE2E, EndsWith128PlusTheSignalAndTheTerminalPutBack) {
         pty.Send("new");
         ASSERT_TRUE(pty.WaitForText("to: new")) << pty.Describe();
         break;
-    case Moment::Copy: {
-        ASSERT_TRUE(SelectEntry(pty, "LARGE.BIN")) << pty.Describe();
-        pty.Send("3");
-        ASSERT_TRUE(WaitForQuestion(pty, "Copy file D:\\LARGE.BIN to: ")) << pty.Describe();
-        pty.Send("copy.bin\r");
-        std::string target = drive.Path() + "/copy.bin";
-        ASSERT_TRUE(pty.WaitFor([&](PtySession&) {
-            struct stat st {};
-            return stat(target.c_str(), &st) == 0 && st.st_size > 0;
-        })) << pty.Describe();
+    case Moment::Copy:
+        StartLargeCopy(pty);
         break;
-    }
     case Moment::Typing: {
         // In the middle of a stream of output: the signal may cut a
         // sequence to the terminal short.
@@ -160,16 +168,7 @@ TEST_P(StopSignalE2E, EndsWith128PlusTheSignalAndTheTerminalPutBack) {
     }
 
     if (c.When == Moment::Copy) {
-        // The source is whole; the target holds the start of it, cut off.
-        struct stat st {};
-        ASSERT_EQ(stat((drive.Path() + "/large.bin").c_str(), &st), 0);
-        EXPECT_EQ(st.st_size, LargeSize);
-        EXPECT_EQ(ReadStart(drive.Path() + "/large.bin", head.size()), head);
-        ASSERT_EQ(stat((drive.Path() + "/copy.bin").c_str(), &st), 0);
-        ASSERT_LT(st.st_size, LargeSize / 4) << "the copy was not caught in the middle";
-        std::string copied = drive.Read("copy.bin");
-        EXPECT_EQ(copied.substr(0, head.size()), head);
-        EXPECT_EQ(copied.find_first_not_of('\0', head.size()), std::string::npos);
+        ExpectSourceWholeAndNoTarget();
     } else {
         EXPECT_EQ(TreeDifference(before, SnapshotTree(drive.Path())), "");
     }
@@ -190,6 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"SighupAtAQuestion", SIGHUP, Moment::Question},
                       StopCase{"SigtermDuringACopy", SIGTERM, Moment::Copy},
                       StopCase{"SighupDuringACopy", SIGHUP, Moment::Copy},
+                      StopCase{"Sigusr1DuringACopy", SIGUSR1, Moment::Copy},
                       StopCase{"SigtermWhileTyping", SIGTERM, Moment::Typing},
                       StopCase{"SighupWhileTyping", SIGHUP, Moment::Typing},
                       StopCase{"SigtermWhileAProgramRuns", SIGTERM, Moment::Child},
@@ -241,6 +241,21 @@ TEST_P(BreakAtPromptE2E, EndsWith255AndTouchesNothing) {
     EXPECT_TRUE(pty.Contains(std::string(c.Typed) + "^C")) << pty.Describe();
     ExpectTerminalPutBack(pty);
     EXPECT_EQ(TreeDifference(before, SnapshotTree(drive.Path())), "");
+}
+
+// Ctrl-C in the middle of a copy is Ctrl-Break as anywhere, and the copy's
+// target goes with it.
+TEST_F(SignalsE2E, BreakDuringACopyEndsWith255AndRemovesTheTarget) {
+    MakeLargeSource();
+    PtySession pty(drive.Options());
+    ASSERT_TRUE(ListPath(pty, "D:\\", "A.TXT")) << pty.Describe();
+    StartLargeCopy(pty);
+    pty.Send(PtyKeys::CtrlC);
+    PtyExit end = pty.WaitExit();
+    EXPECT_TRUE(end.Exited && end.Code == 255) << pty.Describe();
+    EXPECT_TRUE(pty.Contains("^C")) << pty.Describe();
+    ExpectTerminalPutBack(pty);
+    ExpectSourceWholeAndNoTarget();
 }
 
 constexpr const char* DelKey = "\x1b[3~";

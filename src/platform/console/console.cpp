@@ -401,6 +401,25 @@ std::uint8_t ConReadKey() {
     return ReadKey(false);
 }
 
+bool ConEscTyped() {
+    // Presenting takes in the input that waits, and acts on signals.
+    backend->Present(true, ConCursor());
+    CheckBreak();
+    bool esc = false;
+    pendingScan = -1;
+    for (;;) {
+        if (!keyHeld) {
+            if (!backend->KeyReady(false)) break;
+            heldKey = backend->TakeKey();
+        }
+        keyHeld = false;
+        if (heldKey.Ch == KeyEsc && !heldKey.Pasted) esc = true;
+    }
+    deviceSaidNoKey = false;
+    CheckBreak();
+    return esc;
+}
+
 void ConSetCursorType(std::uint8_t startLine, std::uint8_t endLine) {
     cursorStart = startLine;
     cursorEnd = endLine;

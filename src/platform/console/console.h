@@ -70,6 +70,12 @@ void ConFlush();
 bool ConKeyPressed();
 std::uint8_t ConReadKey();
 
+// For work the user may cancel while it runs: takes in what was typed
+// meanwhile without waiting, drops every key of it and tells whether one was
+// Esc (typed, not pasted), so nothing typed blindly acts later. Shows what was
+// written so far and acts on Ctrl-Break, as a key look does.
+bool ConEscTyped();
+
 // The cursor shape, as the BIOS cursor-type service sets it: start line with
 // bit 5 set hides the cursor.
 void ConSetCursorType(std::uint8_t startLine, std::uint8_t endLine);

@@ -37,6 +37,7 @@ constexpr std::uint16_t DosInvalidDrive = 15;
 constexpr std::uint16_t DosCurrentDirectory = 16;
 constexpr std::uint16_t DosNotSameDevice = 17;
 constexpr std::uint16_t DosNoMoreFiles = 18;
+constexpr std::uint16_t DosDiskFull = 39;  // no room for a new file (space, quota or inodes)
 constexpr std::uint16_t DosReadFault = 100;
 constexpr std::uint16_t DosWriteFault = 101;
 
@@ -135,6 +136,17 @@ void SysWriteBlock(SysFile& file, const void* buffer, std::uint16_t count, std::
                    const std::source_location& where = std::source_location::current());
 void SysClose(SysFile& file, IoCheck check = IoCheck::Stop,
               const std::source_location& where = std::source_location::current());
+// Closes a file that SysCreate made and removes it: the work it was made for
+// was given up. Stop-on-error. A file that SysCreate made and that is not
+// closed yet is also removed when the program ends before it is closed,
+// whatever ends it (Ctrl-Break, a run-time error, a signal).
+void SysDiscard(SysFile& file, const std::source_location& where = std::source_location::current());
+// The size in bytes of an open file.
+std::int64_t SysFileSize(const SysFile& file);
+
+// A monotonic clock in milliseconds, coarse (a few milliseconds) and cheap
+// enough to read after every block of a copy.
+std::int64_t SysClockMs();
 
 // Runs the program behind the DOS path with the parameter line (at most 126
 // characters), the terminal handed to it until it ends. The outcome is not read.

@@ -8,6 +8,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_attributes.h"
+#include "platform/dos/dos_created.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_given_names.h"
 #include "platform/dos/dos_names.h"
@@ -66,7 +67,7 @@ std::uint16_t Create(SysFile& file, std::string_view name, std::uint16_t recSize
     // The DOS name in lower case is the new host name; an existing host
     // entry of that name is never replaced.
     std::string host = DosJoinHost(t.ParentHost, DosLower(t.Name));
-    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    int fd = DosCreateRemembered(host);
     if (fd < 0) return DosErrorOf(errno, DosAccessDenied);
     DosNoteMade(t.ParentHost, DosLower(t.Name), t.Name);
     Opened(file, fd, recSize);
@@ -112,6 +113,7 @@ std::uint16_t Close(SysFile& file) {
     int fd = file.Fd;
     file.Fd = -1;
     if (fd < 0) return DosBadHandle;
+    DosForgetCreated(fd);
     if (close(fd) != 0) return errno == EBADF ? DosBadHandle : DosWriteFault;
     return 0;
 }

@@ -43,6 +43,9 @@ std::uint16_t DosErrorOf(int hostErrno, std::uint16_t fallback) {
             return DosBadHandle;
         case EXDEV:
             return DosNotSameDevice;
+        case ENOSPC:
+        case EDQUOT:
+            return DosDiskFull;
         default:
             return fallback;
     }

@@ -12,8 +12,17 @@ using ExitHook = void (*)();
 // be safe to run more than once.
 void SysAddExitHook(ExitHook hook);
 
-// Runs the exit hooks (each at most once per call).
+// Registers a hook that must run also when a signal ends the process from
+// inside its handler, where nothing else may run: it makes only
+// async-signal-safe calls on what it prepared beforehand. Ending the usual
+// way runs these hooks too, before the others.
+void SysAddSignalSafeExitHook(ExitHook hook);
+
+// Runs the signal-safe hooks, then the others (each at most once per call).
 void SysRunExitHooks();
+
+// Runs only the signal-safe hooks: for a signal handler that ends the process.
+void SysRunSignalSafeExitHooks();
 
 // Ends the process with the exit code after running the exit hooks.
 [[noreturn]] void SysTerminate(int code);

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "platform/process/break.h"
+#include "platform/process/terminate.h"
 
 volatile std::sig_atomic_t TermResizePending = 0;
 volatile std::sig_atomic_t TermSuspendPending = 0;
@@ -56,12 +57,15 @@ void OnStop(int sig) {
     }
     // Busy elsewhere (a long operation, a child program): end now. The
     // interrupted code may hold any lock (inside malloc, stdio), so nothing
-    // but the prepared restore and _exit: no exit hooks, no atexit handlers.
+    // but the prepared restore, the signal-safe exit hooks (a copy's target
+    // removed) and _exit: no other exit hooks, no atexit handlers.
+    SysRunSignalSafeExitHooks();
     if (rawRestore != nullptr) rawRestore();
     _exit(TermStopExitCode(sig));
 }
 
 void OnFatal(int sig) {
+    SysRunSignalSafeExitHooks();
     if (rawRestore != nullptr) rawRestore();
     signal(sig, SIG_DFL);
     raise(sig);

@@ -14,11 +14,14 @@
 //   SIGTERM, SIGHUP  end the program with exit code 128 + signal; acted on in
 //                    the key wait when it is blocked (a normal exit), else at
 //                    once inside the handler: the terminal is put back with
-//                    async-signal-safe calls only and the process leaves with
-//                    _exit, running no exit hooks or handlers
+//                    async-signal-safe calls only, the signal-safe exit hooks
+//                    run (a copy's half-written target is removed) and the
+//                    process leaves with _exit, running no other exit hooks or
+//                    handlers
 //   every other signal whose default action ends the process (faults, abort,
 //   quit, broken pipe, user, timer, limit, power, I/O and real-time signals)
-//                    the terminal is put back, then the signal is raised again
+//                    the signal-safe exit hooks run and the terminal is put
+//                    back, then the signal is raised again
 //                    with its default action
 // Left alone: SIGKILL, which cannot be caught, and SIGXFSZ, which the DOS
 // layer ignores so that a write past the file size limit fails instead.

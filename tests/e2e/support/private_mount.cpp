@@ -16,7 +16,7 @@ std::string Failure(const char* what) {
 
 }  // namespace
 
-std::string MountPrivateTmpfs(const std::string& dir, std::size_t bytes, mode_t mode) {
+std::string MountPrivateTmpfs(const std::string& dir, std::size_t bytes, mode_t mode, std::size_t inodes) {
     if (geteuid() != 0) return "mounting a tmpfs needs root, and the tests run as an unprivileged user";
     static bool ownNamespace = false;
     if (!ownNamespace) {
@@ -27,6 +27,7 @@ std::string MountPrivateTmpfs(const std::string& dir, std::size_t bytes, mode_t 
     char octal[8];
     std::snprintf(octal, sizeof octal, "%o", static_cast<unsigned>(mode));
     std::string options = "size=" + std::to_string(bytes) + ",mode=" + octal;
+    if (inodes != 0) options += ",nr_inodes=" + std::to_string(inodes);
     if (mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
         return Failure("mount tmpfs");
     }

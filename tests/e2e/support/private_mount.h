@@ -9,10 +9,12 @@
 #include <cstddef>
 #include <string>
 
-// Mounts a tmpfs of that many bytes at dir, its root with that mode. Returns
-// an empty text, or why it cannot be done (not root, no namespaces), for the
-// skip message.
-std::string MountPrivateTmpfs(const std::string& dir, std::size_t bytes, mode_t mode = 0755);
+// Mounts a tmpfs of that many bytes at dir, its root with that mode, and with
+// at most that many inodes, its root's included (0: as many as tmpfs gives).
+// Returns an empty text, or why it cannot be done (not root, no namespaces),
+// for the skip message.
+std::string MountPrivateTmpfs(const std::string& dir, std::size_t bytes, mode_t mode = 0755,
+                              std::size_t inodes = 0);
 
 // Unmounts what MountPrivateTmpfs put at dir.
 void UnmountPrivate(const std::string& dir);

@@ -257,6 +257,36 @@ TEST_F(Console, PastedKeysAreDroppedByKeyReadsAndTypedByLineInput) {
     EXPECT_EQ(ConReadChar(), 'y');
 }
 
+// A look during work the user may cancel never waits, drops every key
+// waiting (an extended key whole, one a look held, pasted text) and tells
+// whether a typed Esc was among them.
+TEST_F(Console, AnEscLookDropsWhatWasTypedAndTellsOfEsc) {
+    struct Case {
+        const char* name;
+        void (*script)(HeadlessConsole&);
+        bool esc;
+    } cases[] = {
+        {"nothing typed", [](HeadlessConsole&) {}, false},
+        {"keys without Esc", [](HeadlessConsole& k) { k.Type("7y\r").Extended(0x50); }, false},
+        {"Esc among keys", [](HeadlessConsole& k) { k.Type("a").Key(27).Extended(0x48).Type("b"); }, true},
+        {"Esc only pasted", [](HeadlessConsole& k) { k.Paste("\x1b").Type("c"); }, false},
+    };
+    for (const Case& c : cases) {
+        c.script(keys);
+        EXPECT_EQ(ConEscTyped(), c.esc) << c.name;
+        EXPECT_TRUE(keys.ScriptDone()) << c.name;
+        EXPECT_FALSE(ConEscTyped()) << c.name;  // nothing is left, and no look waits
+    }
+    keys.Extended(0x50);
+    EXPECT_TRUE(ConKeyPressed());
+    EXPECT_EQ(ConReadKey(), 0);  // the scan code waits as the second half
+    keys.Type("d");
+    EXPECT_TRUE(ConKeyPressed());  // held by the look
+    EXPECT_FALSE(ConEscTyped());
+    ConWrite("x");
+    EXPECT_FALSE(ConKeyPressed()) << "a key dropped by the look came back";
+}
+
 TEST_F(Console, AQuietSecondPollShowsTheScreenBeforeItMayWait) {
     keys.Type("k");
     ConWrite("hello");
@@ -276,6 +306,7 @@ TEST_F(Console, BreakEndsTheProgramWithCaretCAndCode255) {
         {"key read", [] { ConReadKey(); }},
         {"output", [] { ConWrite("x"); }},
         {"clear", [] { ConClear(); }},
+        {"Esc look", [] { ConEscTyped(); }},
         {"line input", [] {
              CountedString<10> s;
              ConReadLn(s);
