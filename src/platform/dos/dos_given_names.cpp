@@ -110,7 +110,7 @@ void DosGivenNames::Reindex(std::size_t room) {
     for (std::uint32_t i = 0; i < records_.size(); ++i) {
         const Record& r = records_[i];
         if (!r.Live) continue;
-        Place(byHost_, r.HostHash, i + 1);
+        Place(byHost_, HostHash(HostText(r)), i + 1);
         Place(byName_, NameHash(r.Given.Name), i + 1);
     }
 }
@@ -141,8 +141,8 @@ void DosGivenNames::Give(std::string_view host, const DosGivenName& given) {
         --live_;
         moved = true;
     }
-    records_.push_back(Record{hash, static_cast<std::uint32_t>(hosts_.size()), static_cast<std::uint32_t>(host.size()),
-                              given, true});
+    records_.push_back(
+        Record{given, static_cast<std::uint32_t>(hosts_.size()), static_cast<std::uint16_t>(host.size()), true});
     hosts_.append(host);
     ++live_;
     auto at = static_cast<std::uint32_t>(records_.size());

@@ -74,10 +74,9 @@ public:
 
 private:
     struct Record {
-        std::uint64_t HostHash;
-        std::uint32_t HostAt;
-        std::uint32_t HostLength;
         DosGivenName Given;
+        std::uint32_t HostAt;
+        std::uint16_t HostLength;  // a host name the DOS view holds is at most 65,535 bytes
         bool Live;
     };
     std::string_view HostText(const Record& r) const { return std::string_view(hosts_.data() + r.HostAt, r.HostLength); }

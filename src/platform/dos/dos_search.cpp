@@ -176,9 +176,21 @@ bool FillBlock(Search& s) {
     if (bounded) {
         std::sort_heap(s.Block.begin(), s.Block.end());
         s.BlockIsLast = s.Block.size() < FirstBlock;
+        // Room for the names the block will hand out anew, in one step.
+        std::size_t names = 0;
+        std::size_t bytes = 0;
+        for (const Pick& p : s.Block) {
+            DosEntry e(s.Dir, p.At);
+            if (e.Kept()) continue;
+            ++names;
+            bytes += e.HostLength();
+        }
+        s.Given->Reserve(names, bytes);
     } else {
         std::sort(s.Block.begin(), s.Block.end());
         s.BlockIsLast = true;
+        // The rest of a large directory: its records' size bounds the bytes
+        // of its host names without a visit to each.
         s.Given->Reserve(s.Block.size(), s.Dir.Records.Size());
     }
     return ok;
