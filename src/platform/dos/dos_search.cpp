@@ -71,6 +71,7 @@ struct Search {
     bool BlockIsLast = false;
     bool Started = false;  // a name has been handed out: Last holds it
     Pick Last{};
+    std::int64_t Matches = 0;  // of the whole search, counted while the first block is found
 };
 
 // Searches abandoned before their end are not told apart from live ones: the
@@ -158,8 +159,9 @@ bool FillBlock(Search& s) {
         DosNameKey name = e.DosName();
         Pick p{name.Hi, name.Lo, static_cast<std::uint32_t>(at)};
         if (s.Started && !(s.Last < p)) return;
-        if (bounded && s.Block.size() == FirstBlock && !(p < s.Block[0])) return;
         if (!IsListed(s, e, name)) return;
+        if (bounded) ++s.Matches;
+        if (bounded && s.Block.size() == FirstBlock && !(p < s.Block[0])) return;
         if (!bounded) {
             ok = s.Block.Push(p);
         } else if (s.Block.size() < FirstBlock) {
@@ -301,6 +303,11 @@ void SysFindFirst(std::string_view mask, std::uint8_t attr, SysSearchRec& rec) {
 void SysFindClose(SysSearchRec& rec) {
     if (Search* s = SearchOf(rec.Search)) Release(*s);
     rec.Search = -1;
+}
+
+std::int64_t SysFindMatchCount(const SysSearchRec& rec) {
+    const Search* s = SearchOf(rec.Search);
+    return s != nullptr ? s->Matches + s->DotCount : 0;
 }
 
 void SysFindNext(SysSearchRec& rec) {
