@@ -71,7 +71,6 @@ private:
     int EndRow() const;
     void PutCursorWhereConsoleHasIt();
     void PutCursorBelowScreen();
-    bool LastRowHoldsScreen() const;
     void PrepareCursorForSignals();
     bool StatusShown() const;
     void DrawStatus();

@@ -53,39 +53,22 @@ void Terminal::PutCursorWhereConsoleHasIt() {
     TermSend(styleReset_);
 }
 
-// Whether the terminal's last row shows part of the screen (a PC row, or the
-// status line right below the blank row): the shell's prompt would land on it.
-bool Terminal::LastRowHoldsScreen() const {
-    return LINES <= ScreenHeight || (StatusShown() && LINES == StatusRow + 1);
-}
-
 // After curses has ended, on any end but Esc's: the cursor on the terminal's
-// last row, column 1, on a clean line (the screen moved up by one when that
-// row holds part of it), so the shell's prompt starts below the screen.
+// last row, column 1, the screen left as it was, so the shell's prompt starts
+// there rather than inside a window's frame.
 void Terminal::PutCursorBelowScreen() {
     if (const char* move = TermCapString("cup")) TermSend(tparm(move, LINES - 1, 0));
     TermSend(TermCapString("cnorm"));
     TermSend(styleReset_);
-    if (LastRowHoldsScreen()) {
-        TermSend(TermCapString("cr"));
-        TermSend(TermCapString("ind") != nullptr ? TermCapString("ind") : "\n");
-    }
 }
 
 // A hidden cursor stays where the last cell left it; an end by a signal puts
-// it where any end but Esc's does: below the screen.
+// it where any end but Esc's does: on the terminal's last row.
 void Terminal::PrepareCursorForSignals() {
     if (LINES == rawCursorRows_) return;
     rawCursorRows_ = LINES;
-    char feed[16] = "";
-    if (LastRowHoldsScreen()) {
-        TermExpand(TermCapString("cr"), feed, sizeof feed - 8);
-        std::size_t used = std::strlen(feed);
-        const char* ind = TermCapString("ind");
-        TermExpand(ind != nullptr ? ind : "\n", feed + used, sizeof feed - used - 1);
-    }
     const char* move = TermCapString("cup");
-    TermPrepareRawCursor(move != nullptr ? tparm(move, LINES - 1, 0) : nullptr, feed);
+    TermPrepareRawCursor(move != nullptr ? tparm(move, LINES - 1, 0) : nullptr);
 }
 
 bool Terminal::StatusShown() const {

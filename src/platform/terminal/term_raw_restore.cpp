@@ -26,8 +26,6 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads t
 // same way.
 char rawCursor[2][32]{};
 std::size_t rawCursorLen[2]{};
-char rawAfter[2][16]{};
-std::size_t rawAfterLen[2]{};
 std::atomic<int> rawCursorSlot{-1};
 
 void WriteAll(const char* bytes, std::size_t length) {
@@ -38,10 +36,9 @@ void WriteAll(const char* bytes, std::size_t length) {
 
 }  // namespace
 
-void TermPrepareRawCursor(const char* move, const char* after) {
+void TermPrepareRawCursor(const char* move) {
     int slot = rawCursorSlot.load(std::memory_order_relaxed) == 0 ? 1 : 0;
     rawCursorLen[slot] = TermExpand(move, rawCursor[slot], sizeof rawCursor[slot]);
-    rawAfterLen[slot] = TermExpand(after, rawAfter[slot], sizeof rawAfter[slot]);
     rawCursorSlot.store(slot, std::memory_order_release);
 }
 
@@ -62,6 +59,5 @@ void TermSendRawRestore() {
     int cursorSlot = rawCursorSlot.load(std::memory_order_acquire);
     if (cursorSlot >= 0) WriteAll(rawCursor[cursorSlot], rawCursorLen[cursorSlot]);
     WriteAll(rawRestore[slot], rawRestoreLen[slot]);
-    if (cursorSlot >= 0) WriteAll(rawAfter[cursorSlot], rawAfterLen[cursorSlot]);
     tcsetattr(STDIN_FILENO, TCSANOW, &TermUserModes);
 }

@@ -22,9 +22,8 @@ extern volatile std::sig_atomic_t TermRestored;
 void TermPrepareRawRestore(const char* cursorStyleReset);
 
 // Makes anew the cursor move that the restore sends first (nullptr: none),
-// so that the shell goes on below the screen, and what it sends last (a line
-// feed when the terminal's last row holds part of the screen; nullptr: none).
-void TermPrepareRawCursor(const char* move, const char* after = nullptr);
+// so that the shell goes on where the end leaves the cursor.
+void TermPrepareRawCursor(const char* move);
 
 // Async-signal-safe: puts the terminal back with plain writes, once, when a
 // restore has been prepared and the terminal is not back already.
