@@ -32,9 +32,9 @@ constexpr const char* Help =
     "  DOSFM_DRIVE_A ... DOSFM_DRIVE_Z  the host directory that is that drive's root\n"
     "                                   (C: is / unless DOSFM_DRIVE_C is set)\n"
     "  NO_COLOR                         set and not empty: a monochrome screen\n"
-    "  TERM, LANG, LC_ALL               the terminal; a UTF-8 locale shows the PC glyphs\n"
+    "  TERM, LANG, LC_ALL               the terminal; UTF-8 shows the PC glyphs\n"
     "\n"
-    "  --help  this help;  --version  the version.   Example: DOSFM_DRIVE_D=~/dos dosfm\n"
+    "Options: --help (this help), --version.   Example: DOSFM_DRIVE_D=~/dos dosfm\n"
     "The manual page has the rest: man dosfm\n";
 
 // Ends with 1 when the text did not all reach out (a closed pipe, a full disk).

@@ -78,7 +78,7 @@ TEST(CommandLine, AnyOtherArgumentIsAMisuseWithTheUsageOnStandardError) {
         {{""}, "dosfm: unknown argument ''\n"},
         {{"--"}, "dosfm: unknown argument '--'\n"},
         // Control and non-ASCII bytes are shown, never sent to the terminal.
-        {{"\x1b]0;owned\a\xC3\xA9"}, "dosfm: unknown argument '\\x1B]0;owned\\x07\\xC3\\xA9'\n"},
+        {{"-\x1b]0;owned\a\xC3\xA9"}, "dosfm: unknown argument '-\\x1B]0;owned\\x07\\xC3\\xA9'\n"},
         {{"--help", "--version"}, "dosfm: too many arguments\n"},
         {{"--version", "x"}, "dosfm: too many arguments\n"},
         {{"D:\\", "E:\\"}, "dosfm: too many arguments\n"},

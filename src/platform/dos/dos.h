@@ -73,8 +73,9 @@ void SysFindFirst(std::string_view mask, std::uint8_t attr, SysSearchRec& rec);
 void SysFindNext(SysSearchRec& rec);
 // Ends a search before its last entry, giving back what the search holds.
 void SysFindClose(SysSearchRec& rec);
-// How many entries the search matches in all, those handed out included; 0
-// for a search that has ended.
+// How many entries the search matches in all, those handed out included
+// (counted in the one pass that finds the first entries, without a second
+// read of the directory); 0 for a search that has ended.
 std::int64_t SysFindMatchCount(const SysSearchRec& rec);
 
 // Full upper-case path, drive and current directory supplied, "." and ".."

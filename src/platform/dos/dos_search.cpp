@@ -153,6 +153,7 @@ bool FillBlock(Search& s) {
     s.LookedFrom = 0;
     s.LookedTo = 0;
     bool bounded = !s.Started;
+    if (bounded) s.Matches = 0;
     bool ok = true;
     DosEachEntry(s.Dir, [&](DosEntry e, std::size_t at) {
         if (!ok || (e.Naming() != DosNaming::Own && e.Naming() != DosNaming::Alias)) return;
@@ -306,8 +307,11 @@ void SysFindClose(SysSearchRec& rec) {
 }
 
 std::int64_t SysFindMatchCount(const SysSearchRec& rec) {
-    const Search* s = SearchOf(rec.Search);
-    return s != nullptr ? s->Matches + s->DotCount : 0;
+    Search* s = SearchOf(rec.Search);
+    if (s == nullptr) return 0;
+    // Counted while the first block is found, which the dots come before.
+    if (!s->Started && s->Block.empty() && !FillBlock(*s)) return 0;
+    return s->Matches + s->DotCount;
 }
 
 void SysFindNext(SysSearchRec& rec) {
