@@ -111,8 +111,10 @@ ConsoleBackend* Terminal::Start() {
     if (style != nullptr) CopyCap(styleReset_, sizeof styleReset_, tparm(style, DefaultCursorStyle));
     AppendCap(styleReset_, sizeof styleReset_, TermCapString("BD"));
     // The user's title is saved before the restore that puts it back exists.
-    if (titleAllowed_) TermSend(SaveTitle);
-    if (titleAllowed_) AppendCap(styleReset_, sizeof styleReset_, RestoreTitle);
+    if (titleAllowed_) {
+        TermSend(SaveTitle);
+        AppendCap(styleReset_, sizeof styleReset_, RestoreTitle);
+    }
     TermPrepareRawRestore(styleReset_);
     if (style != nullptr) {
         int userStyle = ReadCursorStyle();
