@@ -7,7 +7,7 @@
 # parallel jobs (default: every CPU).
 set -e
 cd "$(dirname "$0")"
-scripts/deps.sh
+scripts/deps.sh --test
 jobs="${DOSFM_JOBS:-$(nproc)}"
 
 # suite <build dir> <cmake options...>: configures, builds and runs ctest there.

@@ -1,7 +1,33 @@
 #!/bin/sh
-# Installs the Debian packages that building and testing dosfm need, when any is missing.
+# Installs the Debian packages that dosfm needs, when any is missing:
+#   scripts/deps.sh          what building and running it need (./run.sh)
+#   scripts/deps.sh --test   those and what the tests add (./test.sh)
+# With --list it only prints the packages of that choice, one a line, and
+# installs nothing.
 set -e
-packages="cmake g++ make pkg-config libncurses-dev libgtest-dev libvterm-dev groff-base man-db dpkg-dev clang-14 libclang-rt-14-dev locales clang-tidy-14 cppcheck"
+
+# Building and running: the compiler, CMake, pkg-config and the terminal
+# library's development files.
+run_packages="cmake g++ make pkg-config libncurses-dev"
+# The tests: GoogleTest, libvterm for the end-to-end tests, the manual page
+# check, the Debian package and its check, the fuzzers' clang, the static
+# checks, and the UTF-8 locale the tests run in.
+test_packages="libgtest-dev libvterm-dev groff-base man-db dpkg-dev lintian clang-14 libclang-rt-14-dev clang-tidy-14 cppcheck locales"
+
+packages="$run_packages"
+list=false
+for arg in "$@"; do
+  case "$arg" in
+    --test) packages="$run_packages $test_packages" ;;
+    --list) list=true ;;
+    *) echo "usage: scripts/deps.sh [--test] [--list]" >&2; exit 2 ;;
+  esac
+done
+if $list; then
+  for p in $packages; do echo "$p"; done
+  exit 0
+fi
+
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -24,6 +24,9 @@ extern CountedString<8> ListName;
 extern CountedString<4> ListExt;
 extern ListEntry Entries[MaxEntries + 1];  // Entries[1..EntryCount]; index 0 unused
 extern std::int16_t EntryCount;
+// How many entries the listed path matches, EntryCount of them listed: more
+// when the directory holds more than MaxEntries matches.
+extern std::int64_t MatchCount;
 
 extern std::int16_t SelIndex;
 extern std::int16_t SelColumn;

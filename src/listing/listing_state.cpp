@@ -7,6 +7,7 @@ CountedString<8> ListName;
 CountedString<4> ListExt;
 ListEntry Entries[MaxEntries + 1];
 std::int16_t EntryCount = 0;
+std::int64_t MatchCount = 0;
 
 std::int16_t SelIndex = 1;
 std::int16_t SelColumn = 1;

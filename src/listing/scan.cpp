@@ -43,6 +43,11 @@ void LoadEntries(const CountedString<255>& path) {
         FillEntry(Entries[EntryCount], found);
         if (EntryCount < MaxEntries) SysFindNext(found);
     }
+    MatchCount = EntryCount;
     // A search stopped by the full table still holds the rest of the directory.
-    if (SysLastError == 0) SysFindClose(found);
+    if (SysLastError == 0) {
+        std::int64_t matches = SysFindMatchCount(found);
+        if (matches > MatchCount) MatchCount = matches;
+        SysFindClose(found);
+    }
 }

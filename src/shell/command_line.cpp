@@ -10,14 +10,15 @@
 
 namespace {
 
-constexpr const char* UsageLine = "Usage: dosfm [--help | --version]\n";
+constexpr const char* UsageLine = "Usage: dosfm [PATH | --help | --version]\n";
 
-// Follows the usage line in the answer to --help.
+// Follows the usage line in the answer to --help: 24 lines in all, so it
+// fits a terminal of the size dosfm needs.
 constexpr const char* Help =
-    "\n"
-    "dosfm is a keyboard-driven file manager for the 80x25 PC text screen with DOS\n"
-    "semantics (drive letters, backslash paths, 8.3 names), run in this terminal.\n"
-    "It first asks for a directory or path, such as D:\\DOCS\\ or D:\\DOCS\\*.TXT.\n"
+    "A keyboard-driven file manager for the 80x25 PC text screen with DOS semantics.\n"
+    "PATH answers its first question, which directory or path to list: a DOS path\n"
+    "(D:\\DOCS\\, A:\\*.TXT) or a host path (~/dos, ../notes.txt), shown in 8.3 form.\n"
+    "Without PATH it asks; an empty answer lists the current directory.\n"
     "\n"
     "Keys:\n"
     "  cursor keys, PgUp, PgDn  move the selection\n"
@@ -31,12 +32,9 @@ constexpr const char* Help =
     "  DOSFM_DRIVE_A ... DOSFM_DRIVE_Z  the host directory that is that drive's root\n"
     "                                   (C: is / unless DOSFM_DRIVE_C is set)\n"
     "  NO_COLOR                         set and not empty: a monochrome screen\n"
-    "  TERM, LANG, LC_ALL               the terminal; a UTF-8 locale shows the PC glyphs\n"
+    "  TERM, LANG, LC_ALL               the terminal; UTF-8 shows the PC glyphs\n"
     "\n"
-    "Options:\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
-    "\n"
+    "Options: --help (this help), --version.   Example: DOSFM_DRIVE_D=~/dos dosfm\n"
     "The manual page has the rest: man dosfm\n";
 
 // Ends with 1 when the text did not all reach out (a closed pipe, a full disk).
@@ -54,6 +52,7 @@ CommandLineOutcome HandleCommandLine(int argc, const char* const* argv, std::FIL
     if (argc <= 1) return {};
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Answer(out, err, UsageLine, Help);
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return Answer(out, err, "dosfm " DOSFM_VERSION "\n");
+    if (argc == 2 && argv[1][0] != '-' && argv[1][0] != '\0') return {true, 0, argv[1]};
 
     if (argc == 2) {
         std::fputs("dosfm: unknown argument '", err);

@@ -45,3 +45,17 @@ KeyAction LookupKey(std::uint8_t key, std::uint8_t scan, bool onDirectory) {
     if (key == 0) return Find(ExtendedKeys, scan, onDirectory);
     return Find(CharacterKeys, key, onDirectory);
 }
+
+bool IsSelectionMove(KeyAction action) {
+    switch (action) {
+    case KeyAction::MoveUp:
+    case KeyAction::MoveDown:
+    case KeyAction::MoveLeft:
+    case KeyAction::MoveRight:
+    case KeyAction::MoveToFirst:
+    case KeyAction::MoveToLast:
+        return true;
+    default:
+        return false;
+    }
+}

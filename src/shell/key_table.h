@@ -30,3 +30,6 @@ enum class KeyAction {
 
 // key is the character read; for 0 (an extended key) scan is its scan code.
 KeyAction LookupKey(std::uint8_t key, std::uint8_t scan, bool onDirectory);
+
+// The cursor keys and PgUp, PgDn: they move the selection and nothing else.
+bool IsSelectionMove(KeyAction action);

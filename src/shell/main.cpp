@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <string>
 
 #include "platform/console/console.h"
 #include "platform/process/terminate.h"
@@ -6,14 +7,19 @@
 #include "shell/command_line.h"
 #include "shell/drive_start.h"
 #include "shell/shell.h"
+#include "shell/start_path.h"
 
 int main(int argc, char** argv) {
     CommandLineOutcome line = HandleCommandLine(argc, argv, stdout, stderr);
     if (!line.Run) return line.ExitCode;
 
     if (!StartDrives(stderr)) return 1;
+    std::string answer;
+    if (line.StartPath != nullptr && !StartPathAnswer(line.StartPath, stderr, answer)) return 2;
     ConInit();
+    if (!answer.empty()) ConTypeAhead(answer + "\r");
     int code = RunProgram();
     ConFlush();  // the cleared screen reaches the terminal before it is handed back
+    TerminalEndOrderly();
     SysTerminate(code);
 }

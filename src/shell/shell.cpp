@@ -9,6 +9,7 @@
 #include "screen/screen.h"
 #include "shell/dispatch.h"
 #include "shell/key_table.h"
+#include "shell/where.h"
 #include "windows/prompt.h"
 #include "windows/windows.h"
 
@@ -61,6 +62,7 @@ void StartUp() {
     MonoDisplay = ScreenSeg == MonoSegment;
     LayOutFixedScreen();
     ReloadListing(true);
+    ShowWhereListed();
 }
 
 void CommandLoop() {
@@ -70,7 +72,10 @@ void CommandLoop() {
         LastKey = ConReadKey();
         bool onDirectory = IsDirectoryEntry(SelIndex);
         if (LastKey == 0) LastScan = ConReadKey();
-        DispatchKey(LookupKey(LastKey, LastScan, onDirectory));
+        KeyAction action = LookupKey(LastKey, LastScan, onDirectory);
+        DispatchKey(action);
+        // A move changes neither the listing nor the default directory.
+        if (!QuitRequested && !IsSelectionMove(action) && action != KeyAction::None) ShowWhereListed();
     }
 }
 

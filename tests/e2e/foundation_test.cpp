@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "e2e/support/drive_dir.h"
 #include "e2e/support/pty_session.h"
@@ -167,6 +168,51 @@ TEST_P(BreakE2E, EndsWith255AfterShowingCaret) {
 INSTANTIATE_TEST_SUITE_P(Break, BreakE2E,
                          ::testing::Values(BreakCase{"CtrlC", false}, BreakCase{"Sigint", true}),
                          [](const ::testing::TestParamInfo<BreakCase>& info) { return info.param.Name; });
+
+// Any end but Esc's leaves the screen as it was, ^C where it was written,
+// and the cursor on the terminal's last row, column 1, so the shell's prompt
+// starts there and not inside a window's frame.
+TEST_F(TerminalE2E, AnEndButEscLeavesTheScreenAndTheCursorOnTheLastRow) {
+    struct Case {
+        const char* Name;
+        int Cols;
+        int Rows;
+        int Signal;  // 0: Ctrl-C typed
+    };
+    const Case cases[] = {
+        {"Ctrl-C at 80x25", 80, 25, 0},     {"Ctrl-C at 120x40", 120, 40, 0},
+        {"SIGTERM at 80x25", 80, 25, SIGTERM}, {"SIGHUP at 80x24", 80, 24, SIGHUP},
+        {"SIGINT at 100x30", 100, 30, SIGINT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PtyOptions options = Options();
+        options.Cols = c.Cols;
+        options.Rows = c.Rows;
+        PtySession pty(options);
+        ASSERT_TRUE(ReachCommandLoop(pty)) << pty.Describe();
+        std::vector<std::string> before;
+        for (int y = 1; y <= c.Rows; ++y) before.push_back(pty.RowText(y));
+        if (c.Signal == 0) {
+            pty.Send(PtyKeys::CtrlC);
+        } else {
+            pty.Signal(c.Signal);
+        }
+        ASSERT_TRUE(pty.WaitExit().Exited) << pty.Describe();
+        pty.Pump(50);
+        EXPECT_EQ(pty.Cursor().Y, c.Rows) << pty.Describe();
+        EXPECT_EQ(pty.Cursor().X, 1) << pty.Describe();
+        bool interrupted = c.Signal == 0 || c.Signal == SIGINT;
+        EXPECT_EQ(pty.Contains("^C"), interrupted) << pty.Describe();
+        // Every row as it was, but for the ^C written over the listing's first.
+        for (int y = 1; y <= c.Rows; ++y) {
+            std::string row = pty.RowText(y);
+            if (interrupted && row.rfind("^C", 0) == 0) row.replace(0, 2, before[y - 1].substr(0, 2));
+            EXPECT_EQ(row, before[y - 1]) << "row " << y << "\n" << pty.Describe();
+        }
+        ExpectTerminalPutBack(pty);
+    }
+}
 
 struct StopCase {
     const char* Name;

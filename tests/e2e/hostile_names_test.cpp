@@ -74,9 +74,20 @@ protected:
 
 // The bytes of a host name that could act on a terminal: none of them may
 // appear in what dosfm writes, which stays valid UTF-8 throughout.
+// dosfm's own window titles, "dosfm " and a DOS path, are taken out first:
+// they hold printable ASCII only, which is checked here too.
 void ExpectNoNameByteReachedTheTerminal(PtySession& pty) {
-    const std::string& out = pty.Output();
+    std::string out = pty.Output();
     ASSERT_FALSE(out.empty());
+    const std::string titleStart = "\x1B]2;dosfm ";
+    for (std::size_t at; (at = out.find(titleStart)) != std::string::npos;) {
+        std::size_t end = out.find('\x07', at);
+        ASSERT_NE(end, std::string::npos) << "a title without its end";
+        for (std::size_t i = at + titleStart.size(); i < end; ++i) {
+            ASSERT_TRUE(out[i] >= 0x20 && out[i] < 0x7F) << "a title byte " << static_cast<int>(out[i]);
+        }
+        out.erase(at, end + 1 - at);
+    }
     for (std::size_t i = 0; i < out.size();) {
         auto lead = static_cast<unsigned char>(out[i]);
         std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Builds the Debian package from a configured and built tree, unpacks it into a
-# temporary root and runs the binary from there.
+# temporary root and runs the binary from there, and has lintian check it: no
+# error and no warning that the package's override file does not give a
+# reason for.
 #   deb_install.sh <build dir> <version>
 set -e
 build="$1"
@@ -32,7 +34,18 @@ done
 dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '^\./usr/' && fail "files outside /usr"
 
 dpkg-deb -x "$deb" "$work/root"
-[ -r "$work/root/usr/share/man/man1/dosfm.1" ] || fail "no manual page in the package"
+doc="$work/root/usr/share/doc/dosfm"
+gzip -t "$work/root/usr/share/man/man1/dosfm.1.gz" || fail "no gzipped manual page in the package"
+grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" "$doc/copyright" ||
+  fail "no machine-readable copyright file"
+grep -q "^License: Expat" "$doc/copyright" || fail "the copyright file names no MIT (Expat) licence"
+gzip -dc "$doc/changelog.gz" | head -1 | grep -q "^dosfm ($version) " || fail "no changelog of version $version"
 answer=$("$work/root/usr/bin/dosfm" --version </dev/null)
 [ "$answer" = "dosfm $version" ] || fail "dosfm --version from the package said: $answer"
 echo "$answer"
+
+# lintian's word on the package: an error or a warning fails (an overridden
+# tag is not one); its notes are only shown.
+if [ "$(id -u)" -eq 0 ]; then asroot="--allow-root"; else asroot=""; fi
+lintian $asroot --info --fail-on error,warning "$deb" || fail "lintian: the package has errors or warnings"
+echo "lintian: no errors, no warnings"

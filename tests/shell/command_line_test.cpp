@@ -46,10 +46,17 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
     Captured help = RunWith({"--help"});
     EXPECT_FALSE(help.Outcome.Run);
     EXPECT_EQ(help.Outcome.ExitCode, 0);
-    EXPECT_EQ(help.Out.rfind("Usage: dosfm [--help | --version]\n", 0), 0u) << help.Out;
-    for (const char* part : {"Keys:", "Esc", "DOSFM_DRIVE_A", "NO_COLOR", "man dosfm"}) {
+    EXPECT_EQ(help.Out.rfind("Usage: dosfm [PATH | --help | --version]\n", 0), 0u) << help.Out;
+    for (const char* part : {"PATH", "Keys:", "Esc", "DOSFM_DRIVE_A", "NO_COLOR", "man dosfm"}) {
         EXPECT_NE(help.Out.find(part), std::string::npos) << part;
     }
+    // It fits a terminal of 24 rows, each line the width of the PC screen.
+    std::size_t lines = 0;
+    for (std::size_t at = 0, end; (end = help.Out.find('\n', at)) != std::string::npos; at = end + 1) {
+        ++lines;
+        EXPECT_LE(end - at, 80u) << help.Out.substr(at, end - at);
+    }
+    EXPECT_LE(lines, 24u) << help.Out;
     EXPECT_EQ(help.Err, "");
 
     Captured version = RunWith({"--version"});
@@ -68,13 +75,13 @@ TEST(CommandLine, AnyOtherArgumentIsAMisuseWithTheUsageOnStandardError) {
         {{"-h"}, "dosfm: unknown argument '-h'\n"},
         {{"--HELP"}, "dosfm: unknown argument '--HELP'\n"},
         {{"--help=1"}, "dosfm: unknown argument '--help=1'\n"},
-        {{"D:\\"}, "dosfm: unknown argument 'D:\\'\n"},
         {{""}, "dosfm: unknown argument ''\n"},
         {{"--"}, "dosfm: unknown argument '--'\n"},
         // Control and non-ASCII bytes are shown, never sent to the terminal.
-        {{"\x1b]0;owned\a\xC3\xA9"}, "dosfm: unknown argument '\\x1B]0;owned\\x07\\xC3\\xA9'\n"},
+        {{"-\x1b]0;owned\a\xC3\xA9"}, "dosfm: unknown argument '-\\x1B]0;owned\\x07\\xC3\\xA9'\n"},
         {{"--help", "--version"}, "dosfm: too many arguments\n"},
         {{"--version", "x"}, "dosfm: too many arguments\n"},
+        {{"D:\\", "E:\\"}, "dosfm: too many arguments\n"},
     };
     for (const Case& c : cases) {
         Captured run = RunWith(c.Args);
@@ -83,8 +90,19 @@ TEST(CommandLine, AnyOtherArgumentIsAMisuseWithTheUsageOnStandardError) {
         EXPECT_EQ(run.Outcome.ExitCode, 2);
         EXPECT_EQ(run.Out, "");
         EXPECT_EQ(run.Err.rfind(c.Message, 0), 0u) << run.Err;
-        EXPECT_NE(run.Err.find("Usage: dosfm [--help | --version]"), std::string::npos);
+        EXPECT_NE(run.Err.find("Usage: dosfm [PATH | --help | --version]"), std::string::npos);
     }
+}
+
+TEST(CommandLine, OnePathIsTheAnswerToStartWith) {
+    for (const char* path : {"D:\\DOCS\\", "/home/ann/dos", "notes.txt", "*.TXT"}) {
+        Captured run = RunWith({path});
+        EXPECT_TRUE(run.Outcome.Run) << path;
+        ASSERT_NE(run.Outcome.StartPath, nullptr) << path;
+        EXPECT_STREQ(run.Outcome.StartPath, path);
+        EXPECT_EQ(run.Out + run.Err, "") << path;
+    }
+    EXPECT_EQ(RunWith({}).Outcome.StartPath, nullptr);
 }
 
 TEST(CommandLine, AnAnswerThatCannotBeWrittenEndsWithOne) {

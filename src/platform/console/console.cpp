@@ -53,6 +53,11 @@ std::uint32_t writesAtLastOutput = ~0u;  // VideoWriteCount after the console's 
 bool deviceSaidNoKey = false;
 std::uint32_t inputChangesAtNo = 0;
 
+// Keys given ahead of the device's (ConTypeAhead), read from typeAheadAt on.
+char typeAhead[ConLineMax + 1];
+std::size_t typeAheadLength = 0;
+std::size_t typeAheadAt = 0;
+
 std::uint8_t* Cell(int x, int y) {
     return VideoMemory + ((y - 1) * ScreenWidth + (x - 1)) * 2;
 }
@@ -201,6 +206,7 @@ void ConInitWith(ConsoleBackend* device) {
     writesAtLastOutput = ~0u;
     writesUntilPresent = 0;
     deviceSaidNoKey = false;
+    typeAheadLength = typeAheadAt = 0;
     // A break that came before the console started (while the terminal was
     // being set up) is kept: it ends the program at the first output.
     for (int i = 0; i < ScreenBytes; i += 2) {
@@ -309,6 +315,13 @@ namespace {
 [[gnu::noinline]] bool AskDevice(bool idle, bool takePasted) {
     if (idle || VideoWriteCount != writesAtLastOutput) backend->Present(idle, ConCursor());
     if (keyHeld) return true;
+    if (typeAheadAt < typeAheadLength) {
+        heldKey = PcKey{static_cast<std::uint8_t>(typeAhead[typeAheadAt++]), 0};
+        // The answer shows, as a typed one does, before its Enter acts on it.
+        if (heldKey.Ch == KeyEnter) backend->Present(true, ConCursor());
+        keyHeld = true;
+        return true;
+    }
     for (;;) {
         bool ready = backend->KeyReady(idle);
         deviceSaidNoKey = !idle && !ready;
@@ -391,6 +404,29 @@ std::uint8_t ConReadChar() {
 
 void ConFlush() {
     backend->Present(true, ConCursor());
+}
+
+void ConTypeAhead(std::string_view keys) {
+    typeAheadLength = 0;
+    typeAheadAt = 0;
+    for (char c : keys) {
+        auto ch = static_cast<std::uint8_t>(c);
+        if ((ch >= 32 || ch == KeyEnter) && typeAheadLength < sizeof typeAhead) typeAhead[typeAheadLength++] = c;
+    }
+}
+
+void ConShowWhere(std::string_view title, std::string_view status) {
+    char shown[2][256];
+    std::string_view texts[2] = {title, status};
+    std::size_t lengths[2] = {};
+    for (int t = 0; t < 2; ++t) {
+        for (char c : texts[t]) {
+            if (lengths[t] == sizeof shown[t]) break;
+            auto ch = static_cast<std::uint8_t>(c);
+            shown[t][lengths[t]++] = ch >= 0x20 && ch < 0x7F ? c : '?';
+        }
+    }
+    backend->ShowWhere(std::string_view(shown[0], lengths[0]), std::string_view(shown[1], lengths[1]));
 }
 
 bool ConKeyPressed() {

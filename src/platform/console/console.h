@@ -65,6 +65,15 @@ std::uint8_t ConReadChar();
 // Shows everything written so far at once.
 void ConFlush();
 
+// Keys that the next line input reads before any from the device, as if the
+// user had typed them (printable characters; a carriage return ends the
+// line). What was typed shows before the line ends, as a typed answer does.
+void ConTypeAhead(std::string_view keys);
+
+// Hands the device where the user is, for the window title and the status
+// line outside the PC screen; bytes outside printable ASCII are shown as "?".
+void ConShowWhere(std::string_view title, std::string_view status);
+
 // Key looks and reads: pasted text is no key here, so they drop it whole and
 // go on waiting. An extended key gives 0, then its scan code on the next call.
 bool ConKeyPressed();

@@ -3,6 +3,7 @@
 // the terminal for the program, a scripted headless device for tests.
 
 #include <cstdint>
+#include <string_view>
 
 // One key as the PC keyboard reports it: Ch is the character, or 0 for an
 // extended key whose scan code is in Scan. Pasted marks a character that came
@@ -48,6 +49,14 @@ public:
     // everything anew, since the child may have written anything anywhere.
     virtual void HandToChild() = 0;
     virtual void TakeBackFromChild() = 0;
+
+    // Where the user is, shown outside the PC screen where the device has
+    // room for it: a title for the window and a status line. Both are
+    // printable ASCII. A device without such room shows nothing.
+    virtual void ShowWhere(std::string_view title, std::string_view status) {
+        static_cast<void>(title);
+        static_cast<void>(status);
+    }
 
     // Moves whenever the device may have a key that it lacked at its last
     // answer: input taken in, or a lone Esc whose wait may have run out. After

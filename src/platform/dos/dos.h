@@ -74,12 +74,23 @@ void SysFindFirst(std::string_view mask, std::uint8_t attr, SysSearchRec& rec);
 void SysFindNext(SysSearchRec& rec);
 // Ends a search before its last entry, giving back what the search holds.
 void SysFindClose(SysSearchRec& rec);
+// How many entries the search matches in all, those handed out included
+// (counted in the one pass that finds the first entries, without a second
+// read of the directory); 0 for a search that has ended.
+std::int64_t SysFindMatchCount(const SysSearchRec& rec);
 
 // Full upper-case path, drive and current directory supplied, "." and ".."
 // resolved, "/" taken as "\"; an empty text gives the current directory with a
 // trailing backslash. A full path longer than the 79 characters DOS allows is
 // never cut into another name: the answer is false and full is left empty.
 bool SysExpandPath(std::string_view path, CountedString<79>& full);
+
+// The DOS path of a host path (absolute, or relative to the host's working
+// directory): the drive whose root holds it, the longest root first, then
+// each component by its 8.3 name, one that is not there (a mask, say) cut to
+// 8.3 as typed, and a final backslash when it names a directory. False when
+// no drive holds it.
+bool SysDosPathOfHost(std::string_view hostPath, std::string& dosPath);
 
 // Directory up to the last backslash or colon, included; name; extension with its dot.
 void SysSplitPath(std::string_view path, CountedString<67>& dir, CountedString<8>& name,

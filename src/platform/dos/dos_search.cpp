@@ -73,6 +73,7 @@ struct Search {
     bool BlockIsLast = false;
     bool Started = false;  // a name has been handed out: Last holds it
     Pick Last{};
+    std::int64_t Matches = 0;  // of the whole search, counted while the first block is found
 };
 
 // Searches abandoned before their end are not told apart from live ones: the
@@ -154,14 +155,16 @@ bool FillBlock(Search& s) {
     s.LookedFrom = 0;
     s.LookedTo = 0;
     bool bounded = !s.Started;
+    if (bounded) s.Matches = 0;
     bool ok = true;
     DosEachEntry(s.Dir, [&](DosEntry e, std::size_t at) {
         if (!ok || (e.Naming() != DosNaming::Own && e.Naming() != DosNaming::Alias)) return;
         DosNameKey name = e.DosName();
         Pick p{name.Hi, name.Lo, static_cast<std::uint32_t>(at)};
         if (s.Started && !(s.Last < p)) return;
-        if (bounded && s.Block.size() == FirstBlock && !(p < s.Block[0])) return;
         if (!IsListed(s, e, name)) return;
+        if (bounded) ++s.Matches;
+        if (bounded && s.Block.size() == FirstBlock && !(p < s.Block[0])) return;
         if (!bounded) {
             ok = s.Block.Push(p);
         } else if (s.Block.size() < FirstBlock) {
@@ -319,6 +322,14 @@ void SysFindFirst(std::string_view mask, std::uint8_t attr, SysSearchRec& rec) {
 void SysFindClose(SysSearchRec& rec) {
     if (Search* s = SearchOf(rec.Search)) Release(*s);
     rec.Search = -1;
+}
+
+std::int64_t SysFindMatchCount(const SysSearchRec& rec) {
+    Search* s = SearchOf(rec.Search);
+    if (s == nullptr) return 0;
+    // Counted while the first block is found, which the dots come before.
+    if (!s->Started && s->Block.empty() && !FillBlock(*s)) return 0;
+    return s->Matches + s->DotCount;
 }
 
 void SysFindNext(SysSearchRec& rec) {

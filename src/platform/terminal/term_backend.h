@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <string_view>
 
 #include "common/types.h"
 #include "platform/console/console_backend.h"
@@ -43,6 +44,10 @@ public:
     void Bell() override;
     void HandToChild() override;
     void TakeBackFromChild() override;
+    void ShowWhere(std::string_view title, std::string_view status) override;
+    // The end that Esc asks for: the cursor stays where the console has it
+    // (on the cleared screen) instead of going below the screen.
+    void EndOrderly() { orderlyEnd_ = true; }
 
 private:
     // Whether the terminal is ours to draw on and read from just now.
@@ -65,7 +70,13 @@ private:
     void ShowCursor(bool visible);
     int EndRow() const;
     void PutCursorWhereConsoleHasIt();
+    void PutCursorBelowScreen();
     void PrepareCursorForSignals();
+    bool StatusShown() const;
+    void DrawStatus();
+    void EraseStatus();
+    void PutGlyph(int row, int col, std::uint8_t ch, std::uint8_t attr);
+    void SendTitle();
     void CatchUpCursor();
     void Resize(bool redraw);
     void ShowSizeNotice();
@@ -98,9 +109,17 @@ private:
     TermWriter writer_;
     bool cursesBehind_ = false;
     int nullFd_ = -1;  // where curses' output goes while it catches up
-    // Where the signal path's restore puts the cursor (1-based), as prepared.
-    int rawCursorRow_ = -1;
-    int rawCursorCol_ = -1;
+    // The terminal's rows when the signal path's restore was prepared for them.
+    int rawCursorRows_ = -1;
+    bool orderlyEnd_ = false;
+
+    // The window title and the status line (ShowWhere); the title is set
+    // only on terminals that can save and restore theirs.
+    bool titleAllowed_ = false;
+    bool titleDirty_ = false;
+    bool statusDirty_ = false;
+    char title_[96]{};
+    char status_[256]{};
 
     // What the terminal shows, to send only the cells that changed.
     std::uint8_t shown_[ScreenBytes]{};

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/memory/video.h"
 #include "platform/terminal/term_backend.h"
@@ -18,6 +19,10 @@ namespace {
 // An update that would take more bytes than these written straight goes
 // through curses.
 constexpr int MostBytesWrittenStraight = 240;
+
+// On a terminal taller than the PC screen and the blank row below it, the
+// status line takes the next row (0-based here).
+constexpr int StatusRow = ScreenHeight + 1;
 
 }  // namespace
 
@@ -48,15 +53,60 @@ void Terminal::PutCursorWhereConsoleHasIt() {
     TermSend(styleReset_);
 }
 
+// After curses has ended, on any end but Esc's: the cursor on the terminal's
+// last row, column 1, the screen left as it was, so the shell's prompt starts
+// there rather than inside a window's frame.
+void Terminal::PutCursorBelowScreen() {
+    if (const char* move = TermCapString("cup")) TermSend(tparm(move, LINES - 1, 0));
+    TermSend(TermCapString("cnorm"));
+    TermSend(styleReset_);
+}
+
 // A hidden cursor stays where the last cell left it; an end by a signal puts
-// it where the normal end would, so the shell goes on from there.
+// it where any end but Esc's does: on the terminal's last row.
 void Terminal::PrepareCursorForSignals() {
-    int row = EndRow();
-    if (row == rawCursorRow_ && cursor_.X == rawCursorCol_) return;
-    rawCursorRow_ = row;
-    rawCursorCol_ = cursor_.X;
+    if (LINES == rawCursorRows_) return;
+    rawCursorRows_ = LINES;
     const char* move = TermCapString("cup");
-    TermPrepareRawCursor(move != nullptr ? tparm(move, row - 1, cursor_.X - 1) : nullptr);
+    TermPrepareRawCursor(move != nullptr ? tparm(move, LINES - 1, 0) : nullptr);
+}
+
+bool Terminal::StatusShown() const {
+    return !tooSmall_ && LINES > StatusRow;
+}
+
+// The blank row below the PC screen and the status line, in the normal
+// attribute, through curses; nothing on a terminal without room for them.
+void Terminal::DrawStatus() {
+    statusDirty_ = false;
+    if (!StatusShown()) return;
+    std::size_t length = std::strlen(status_);
+    for (int col = 0; col < COLS; ++col) {
+        PutGlyph(ScreenHeight, col, ' ', NormalAttr);
+        auto ch = static_cast<std::size_t>(col) < length ? static_cast<std::uint8_t>(status_[col]) : ' ';
+        PutGlyph(StatusRow, col, ch, NormalAttr);
+    }
+}
+
+// Blanks the status line before a child program takes the terminal; it is
+// drawn again with the whole screen afterwards.
+void Terminal::EraseStatus() {
+    if (!StatusShown()) return;
+    BringCursesUpToDate();
+    for (int col = 0; col < COLS; ++col) PutGlyph(StatusRow, col, ' ', NormalAttr);
+    wnoutrefresh(stdscr);
+    doupdate();
+    writer_.Forget();
+    statusDirty_ = true;
+}
+
+// The title, once curses and the writer have sent all they held.
+void Terminal::SendTitle() {
+    if (!titleDirty_) return;
+    titleDirty_ = false;
+    char text[sizeof title_ + 8];
+    std::snprintf(text, sizeof text, "\x1b]2;%s\a", title_);
+    TermSend(text);
 }
 
 // Takes the terminal's size again and clears it; shows the notice when it is
@@ -104,6 +154,13 @@ void Terminal::ShowSizeNotice() {
 void Terminal::DrawCell(int index) {
     std::uint8_t ch = VideoMemory[index * 2];
     std::uint8_t attr = VideoMemory[index * 2 + 1];
+    PutGlyph(index / ScreenWidth, index % ScreenWidth, ch, attr);
+    shown_[index * 2] = ch;
+    shown_[index * 2 + 1] = attr;
+}
+
+// One screen byte in an attribute into curses' window, 0-based.
+void Terminal::PutGlyph(int row, int col, std::uint8_t ch, std::uint8_t attr) {
     wchar_t glyph[2] = {utf8_ ? static_cast<wchar_t>(Cp437Glyph(ch)) : static_cast<wchar_t>(Cp437AsciiStandIn(ch)),
                         L'\0'};
     TermLook look = TermLookOf(attr, colourMode_);
@@ -118,9 +175,7 @@ void Terminal::DrawCell(int index) {
     }
     cchar_t cell;
     setcchar(&cell, glyph, attrs, 0, &pair);
-    mvwadd_wchnstr(stdscr, index / ScreenWidth, index % ScreenWidth, &cell, 1);
-    shown_[index * 2] = ch;
-    shown_[index * 2 + 1] = attr;
+    mvwadd_wchnstr(stdscr, row, col, &cell, 1);
 }
 
 void Terminal::ShowCursor(bool visible) {
@@ -148,13 +203,15 @@ void Terminal::Draw(bool force) {
     bool changed = false;
     if (!shownValid_) {
         changed = DrawThroughCurses(visible, true);
-    } else if (StraightCost() > MostBytesWrittenStraight || LastCellBlocksUpdate()) {
+    } else if ((statusDirty_ && StatusShown()) || StraightCost() > MostBytesWrittenStraight ||
+               LastCellBlocksUpdate()) {
         changed = DrawThroughCurses(visible, false);
     } else {
         changed = SendChangedCells(visible);
     }
     cursorX_ = cursor.X;
     cursorY_ = cursor.Y;
+    SendTitle();
     PrepareCursorForSignals();
     if (changed || moved || visibilityChanged) lastSendMs_ = now;
 }
@@ -202,6 +259,10 @@ bool Terminal::DrawThroughCurses(bool visible, bool whole) {
         if (!whole && shown_[i * 2] == VideoMemory[i * 2] && shown_[i * 2 + 1] == VideoMemory[i * 2 + 1]) continue;
         DrawCell(i);
         changed = true;
+    }
+    if (whole || statusDirty_) {
+        changed = changed || statusDirty_;
+        DrawStatus();
     }
     shownValid_ = true;
     if (!visible) ShowCursor(false);  // hidden before the drawing, shown after it

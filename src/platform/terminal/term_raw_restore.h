@@ -22,7 +22,7 @@ extern volatile std::sig_atomic_t TermRestored;
 void TermPrepareRawRestore(const char* cursorStyleReset);
 
 // Makes anew the cursor move that the restore sends first (nullptr: none),
-// so that the shell goes on where the normal end would leave the cursor.
+// so that the shell goes on where the end leaves the cursor.
 void TermPrepareRawCursor(const char* move);
 
 // Async-signal-safe: puts the terminal back with plain writes, once, when a

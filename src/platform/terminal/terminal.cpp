@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/memory/video.h"
 #include "platform/process/break.h"
@@ -38,6 +39,23 @@ void AppendCap(char* out, std::size_t size, const char* value) {
 
 Terminal terminal;
 TerminalRefusal refusal = TerminalRefusal::None;
+
+// The window title is saved on the terminal's own stack and put back from it
+// (XTWINOPS 22 and 23, the title alone), and set with OSC 2.
+constexpr const char* SaveTitle = "\x1b[22;2t";
+constexpr const char* RestoreTitle = "\x1b[23;2t";
+
+// Terminals known to keep a stack of titles: those whose description says
+// they take xterm's title sequences, and those of these families.
+bool KeepsTitles() {
+    if (tigetflag("XT") > 0) return true;
+    const char* type = std::getenv("TERM");
+    if (type == nullptr) return false;
+    for (const char* family : {"xterm", "rxvt", "alacritty", "kitty", "foot"}) {
+        if (std::strncmp(type, family, std::strlen(family)) == 0) return true;
+    }
+    return false;
+}
 
 void RestoreAtExit() {
     TerminalRestore();
@@ -86,17 +104,24 @@ ConsoleBackend* Terminal::Start() {
     }
     VideoSetMode(colourMode_ == TermColourMode::Mono ? MonoVideoMode : ColourVideoMode);
 
+    titleAllowed_ = KeepsTitles();
     const char* style = TermCapString("Ss");
     // The terminal is raw from here on: a signal while the cursor style is
     // asked for must already find a restore (with the default style).
     if (style != nullptr) CopyCap(styleReset_, sizeof styleReset_, tparm(style, DefaultCursorStyle));
     AppendCap(styleReset_, sizeof styleReset_, TermCapString("BD"));
+    // The user's title is saved before the restore that puts it back exists.
+    if (titleAllowed_) {
+        TermSend(SaveTitle);
+        AppendCap(styleReset_, sizeof styleReset_, RestoreTitle);
+    }
     TermPrepareRawRestore(styleReset_);
     if (style != nullptr) {
         int userStyle = ReadCursorStyle();
         CopyCap(styleSet_, sizeof styleSet_, tparm(style, SteadyUnderline));
         CopyCap(styleReset_, sizeof styleReset_, tparm(style, userStyle >= 0 ? userStyle : DefaultCursorStyle));
         AppendCap(styleReset_, sizeof styleReset_, TermCapString("BD"));
+        if (titleAllowed_) AppendCap(styleReset_, sizeof styleReset_, RestoreTitle);
         TermPrepareRawRestore(styleReset_);
     }
     // Bracketed paste, where the terminal offers it: pasted text then comes
@@ -123,7 +148,14 @@ void Terminal::Restore() {
         Draw(true);  // the last screen stays on the terminal
         SettleForCurses();
         endwin();
-        PutCursorWhereConsoleHasIt();
+        // After Esc the cursor stays on the cleared screen; any other end
+        // (Ctrl-Break, a signal, an error) leaves the screen as it was, and
+        // the shell goes on below it.
+        if (orderlyEnd_) {
+            PutCursorWhereConsoleHasIt();
+        } else {
+            PutCursorBelowScreen();
+        }
     }
     TermRestored = 1;
     tcsetattr(STDIN_FILENO, TCSADRAIN, &TermUserModes);
@@ -136,6 +168,7 @@ void Terminal::Restore() {
 // on the bottom row, where curses leaves it, for the shell's word on a stop.
 void Terminal::LendTerminal(bool cursorWhereConsoleHasIt) {
     Draw(true);
+    if (cursorWhereConsoleHasIt) EraseStatus();  // a child writes on a screen of its own
     SettleForCurses();
     def_prog_mode();
     endwin();
@@ -152,7 +185,7 @@ void Terminal::LendTerminal(bool cursorWhereConsoleHasIt) {
     sigaction(SIGTSTP, &stop, &ownStop_);
     // Whoever has the terminal now keeps its cursor should a signal end dosfm.
     TermPrepareRawCursor(nullptr);
-    rawCursorRow_ = rawCursorCol_ = -1;
+    rawCursorRows_ = -1;
     suspended_ = true;
 }
 
@@ -164,6 +197,9 @@ void Terminal::TakeTerminalBack(bool afterChild) {
     reset_prog_mode();
     if (afterChild) TermBackToNormalScreen();
     TermSend(styleSet_);
+    // The title was put back with the terminal: saved again, and set anew.
+    if (titleAllowed_) TermSend(SaveTitle);
+    titleDirty_ = title_[0] != '\0';
     TermContinued = 0;  // the screen is drawn again here
     TermDrainWake();
     decoder_.Reset();
@@ -203,12 +239,28 @@ void Terminal::ResumeAfterContinue() {
     Resize(true);
 }
 
+void Terminal::ShowWhere(std::string_view title, std::string_view status) {
+    auto keep = [](std::string_view text, char* out, std::size_t size) {
+        std::size_t length = text.size() < size ? text.size() : size - 1;
+        bool same = std::strlen(out) == length && text.compare(0, length, out) == 0;
+        text.copy(out, length);
+        out[length] = '\0';
+        return !same;
+    };
+    if (keep(title, title_, sizeof title_) && titleAllowed_) titleDirty_ = true;
+    if (keep(status, status_, sizeof status_)) statusDirty_ = true;
+}
+
 ConsoleBackend* TerminalStart() {
     return terminal.Start();
 }
 
 void TerminalRestore() {
     terminal.Restore();
+}
+
+void TerminalEndOrderly() {
+    terminal.EndOrderly();
 }
 
 TerminalRefusal TerminalStartRefusal() {

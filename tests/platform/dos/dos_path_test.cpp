@@ -215,6 +215,34 @@ TEST_F(DosPathTest, SymbolicLinksAreFollowedAsTheHostFollowsThem) {
     EXPECT_EQ(Dir(0), "D:\\DOS");
 }
 
+// A host path is named on the drive of the longest root that holds it, as
+// given or with its links resolved, each component by its 8.3 name; a name
+// that is not there is cut to 8.3 as typed, and a directory ends in "\".
+TEST_F(DosPathTest, AHostPathIsNamedOnTheDriveOfTheLongestRootThatHoldsIt) {
+    tree.File("d/dos/Long Directory Name/readme.text");
+    ASSERT_EQ(symlink(tree.Path("d/dos").c_str(), tree.Path("e/todos").c_str()), 0);
+    tree.Map({{'C', ""}, {'D', "d"}}, "d/dos");
+    const std::pair<std::string, std::string> cases[] = {
+        {tree.Path("d/dos/Long Directory Name/readme.text"), "D:\\DOS\\LONGDI~1\\README~1.TEX"},
+        {tree.Path("d"), "D:\\"},
+        {tree.Path("d/"), "D:\\"},
+        {tree.Path(""), "C:\\"},
+        {tree.Path("e/x"), "C:\\E\\X\\"},
+        {tree.Path("e/todos/sub"), "D:\\DOS\\SUB\\"},  // through a link: D: holds its target
+        {"sub/../Long Directory Name", "D:\\DOS\\LONGDI~1\\"},
+        {tree.Path("d/dos/*.txt"), "D:\\DOS\\*.TXT"},
+        {tree.Path("d/dos/missing/longername.text"), "D:\\DOS\\MISSING\\LONGERNA.TEX"},
+    };
+    for (const auto& [host, dos] : cases) {
+        std::string named;
+        EXPECT_TRUE(SysDosPathOfHost(host, named)) << host;
+        EXPECT_EQ(named, dos) << host;
+    }
+    std::string named;
+    EXPECT_FALSE(SysDosPathOfHost("/", named));
+    EXPECT_FALSE(SysDosPathOfHost(tree.Path("") + "/../elsewhere", named));
+}
+
 // Removed from outside: shown as the root, yet a relative name still names
 // the directory that is gone, so nothing is made in the root instead.
 TEST_F(DosPathTest, VanishedCurrentDirectoryShowsTheRootButNamesWhatIsGone) {

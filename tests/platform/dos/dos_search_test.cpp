@@ -217,6 +217,35 @@ TEST_F(DosSearchTest, ASearchKeepsToTheDirectoryItOpened) {
     EXPECT_EQ(found, (Names{".. 16 0", "A.TXT 32 1", "B.TXT 32 5", "KEEP 16 0"}));
 }
 
+// The count of matches is known once the first entry is handed out, for the
+// whole directory, whatever the mask and attributes let through.
+TEST_F(DosSearchTest, TheMatchCountIsThatOfTheWholeSearch) {
+    for (int i = 0; i < 300; ++i) tree.File("d/count/f" + std::to_string(i) + (i % 3 == 0 ? ".txt" : ".doc"));
+    tree.Dir("d/count/sub.txt");
+    tree.File("d/count/.hidden.txt");
+    const struct {
+        const char* Mask;
+        unsigned char Attr;
+        std::int64_t Matches;
+    } cases[] = {
+        {"D:\\COUNT\\*.*", 0x30, 303},  // ".", "..", the files and the directory
+        {"D:\\COUNT\\*.*", 0x20, 300},
+        {"D:\\COUNT\\*.TXT", 0x30, 101},
+        {"D:\\COUNT\\*.TXT", 0x32, 102},
+        {"D:\\COUNT\\F1?.DOC", 0x20, 8},
+    };
+    for (const auto& c : cases) {
+        SysSearchRec rec;
+        SysFindFirst(c.Mask, c.Attr, rec);
+        ASSERT_EQ(SysLastError, 0) << c.Mask;
+        EXPECT_EQ(SysFindMatchCount(rec), c.Matches) << c.Mask << " " << int(c.Attr);
+        std::int64_t handedOut = 1;
+        for (SysFindNext(rec); SysLastError == 0; SysFindNext(rec)) ++handedOut;
+        EXPECT_EQ(handedOut, c.Matches) << c.Mask;
+        EXPECT_EQ(SysFindMatchCount(rec), 0) << "an ended search";
+    }
+}
+
 TEST_F(DosSearchTest, HugeDirectoryListsEveryEntryWithDistinctNames) {
     for (int i = 0; i < 3000; ++i) tree.File("d/many/a long name " + std::to_string(i) + ".text");
     Names names = DosFindAll("D:\\MANY\\*.*", 0x30);

@@ -1,0 +1,141 @@
+// dosfm PATH as a user starts it: the path answers the first question, shown
+// as a typed answer is, and the listing follows; a host path is given as the
+// DOS path of the drive that holds it. The terminal is tall enough for the
+// status line, which names the path that was listed. A path that no drive
+// holds, or too long for an answer, is refused before the terminal is touched.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/support/drive_dir.h"
+#include "e2e/support/plain_run.h"
+#include "e2e/support/pty_session.h"
+#include "e2e/support/user_steps.h"
+
+namespace {
+
+// The status line's row on a terminal taller than 26 rows.
+constexpr int StatusRow = 27;
+
+// The host tree: C: is the temporary directory, D: a directory inside it,
+// and dosfm starts at D:'s root.
+class StartPathE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(base.Made());
+        base.Dir("other");
+        base.File("other/Notes File.txt", "notes\n");
+        base.Dir("Drive Dee/sub");
+        base.File("Drive Dee/sub/x.txt", "x\n");
+        base.Dir("Drive Dee/Long Directory Name");
+        base.File("Drive Dee/Long Directory Name/inside.txt", "in\n");
+        for (const char* name : {"a.txt", "b.doc", "c.txt"}) base.File(std::string("Drive Dee/") + name, "");
+    }
+
+    std::string DriveD() const { return base.Path() + "/Drive Dee"; }
+
+    PtyOptions Options(const std::string& path) const {
+        PtyOptions options;
+        options.Env = {{"DOSFM_DRIVE_C", base.Path()}, {"DOSFM_DRIVE_D", DriveD()}};
+        options.WorkDir = DriveD();
+        options.Args = {path};
+        options.Rows = 40;
+        options.KeepOutput = true;
+        return options;
+    }
+
+    DriveDir base{"start"};
+};
+
+TEST_F(StartPathE2E, ThePathIsTheFirstAnswerAndItsListingTheFirstScreen) {
+    struct Case {
+        const char* Name;
+        std::string Given;
+        std::string Answer;  // as the prompt shows it, and the status line after it
+        std::string First;   // the first entry listed
+        std::string Absent;  // an entry the listing must not show, if any
+    };
+    const std::vector<Case> cases = {
+        {"a DOS path", "D:\\SUB\\", "D:\\SUB\\", ".", "A.TXT"},
+        {"a host directory", DriveD() + "/Long Directory Name", "D:\\LONGDI~1\\", ".", "A.TXT"},
+        {"a host file", base.Path() + "/other/Notes File.txt", "C:\\OTHER\\NOTESF~1.TXT", "NOTESF~1.TXT", ""},
+        {"a relative path", "sub/../Long Directory Name/inside.txt", "D:\\LONGDI~1\\INSIDE.TXT", "INSIDE.TXT", ""},
+        // C: holds it as well, but D:'s root is the longer.
+        {"a path below the mapped drive D:", DriveD() + "/./", "D:\\", "A.TXT", ""},
+        {"a mask", "*.txt", "D:\\*.TXT", "A.TXT", "B.DOC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PtySession pty(Options(c.Given));
+        ASSERT_TRUE(WaitForListing(pty, c.First)) << pty.Describe();
+        if (!c.Absent.empty()) {
+            EXPECT_FALSE(pty.Contains(c.Absent)) << pty.Describe();
+        }
+        std::string status = pty.RowText(StatusRow);
+        EXPECT_EQ(status.rfind(c.Answer + " ", 0), 0u) << pty.Describe();
+
+        // The answer was shown under the question before the listing came.
+        const std::string& out = pty.Output();
+        std::size_t asked = out.find(PathQuestion);
+        ASSERT_NE(asked, std::string::npos);
+        std::size_t answered = out.find(c.Answer, asked);
+        ASSERT_NE(answered, std::string::npos) << "the answer was never shown";
+        EXPECT_NE(out.find(c.First, answered + c.Answer.size()), std::string::npos) << "no listing after the answer";
+        EXPECT_TRUE(EndWithEsc(pty)) << pty.Describe();
+    }
+}
+
+TEST_F(StartPathE2E, APathThatListsNothingLeavesTheQuestionWithTheAnswerCleared) {
+    PtySession pty(Options("D:\\NOPE\\"));
+    ASSERT_TRUE(pty.WaitFor([](PtySession& s) {
+        return PromptRow(s, 5) == PathQuestion && s.Cursor().Visible && s.Cursor().Y == 5 &&
+               s.Cursor().X == 2 + static_cast<int>(std::string(PathQuestion).size());
+    })) << pty.Describe();
+    ASSERT_TRUE(pty.WaitStable());
+    EXPECT_EQ(PromptRow(pty, 5), PathQuestion) << pty.Describe();
+    EXPECT_FALSE(pty.Contains("NOPE")) << pty.Describe();
+    ASSERT_TRUE(ListPath(pty, "D:\\", "A.TXT")) << pty.Describe();
+    EXPECT_TRUE(EndWithEsc(pty)) << pty.Describe();
+}
+
+TEST_F(StartPathE2E, APathNoDriveHoldsOrTooLongIsRefusedBeforeTheTerminalIsTouched) {
+    std::string deep = DriveD();
+    for (int i = 0; i < 9; ++i) deep += "/level" + std::to_string(i) + "xx";  // nine 8-character names
+    struct Case {
+        const char* Name;
+        std::string Given;
+        std::string Message;
+    };
+    const std::vector<Case> cases = {
+        {"a path no drive holds", "/usr/share", "dosfm: /usr/share: no drive holds this path"},
+        {"a path too long", deep, "dosfm: " + deep + ": its DOS path is longer than 79 characters"},
+        // Its bytes are quoted, never sent as they are.
+        {"a path with control bytes", "/\x1b]0;x\x07", "dosfm: /\\x1B]0;x\\x07: no drive holds this path"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PtyOptions options = Options(c.Given);
+        options.KeepOutput = false;
+        PtySession pty(options);
+        pty.HoldReplies(true);  // a query of the terminal would leave a reply here
+        PtyExit end = pty.WaitExit();
+        ASSERT_TRUE(end.Exited) << pty.Describe();
+        EXPECT_EQ(end.Code, 2);
+        pty.Pump(50);
+        EXPECT_EQ((pty.RowText(1) + pty.RowText(2) + pty.RowText(3)).rfind(c.Message, 0), 0u) << pty.Describe();
+        EXPECT_EQ(pty.BytesWritten(), c.Message.size() + 2) << pty.Describe();
+        EXPECT_EQ(pty.HeldReplies(), "");
+        EXPECT_TRUE(SameTermModes(pty.TermiosNow(), pty.TermiosAtStart()));
+
+        PlainRun plain = RunPlain({DOSFM_BINARY, c.Given},
+                                  {"DOSFM_DRIVE_C=" + base.Path(), "DOSFM_DRIVE_D=" + DriveD()});
+        ASSERT_TRUE(plain.Exited) << plain.Err;
+        EXPECT_EQ(plain.Code, 2);
+        EXPECT_EQ(plain.Out, "");
+        EXPECT_EQ(plain.Err, c.Message + "\n");
+    }
+}
+
+}  // namespace
