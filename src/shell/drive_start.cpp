@@ -5,10 +5,11 @@
 
 bool StartDrives(std::FILE* err) {
     DosDriveMapping bad{};
-    if (DosInit(bad)) return true;
+    std::string why;
+    if (DosInit(bad, why)) return true;
     std::fprintf(err, "dosfm: DOSFM_DRIVE_%c: ", bad.Letter);
     WriteQuoted(err, bad.HostRoot.c_str());
-    std::fputs(": not a directory\n", err);
+    std::fprintf(err, ": %s\n", why.c_str());
     std::fflush(err);
     return false;
 }

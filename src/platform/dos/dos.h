@@ -41,19 +41,23 @@ constexpr std::uint16_t DosDiskFull = 39;  // no room for a new file (space, quo
 constexpr std::uint16_t DosReadFault = 100;
 constexpr std::uint16_t DosWriteFault = 101;
 
+// A drive letter and the host directory, or disk image, that is the drive.
 struct DosDriveMapping {
     char Letter;
     std::string HostRoot;
 };
 
+
 // Reads the drive mappings from the environment (DOSFM_DRIVE_A .. _Z, C: the
 // host root by default) and sets the current drive and directories from the
 // host's working directory. Runs once before the program starts. A variable
-// that is set and not empty but names no directory (a file, a missing path, a
-// broken or looping link) is refused: DosInit then returns false with bad
-// holding the first such letter and the variable's value, and the drives are
-// left as they were.
-bool DosInit(DosDriveMapping& bad);
+// that is set and not empty must name a directory or a regular file that
+// holds a FAT file system (a disk image, mounted as the drive); one that names
+// neither (a missing path, a broken or looping link, a file that holds no
+// FAT file system) is refused: DosInit then returns false with bad holding
+// the first such letter and the variable's value and why saying what is
+// wrong with it ("not a directory", "no FAT file system", ...).
+bool DosInit(DosDriveMapping& bad, std::string& why);
 
 // Test set-up: maps exactly these drives (no default C:) and starts from the
 // given host working directory, as DosInit does from the environment.
@@ -126,8 +130,9 @@ void SysErase(std::string_view name, IoCheck check,
               const std::source_location& where = std::source_location::current());
 
 struct SysFile {
-    int Fd = -1;
+    int Fd = -1;  // the host descriptor, or the handle of a disk image's file
     std::uint16_t RecSize = 1;
+    int Drive = -1;  // the drive of a file on a disk image (0 = A:), else -1
 };
 
 // Opens an existing file as DOS opens it for reading and writing: a read-only

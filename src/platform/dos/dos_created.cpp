@@ -12,6 +12,8 @@
 #include <cstring>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_image.h"
+#include "platform/dos/dos_status.h"
 #include "platform/process/terminate.h"
 
 namespace {
@@ -74,6 +76,10 @@ void DosRemoveCreated() {
 }
 
 void SysDiscard(SysFile& file, const std::source_location& where) {
+    if (file.Drive >= 0) {
+        DosFinish(DosImageDiscard(file), IoCheck::Stop, where);
+        return;
+    }
     if (remembered != 0 && createdFd == file.Fd) DosRemoveCreated();
     SysClose(file, IoCheck::Stop, where);
 }

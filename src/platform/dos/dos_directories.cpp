@@ -9,6 +9,7 @@
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_given_names.h"
+#include "platform/dos/dos_image.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_status.h"
@@ -43,6 +44,7 @@ std::uint16_t ChangeDirectory(std::string_view path) {
         if (path.size() == 2) return 0;
     }
     DosPath target = DosExpand(path);
+    if (DosImageOf(target.Drive) != nullptr) return DosImageChangeDir(target);
     std::string host;
     std::vector<std::string> names;
     std::uint16_t error = DosResolveDirectory(target, host, names);
@@ -58,6 +60,7 @@ std::uint16_t ChangeDirectory(std::string_view path) {
 
 std::uint16_t MakeDirectory(std::string_view path) {
     DosPath expanded = DosExpand(path);
+    if (DosImageOf(expanded.Drive) != nullptr) return DosImageMakeDir(expanded);
     DosTarget t = DosResolve(expanded);
     if (t.Error != 0) return t.Error;
     if (DosDirectoryTextLength(expanded, expanded.Parts.size()) > DosMaxDirectoryText) return DosPathNotFound;
@@ -72,6 +75,7 @@ std::uint16_t MakeDirectory(std::string_view path) {
 
 std::uint16_t RemoveDirectory(std::string_view path) {
     DosPath expanded = DosExpand(path);
+    if (DosImageOf(expanded.Drive) != nullptr) return DosImageRemoveDir(expanded, LastTyped(path));
     std::string host;
     std::vector<std::string> names;
     std::uint16_t error = DosResolveDirectory(expanded, host, names);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/dos/dos_directory.h"
+#include "platform/dos/dos_image.h"
 
 DosDrive DosDrives[DosDriveCount];
 int DosCurrentDrive = 2;
@@ -25,6 +26,9 @@ std::string DosHostPath(int drive, const std::vector<std::string>& hostNames) {
 
 bool DosFollowHostCwd() {
     if (!DosDriveValid(DosCurrentDrive)) return false;
+    // A program cannot start from inside a disk image: while one is the
+    // current drive, the host working directory stays where it was.
+    if (DosImageOf(DosCurrentDrive) != nullptr) return true;
     const DosDrive& d = DosDrives[DosCurrentDrive];
     return chdir(DosHostPath(DosCurrentDrive, d.Cwd).c_str()) == 0;
 }

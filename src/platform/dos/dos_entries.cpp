@@ -10,6 +10,7 @@
 #include "platform/dos/dos_attributes.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_given_names.h"
+#include "platform/dos/dos_image.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
@@ -36,6 +37,7 @@ void FollowRename(int drive, const std::vector<std::string>& from, const std::ve
 
 std::uint16_t Rename(std::string_view name, std::string_view newName) {
     DosPath oldPath = DosExpand(name);
+    if (DosImageOf(oldPath.Drive) != nullptr) return DosImageRename(oldPath, DosExpand(newName));
     DosTarget from = DosResolve(oldPath);
     if (from.Error != 0) return from.Error;
     if (from.IsRoot) return DosAccessDenied;
@@ -57,7 +59,9 @@ std::uint16_t Rename(std::string_view name, std::string_view newName) {
 }
 
 std::uint16_t Erase(std::string_view name) {
-    DosTarget t = DosResolve(DosExpand(name));
+    DosPath path = DosExpand(name);
+    if (DosImageOf(path.Drive) != nullptr) return DosImageErase(path);
+    DosTarget t = DosResolve(path);
     if (t.Error != 0) return t.Error;
     if (t.IsRoot) return DosAccessDenied;
     if (!t.Exists) return DosFileNotFound;

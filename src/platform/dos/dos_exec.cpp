@@ -13,6 +13,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_image.h"
 #include "platform/dos/dos_path.h"
 #include "platform/console/console.h"
 
@@ -83,15 +84,21 @@ std::vector<std::string> DosSplitParams(std::string_view params) {
 }
 
 void SysExec(std::string_view program, std::string_view params) {
-    DosTarget t = DosResolve(DosExpand(program));
+    DosPath path = DosExpand(program);
+    // A host program cannot start from inside a disk image.
+    if (DosImageOf(path.Drive) != nullptr) return;
+    DosTarget t = DosResolve(path);
     if (t.Error != 0 || !t.Exists || t.IsRoot || !Runnable(t.HostPath)) return;
     std::vector<std::string> args = DosSplitParams(params.substr(0, MaxParams));
     std::vector<char*> argv;
     argv.push_back(t.HostPath.data());
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::string cwd = DosDriveValid(DosCurrentDrive) ? DosHostPath(DosCurrentDrive, DosDrives[DosCurrentDrive].Cwd)
-                                                     : std::string("/");
+    // A program runs in the current directory of the current drive; while a
+    // disk image is current, in the host directory the program had before.
+    std::string cwd = !DosDriveValid(DosCurrentDrive)            ? std::string("/")
+                      : DosImageOf(DosCurrentDrive) != nullptr ? std::string(".")
+                                                               : DosHostPath(DosCurrentDrive, DosDrives[DosCurrentDrive].Cwd);
 
     ConsoleBackend* console = ConBackend();
     if (console != nullptr) console->HandToChild();

@@ -11,6 +11,7 @@
 #include "platform/dos/dos_created.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_given_names.h"
+#include "platform/dos/dos_image.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_status.h"
@@ -48,7 +49,9 @@ std::uint16_t OpenExisting(const std::string& hostPath, int& fd) {
 }
 
 std::uint16_t OpenRead(SysFile& file, std::string_view name, std::uint16_t recSize) {
-    DosTarget t = DosResolve(DosExpand(name));
+    DosPath path = DosExpand(name);
+    if (DosImageOf(path.Drive) != nullptr) return DosImageOpenRead(path, file, recSize);
+    DosTarget t = DosResolve(path);
     if (t.Error != 0) return t.Error;
     if (t.IsRoot) return DosAccessDenied;
     if (!t.Exists) return DosFileNotFound;
@@ -60,7 +63,9 @@ std::uint16_t OpenRead(SysFile& file, std::string_view name, std::uint16_t recSi
 }
 
 std::uint16_t Create(SysFile& file, std::string_view name, std::uint16_t recSize) {
-    DosTarget t = DosResolve(DosExpand(name));
+    DosPath path = DosExpand(name);
+    if (DosImageOf(path.Drive) != nullptr) return DosImageCreate(path, file, recSize);
+    DosTarget t = DosResolve(path);
     if (t.Error != 0) return t.Error;
     if (t.IsRoot || t.Exists) return DosAccessDenied;
     if (!DosAcceptableNewName(t.Name)) return DosPathNotFound;
@@ -78,6 +83,11 @@ std::uint16_t ReadBlock(SysFile& file, void* buffer, std::uint16_t count, std::u
     done = 0;
     std::size_t wanted = static_cast<std::size_t>(count) * RecordBytes(file);
     std::size_t got = 0;
+    if (file.Drive >= 0) {
+        std::uint16_t error = DosImageRead(file, buffer, wanted, got);
+        done = static_cast<std::uint16_t>(got / RecordBytes(file));
+        return error;
+    }
     auto* bytes = static_cast<unsigned char*>(buffer);
     while (got < wanted) {
         ssize_t n = read(file.Fd, bytes + got, wanted - got);
@@ -94,6 +104,11 @@ std::uint16_t WriteBlock(SysFile& file, const void* buffer, std::uint16_t count,
     done = 0;
     std::size_t wanted = static_cast<std::size_t>(count) * RecordBytes(file);
     std::size_t put = 0;
+    if (file.Drive >= 0) {
+        std::uint16_t error = DosImageWrite(file, buffer, wanted, put);
+        done = static_cast<std::uint16_t>(put / RecordBytes(file));
+        return error;
+    }
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     while (put < wanted) {
         ssize_t n = write(file.Fd, bytes + put, wanted - put);
@@ -110,6 +125,7 @@ std::uint16_t WriteBlock(SysFile& file, const void* buffer, std::uint16_t count,
 }
 
 std::uint16_t Close(SysFile& file) {
+    if (file.Drive >= 0) return DosImageClose(file);
     int fd = file.Fd;
     file.Fd = -1;
     if (fd < 0) return DosBadHandle;

@@ -12,6 +12,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_given_names.h"
+#include "platform/dos/dos_image.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_status.h"
 
@@ -27,6 +28,27 @@ std::string AbsoluteRoot(const std::string& root, const std::string& hostCwd) {
 bool NamesDirectory(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Whether path leads to a regular file, which may hold a disk image.
+bool NamesFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Makes the drive of a mapping: a host directory, or a disk image in a
+// regular file. False, with why set, when it can be neither.
+bool MakeDrive(int drive, const std::string& root, std::string& why) {
+    if (NamesDirectory(root)) {
+        DosUnmountImage(drive);
+        return true;
+    }
+    if (!NamesFile(root)) {
+        DosUnmountImage(drive);
+        why = "not a directory";
+        return false;
+    }
+    return DosMountImage(drive, root, why);
 }
 
 std::string RealPath(const std::string& path) {
@@ -73,19 +95,25 @@ void DosInitFrom(const std::vector<DosDriveMapping>& mappings, const std::string
     signal(SIGXFSZ, SIG_IGN);
     DosForgetGivenNames();
     for (DosDrive& d : DosDrives) d = DosDrive();
+    bool mapped[DosDriveCount] = {};
     for (const DosDriveMapping& m : mappings) {
         char upper = static_cast<char>(m.Letter & ~0x20);
         if (upper < 'A' || upper > 'Z' || m.HostRoot.empty()) continue;
         DosDrive& d = DosDrives[upper - 'A'];
         d.Root = AbsoluteRoot(m.HostRoot, hostCwd);
-        d.Valid = NamesDirectory(d.Root);
+        std::string why;
+        d.Valid = MakeDrive(upper - 'A', d.Root, why);
+        mapped[upper - 'A'] = true;
+    }
+    for (int drive = 0; drive < DosDriveCount; ++drive) {
+        if (!mapped[drive]) DosUnmountImage(drive);
     }
     std::string cwd = RealPath(hostCwd);
     int best = -1;
     std::size_t bestLength = 0;
     std::vector<std::string> names;
     for (int drive = 0; drive < DosDriveCount; ++drive) {
-        if (!DosDrives[drive].Valid) continue;
+        if (!DosDrives[drive].Valid || DosImageOf(drive) != nullptr) continue;
         std::string root = RealPath(DosDrives[drive].Root);
         if (Below(root, cwd, names) && (best < 0 || root.size() > bestLength)) {
             best = drive;
@@ -112,7 +140,7 @@ void DosInitFrom(const std::vector<DosDriveMapping>& mappings, const std::string
     SysLastError = 0;
 }
 
-bool DosInit(DosDriveMapping& bad) {
+bool DosInit(DosDriveMapping& bad, std::string& why) {
     char buffer[PATH_MAX];
     std::string cwd = getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string("/");
     std::vector<DosDriveMapping> mappings;
@@ -120,10 +148,10 @@ bool DosInit(DosDriveMapping& bad) {
         std::string name = std::string("DOSFM_DRIVE_") + letter;
         const char* value = std::getenv(name.c_str());
         if (value != nullptr && value[0] != '\0') {
-            // A drive the user named but that is no directory would leave
-            // every path on it unanswerable; it is refused before anything
-            // starts instead.
-            if (!NamesDirectory(AbsoluteRoot(value, cwd))) {
+            // A drive the user named but that is neither a directory nor a
+            // disk image would leave every path on it unanswerable; it is
+            // refused before anything starts instead.
+            if (!MakeDrive(letter - 'A', AbsoluteRoot(value, cwd), why)) {
                 bad = DosDriveMapping{letter, value};
                 return false;
             }

@@ -7,6 +7,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_image.h"
 #include "platform/dos/dos_names.h"
 
 namespace {
@@ -42,6 +43,12 @@ bool DosCwdView(int drive, std::vector<std::string>& parts, std::vector<std::str
     parts.clear();
     hosts.clear();
     if (!DosDriveValid(drive)) return false;
+    if (DosImageOf(drive) != nullptr) {
+        // A disk image's names are its own: the directory is its names.
+        parts = DosDrives[drive].Cwd;
+        hosts = DosDrives[drive].Cwd;
+        return true;
+    }
     std::string dir = DosDrives[drive].Root;
     for (const std::string& host : DosDrives[drive].Cwd) {
         std::string dos;

@@ -24,6 +24,7 @@
 #include "platform/dos/dos_attributes.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_given_names.h"
+#include "platform/dos/dos_image.h"
 #include "platform/dos/dos_lookups.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
@@ -74,6 +75,10 @@ struct Search {
     bool Started = false;  // a name has been handed out: Last holds it
     Pick Last{};
     std::int64_t Matches = 0;  // of the whole search, counted while the first block is found
+    // A search on a disk image: its matches, read whole, and the next one.
+    bool OnImage = false;
+    std::vector<FatEntry> ImageMatches;
+    std::size_t ImageNext = 0;
 };
 
 // Searches abandoned before their end are not told apart from live ones: the
@@ -238,6 +243,15 @@ DosLooked LookedAt(Search& s, std::size_t at) {
 // Fills the record from the next match; false when none is left. An entry
 // gone since the directory was read is passed over.
 bool HandOut(Search& s, SysSearchRec& rec) {
+    if (s.OnImage) {
+        if (s.ImageNext == s.ImageMatches.size()) return false;
+        const FatEntry& e = s.ImageMatches[s.ImageNext++];
+        rec.Attr = e.Attr;
+        rec.Size = e.Size;
+        rec.Time = e.Time;
+        CsAssign(rec.Name, e.Name);
+        return true;
+    }
     while (s.DotNext < s.DotCount) {
         const char* dot = s.Dots[s.DotNext++];
         DosLooked looked = DosLookUp(s.DirFd, dot, HintOf(s));
@@ -269,7 +283,34 @@ bool HandOut(Search& s, SysSearchRec& rec) {
 
 // 0 when the directory is read and ready to hand out its matches, or the DOS
 // error code.
+// The matches of a search on a disk image, in the order handed out.
+std::uint16_t StartOnImage(const DosPath& path, std::uint8_t attr, Search& s) {
+    if (path.Parts.empty() || path.Trailing) {
+        std::uint16_t error = DosImageDirectory(path);
+        return error != 0 ? error : DosNoMoreFiles;
+    }
+    DosPath dir = path;
+    dir.Parts.pop_back();
+    dir.Hosts.pop_back();
+    dir.Trailing = false;
+    std::vector<FatEntry> entries;
+    if (std::uint16_t error = DosImageEntries(dir, entries); error != 0) return error;
+    FcbName mask = DosFcbForm(path.Parts.back());
+    for (FatEntry& e : entries) {
+        Kind kind = (e.Attr & AttrDirectory) != 0 ? Kind::Directory
+                    : (e.Attr & AttrSystem) != 0  ? Kind::System
+                                                  : Kind::File;
+        if (!Wanted(kind, (e.Attr & AttrHidden) != 0, attr)) continue;
+        if (!DosMaskMatches(mask, DosFcbForm(e.Name))) continue;
+        s.ImageMatches.push_back(std::move(e));
+    }
+    s.OnImage = true;
+    s.Matches = static_cast<std::int64_t>(s.ImageMatches.size());
+    return 0;
+}
+
 std::uint16_t Start(const DosPath& path, std::uint8_t attr, Search& s) {
+    if (DosImageOf(path.Drive) != nullptr) return StartOnImage(path, attr, s);
     if (path.Parts.empty() || path.Trailing) {
         // No name to match: the directory itself may still be missing.
         std::string host;
@@ -327,6 +368,7 @@ void SysFindClose(SysSearchRec& rec) {
 std::int64_t SysFindMatchCount(const SysSearchRec& rec) {
     Search* s = SearchOf(rec.Search);
     if (s == nullptr) return 0;
+    if (s->OnImage) return s->Matches;
     // Counted while the first block is found, which the dots come before.
     if (!s->Started && s->Block.empty() && !FillBlock(*s)) return 0;
     return s->Matches + s->DotCount;

@@ -277,7 +277,8 @@ class DosInitTest : public ::testing::Test {
 protected:
     static bool Init() {
         DosDriveMapping bad{};
-        return DosInit(bad);
+        std::string why;
+        return DosInit(bad, why);
     }
     DriveVariables drives;
     DosTree tree;
@@ -330,7 +331,8 @@ TEST_F(DosInitTest, ADriveVariableThatNamesNoDirectoryIsRefused) {
         DriveVariables::Clear();
         for (const auto& [letter, value] : c.vars) DriveVariables::Set(letter, value);
         DosDriveMapping bad{};
-        EXPECT_EQ(!DosInit(bad), c.refused);
+        std::string why;
+        EXPECT_EQ(!DosInit(bad, why), c.refused);
         if (!c.refused) continue;
         EXPECT_EQ(bad.Letter, c.letter);
         EXPECT_EQ(bad.HostRoot, getenv((std::string("DOSFM_DRIVE_") + c.letter).c_str()));
