@@ -17,6 +17,10 @@ constexpr std::uint8_t HighlightAttr = 112;
 constexpr std::uint8_t DirOpenMark = 0xAE;   // « in code page 437
 constexpr std::uint8_t DirCloseMark = 0xAF;  // »
 
+// The most entries a listing holds: the listing's table, and the first block
+// of names the directory search hands out in order without sorting the rest.
+constexpr int MaxEntries = 200;
+
 // Window ids.
 constexpr std::uint8_t ListWindow = 1;
 constexpr std::uint8_t CommandWindow = 2;

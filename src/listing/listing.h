@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "common/counted_string.h"
+#include "common/types.h"
 
-constexpr int MaxEntries = 200;
 // Rows of the listing window, from row 1 of the screen.
 constexpr std::uint8_t ListRows = 19;
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/dos/dos_names.h"
+#include "platform/dos/dos_naming.h"
 
 namespace {
 

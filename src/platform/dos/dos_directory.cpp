@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/dos/dos_names.h"
+#include "platform/dos/dos_naming.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ bool Named(DosEntry e) {
 // The host entry that a name without "~" names: the one it was handed out
 // for, else the first in byte order whose own name it is among those never
 // handed a name.
-DosLookupOutcome LookupOwnName(HostDirectory& dir, const std::string& dosName, std::string& hostName) {
+DosFindOutcome LookupOwnName(HostDirectory& dir, const std::string& dosName, std::string& hostName) {
     DosNameKey wanted = DosKeyOf(dosName);
     const DosGivenNames* given = DosGivenIn(dir.Id());
     std::string_view givenTo;
@@ -189,27 +190,27 @@ DosLookupOutcome LookupOwnName(HostDirectory& dir, const std::string& dosName, s
         hostName = name;
         found = true;
     });
-    if (!ok) return DosLookupOutcome::Unreadable;
-    if (!found) return DosLookupOutcome::Absent;
+    if (!ok) return DosFindOutcome::Unreadable;
+    if (!found) return DosFindOutcome::Absent;
     if (!handedOut) DosNoteGiven(dir.Id(), hostName, DosGivenName{wanted, 0});
-    return DosLookupOutcome::Found;
+    return DosFindOutcome::Found;
 }
 
 }  // namespace
 
-DosLookupOutcome DosLookup(const std::string& hostDir, const std::string& dosName, std::string& hostName) {
+DosFindOutcome DosFindHost(const std::string& hostDir, const std::string& dosName, std::string& hostName) {
     hostName.clear();
     if (!DosValid83(dosName)) {
         HostDirectory dir(hostDir);
-        return dir.Each([](const char*, unsigned char) {}) ? DosLookupOutcome::Absent : DosLookupOutcome::Unreadable;
+        return dir.Each([](const char*, unsigned char) {}) ? DosFindOutcome::Absent : DosFindOutcome::Unreadable;
     }
     if (!CanBeAlias(dosName)) {
         HostDirectory dir(hostDir);
-        if (!dir.Opened()) return DosLookupOutcome::Unreadable;
+        if (!dir.Opened()) return DosFindOutcome::Unreadable;
         return LookupOwnName(dir, dosName, hostName);
     }
     DosDirectory dir;
-    if (!ReadDirectoryAt(hostDir, dir)) return DosLookupOutcome::Unreadable;
+    if (!ReadDirectoryAt(hostDir, dir)) return DosFindOutcome::Unreadable;
     DosNameKey wanted = DosKeyOf(dosName);
     bool found = false;
     DosEachEntry(dir, [&](DosEntry e, std::size_t) {
@@ -218,7 +219,7 @@ DosLookupOutcome DosLookup(const std::string& hostDir, const std::string& dosNam
         DosNoteGiven(dir.Id, hostName, GivenOf(e));
         found = true;
     });
-    return found ? DosLookupOutcome::Found : DosLookupOutcome::Absent;
+    return found ? DosFindOutcome::Found : DosFindOutcome::Absent;
 }
 
 bool DosNameOfHost(const std::string& hostDir, const std::string& hostName, std::string& dosName) {

@@ -86,17 +86,12 @@ bool DosAddEntry(DosDirectory& dir, std::string_view host, unsigned char type);
 // it cannot be read or no memory is left (ENOMEM).
 bool DosReadDirectory(int dirFd, DosDirectory& dir);
 
-// Gives every entry of the directory its DOS name (or none, see DosNamesOf).
-// An entry that was handed a name before keeps it, and no other entry gets a
-// name that was handed out, even one whose entry is gone; given may be null.
-bool DosNameEntries(DosDirectory& dir, const DosGivenNames* given);
-
-enum class DosLookupOutcome { Found, Absent, Unreadable };
+enum class DosFindOutcome { Found, Absent, Unreadable };
 
 // Finds the host entry whose DOS name is dosName (upper case, 8.3), and keeps
 // that name for it from then on. A name without "~" cannot be an alias, so
 // that lookup is one pass over the directory without naming every entry.
-DosLookupOutcome DosLookup(const std::string& hostDir, const std::string& dosName, std::string& hostName);
+DosFindOutcome DosFindHost(const std::string& hostDir, const std::string& dosName, std::string& hostName);
 
 // The DOS name of one host entry of the directory, kept for it from then on;
 // false when the entry is not there or the directory cannot be read.

@@ -39,7 +39,7 @@ std::uint64_t HostHash(std::string_view host) {
 }
 
 std::uint64_t NameHash(const DosNameKey& name) {
-    std::uint64_t h = (name.Hi ^ (static_cast<std::uint64_t>(name.Lo) << 17)) * 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = (name.Hi() ^ (static_cast<std::uint64_t>(name.Lo()) << 17)) * 0x9E3779B97F4A7C15ull;
     return h ^ h >> 29;
 }
 

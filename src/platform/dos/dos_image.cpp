@@ -21,7 +21,9 @@ void DropCreatedFiles() {
 }
 
 FatPath PartsOf(const DosPath& path) {
-    return FatPath(path.Parts.begin(), path.Parts.end());
+    FatPath parts;
+    for (const DosPart& part : path.Parts) parts.push_back(part.Name);
+    return parts;
 }
 
 // The parent of an entry path: the entry must be in a directory that exists.
@@ -40,7 +42,7 @@ std::uint16_t ParentIsDirectory(FatVolume& v, const DosPath& path) {
 // that is no device, in a directory that exists, on a disk that takes writes.
 std::uint16_t NewEntry(FatVolume& v, const DosPath& path) {
     if (std::uint16_t error = ParentIsDirectory(v, path); error != 0) return error;
-    if (!DosAcceptableNewName(path.Parts.back())) return DosPathNotFound;
+    if (!DosAcceptableNewName(path.Parts.back().Name)) return DosPathNotFound;
     FatEntry e;
     if (v.Stat(PartsOf(path), e) == 0) return DosAccessDenied;
     if (v.ReadOnly()) return DosAccessDenied;
@@ -168,10 +170,9 @@ std::uint16_t DosImageMakeDir(const DosPath& path) {
 std::uint16_t DosImageRemoveDir(const DosPath& path, std::string_view lastTyped) {
     FatVolume& v = *DosImageOf(path.Drive);
     if (std::uint16_t error = DosImageDirectory(path); error != 0) return error;
+    FatPath parts = PartsOf(path);
     const std::vector<std::string>& cwd = DosDrives[path.Drive].Cwd;
-    if (cwd.size() >= path.Parts.size() && std::equal(path.Parts.begin(), path.Parts.end(), cwd.begin())) {
-        return DosCurrentDirectory;
-    }
+    if (cwd.size() >= parts.size() && std::equal(parts.begin(), parts.end(), cwd.begin())) return DosCurrentDirectory;
     if (path.Parts.empty() || lastTyped == "." || lastTyped == "..") return DosAccessDenied;
     if (v.ReadOnly()) return DosAccessDenied;
     return v.RemoveDir(PartsOf(path));
@@ -179,7 +180,7 @@ std::uint16_t DosImageRemoveDir(const DosPath& path, std::string_view lastTyped)
 
 std::uint16_t DosImageChangeDir(const DosPath& path) {
     if (std::uint16_t error = DosImageDirectory(path); error != 0) return error;
-    DosDrives[path.Drive].Cwd = path.Parts;
+    DosDrives[path.Drive].Cwd = PartsOf(path);
     return 0;
 }
 

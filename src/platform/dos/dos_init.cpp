@@ -80,8 +80,7 @@ void KeepWithinDosReach(int drive) {
     for (;;) {
         DosPath cwd;
         cwd.Drive = drive;
-        std::vector<std::string> hosts;
-        if (!DosCwdView(drive, cwd.Parts, hosts)) return;
+        if (!DosCwdView(drive, cwd.Parts)) return;
         if (DosDirectoryTextLength(cwd, cwd.Parts.size()) <= DosMaxDirectoryText) return;
         DosDrives[drive].Cwd.pop_back();
     }

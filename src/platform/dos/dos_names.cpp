@@ -56,16 +56,11 @@ std::size_t UsableChars(std::string_view part, std::size_t limit, char* out) {
 }
 
 void PutByte(DosNameKey& key, std::size_t at, unsigned char c) {
-    if (at < 8) {
-        key.Hi |= static_cast<std::uint64_t>(c) << (56 - 8 * at);
-    } else {
-        key.Lo |= static_cast<std::uint32_t>(c) << (24 - 8 * (at - 8));
-    }
+    key.W[at / 4] |= static_cast<std::uint32_t>(c) << (24 - 8 * (at % 4));
 }
 
 unsigned char ByteAt(const DosNameKey& key, std::size_t at) {
-    if (at < 8) return static_cast<unsigned char>(key.Hi >> (56 - 8 * at));
-    return static_cast<unsigned char>(key.Lo >> (24 - 8 * (at - 8)));
+    return static_cast<unsigned char>(key.W[at / 4] >> (24 - 8 * (at % 4)));
 }
 
 constexpr std::size_t StemBase = 6;

@@ -43,23 +43,15 @@ bool DosAcceptableNewName(std::string_view cut);
 // made; host entries that have one already stay ordinary entries.
 bool DosDeviceName(std::string_view name);
 
-// The DOS names of one directory's host entries. The host names must be
-// unique; the result gives each its DOS name, in the same order, or an empty
-// text for one left without a name (every alias number of its stem taken).
-// First every name that is already valid 8.3 takes its upper-cased self
-// (where several differ only by case, the first in byte order wins); then
-// every other name, in byte order, gets an alias: up to six usable characters
-// of its base, "~" and the lowest number that is still free, and up to three
-// characters of its last extension.
-std::vector<std::string> DosNamesOf(const std::vector<std::string_view>& sortedHostNames);
-
 // A DOS name of at most 12 bytes as one value: its bytes from the first, zero
 // padded, so that keys compare as the names do byte by byte (a name that is
 // the start of another comes first). An alias stem is kept the same way: up to
 // six characters of base in bytes 0 to 5, up to three of extension in 6 to 8.
+// Twelve bytes with no padding, so that arrays of many stay compact.
 struct DosNameKey {
-    std::uint64_t Hi = 0;  // bytes 0 to 7, the first the most significant
-    std::uint32_t Lo = 0;  // bytes 8 to 11
+    std::uint32_t W[3] = {};  // bytes 0-3, 4-7 and 8-11, the first the most significant of each
+    std::uint64_t Hi() const { return static_cast<std::uint64_t>(W[0]) << 32 | W[1]; }  // bytes 0 to 7
+    std::uint32_t Lo() const { return W[2]; }                                           // bytes 8 to 11
     auto operator<=>(const DosNameKey&) const = default;
 };
 DosNameKey DosKeyOf(std::string_view name);
@@ -77,7 +69,7 @@ DosNameKey DosAliasStem(std::string_view host);
 DosNameKey DosAliasName(const DosNameKey& stem, unsigned number);
 // The extension part of a stem: stems that differ in it never share an alias.
 inline std::uint32_t DosStemExtension(const DosNameKey& stem) {
-    return static_cast<std::uint32_t>(stem.Hi & 0xFFFF) << 8 | stem.Lo >> 24;
+    return (stem.W[1] & 0xFFFF) << 8 | stem.W[2] >> 24;
 }
 
 // The 11-character FCB form of a name or a mask: name part padded with blanks

@@ -20,29 +20,20 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos/dos_naming.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_names.h"
 
 namespace {
 
-// A name key in twelve bytes, for arrays of many.
-struct Key12 {
-    std::uint32_t W[3];
-    static Key12 Of(const DosNameKey& k) {
-        return Key12{{static_cast<std::uint32_t>(k.Hi >> 32), static_cast<std::uint32_t>(k.Hi), k.Lo}};
-    }
-    DosNameKey Unpacked() const { return DosNameKey{static_cast<std::uint64_t>(W[0]) << 32 | W[1], W[2]}; }
-    auto operator<=>(const Key12&) const = default;
-};
-
 struct StemRef {
-    Key12 Stem;
+    DosNameKey Stem;
     std::uint32_t At;
 };
 
 // An own name and the entry that has it.
 struct OwnRef {
-    Key12 Name;
+    DosNameKey Name;
     std::uint32_t At;
 };
 
@@ -60,7 +51,7 @@ struct StemRange {
 // Every array whose size follows the directory's is one of these: memory
 // mapped for the naming and given back when it is done, never left in the
 // heap.
-using Keys = DosArray<Key12>;
+using Keys = DosArray<DosNameKey>;
 
 std::uint32_t Offset(std::size_t at) {
     return static_cast<std::uint32_t>(at);
@@ -73,7 +64,7 @@ bool SettleCaseVariants(DosDirectory& dir, const Keys& shared) {
     bool ok = true;
     DosEachEntry(dir, [&](DosEntry e, std::size_t at) {
         if (e.Naming() != DosNaming::Own) return;
-        Key12 key = Key12::Of(e.DosName());
+        DosNameKey key = e.DosName();
         if (std::binary_search(shared.begin(), shared.end(), key)) ok = ok && variants.Push(OwnRef{key, Offset(at)});
     });
     if (!ok) return false;
@@ -105,7 +96,7 @@ bool NameOwnEntries(DosDirectory& dir, const DosGivenNames* given, Keys& tildes)
         std::string_view other;
         bool isOwn = DosOwnName(e.Host(), name) && (given == nullptr || !given->HostOf(name, other));
         e.SetNaming(isOwn ? DosNaming::Own : DosNaming::Pending);
-        if (isOwn) ok = ok && own.Push(Key12::Of(name));
+        if (isOwn) ok = ok && own.Push(name);
     });
     if (!ok) return false;
     std::sort(own.begin(), own.end());
@@ -113,7 +104,7 @@ bool NameOwnEntries(DosDirectory& dir, const DosGivenNames* given, Keys& tildes)
     for (std::size_t i = 0; ok && i < own.size(); ++i) {
         bool repeated = i > 0 && own[i] == own[i - 1];
         if (repeated && (shared.empty() || shared[shared.size() - 1] != own[i])) ok = shared.Push(own[i]);
-        if (!repeated && DosKeyHasTilde(own[i].Unpacked())) ok = ok && tildes.Push(own[i]);
+        if (!repeated && DosKeyHasTilde(own[i])) ok = ok && tildes.Push(own[i]);
     }
     return ok && (shared.empty() || SettleCaseVariants(dir, shared));
 }
@@ -158,7 +149,7 @@ public:
     // Numbers the entries of one stem, in host-name order, as if no other
     // stem existed; returns the highest number tried.
     unsigned NumberAlone(const StemRef* begin, const StemRef* end) {
-        DosNameKey stem = begin->Stem.Unpacked();
+        DosNameKey stem = begin->Stem;
         unsigned next = 1;
         for (const StemRef* r = begin; r != end; ++r) {
             Give(DosEntry(dir_, r->At), stem, next, nullptr);
@@ -191,7 +182,7 @@ public:
             std::pop_heap(heap.begin(), heap.end(), later);
             std::size_t k = heap.back();
             const StemRef& r = refs[at[k]++];
-            Give(DosEntry(dir_, r.At), r.Stem.Unpacked(), next[k], &given);
+            Give(DosEntry(dir_, r.At), r.Stem, next[k], &given);
             if (at[k] == stems[k].End) {
                 heap.pop_back();
             } else {
@@ -206,7 +197,7 @@ private:
     bool Taken(const DosNameKey& alias) const {
         std::string_view host;
         if (given_ != nullptr && given_->HostOf(alias, host)) return true;
-        return !tildes_.empty() && std::binary_search(tildes_.begin(), tildes_.end(), Key12::Of(alias));
+        return !tildes_.empty() && std::binary_search(tildes_.begin(), tildes_.end(), (alias));
     }
 
     // The lowest free number from next on; none left makes the entry nameless.
@@ -215,7 +206,7 @@ private:
             unsigned n = next++;
             DosNameKey alias = DosAliasName(stem, n);
             if (Taken(alias)) continue;
-            if (given != nullptr && !given->Insert(alias.Hi)) continue;
+            if (given != nullptr && !given->Insert(alias.Hi())) continue;
             e.SetAlias(n);
             e.SetNaming(DosNaming::Alias);
             return;
@@ -235,7 +226,7 @@ private:
 // fewer visits to records all over the directory's memory.
 void SortByHost(DosDirectory& dir, StemRef* first, StemRef* last) {
     if (last - first < 2) return;
-    Key12 stem = first->Stem;
+    DosNameKey stem = first->Stem;
     std::string_view head = DosEntry(dir, first->At).Host();
     std::size_t shared = head.size();
     for (StemRef* r = first + 1; r != last && shared > 0; ++r) {
@@ -246,7 +237,7 @@ void SortByHost(DosDirectory& dir, StemRef* first, StemRef* last) {
     }
     // Host names hold no NUL, so the zero padding of a shorter rest sorts it
     // first, as byte order does.
-    for (StemRef* r = first; r != last; ++r) r->Stem = Key12::Of(DosKeyOf(DosEntry(dir, r->At).Host().substr(shared)));
+    for (StemRef* r = first; r != last; ++r) r->Stem = DosKeyOf(DosEntry(dir, r->At).Host().substr(shared));
     std::sort(first, last, [&dir](const StemRef& a, const StemRef& b) {
         if (a.Stem != b.Stem) return a.Stem < b.Stem;
         return DosEntry(dir, a.At).Host() < DosEntry(dir, b.At).Host();
@@ -258,7 +249,7 @@ bool NameAliasEntries(DosDirectory& dir, const Keys& tildes, const DosGivenNames
     DosArray<StemRef> pending;
     bool ok = true;
     DosEachEntry(dir, [&](DosEntry e, std::size_t at) {
-        if (e.Naming() == DosNaming::Pending) ok = ok && pending.Push(StemRef{Key12::Of(DosAliasStem(e.Host())), Offset(at)});
+        if (e.Naming() == DosNaming::Pending) ok = ok && pending.Push(StemRef{DosAliasStem(e.Host()), Offset(at)});
     });
     if (!ok) return false;
     std::sort(pending.begin(), pending.end(), [](const StemRef& a, const StemRef& b) { return a.Stem < b.Stem; });
@@ -270,7 +261,7 @@ bool NameAliasEntries(DosDirectory& dir, const Keys& tildes, const DosGivenNames
         while (end < pending.size() && pending[end].Stem == pending[begin].Stem) ++end;
         SortByHost(dir, pending.begin() + begin, pending.begin() + end);
         if (numbering.NumberAlone(pending.begin() + begin, pending.begin() + end) >= 10 &&
-            !crowded.Push(StemRange{DosStemExtension(pending[begin].Stem.Unpacked()), begin, end})) {
+            !crowded.Push(StemRange{DosStemExtension(pending[begin].Stem), begin, end})) {
             return false;
         }
         begin = end;

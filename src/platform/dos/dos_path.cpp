@@ -23,8 +23,7 @@ bool IsDirectory(const std::string& hostPath) {
 void KeepVanishedCwd(DosPath& path) {
     if (!DosDriveValid(path.Drive)) return;
     for (const std::string& host : DosDrives[path.Drive].Cwd) {
-        path.Parts.push_back(DosCut83(host));
-        path.Hosts.push_back(host);
+        path.Parts.push_back(DosPart{DosCut83(host), host});
     }
 }
 
@@ -39,14 +38,12 @@ bool DosDriveGiven(std::string_view text) {
            ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
 }
 
-bool DosCwdView(int drive, std::vector<std::string>& parts, std::vector<std::string>& hosts) {
+bool DosCwdView(int drive, std::vector<DosPart>& parts) {
     parts.clear();
-    hosts.clear();
     if (!DosDriveValid(drive)) return false;
     if (DosImageOf(drive) != nullptr) {
         // A disk image's names are its own: the directory is its names.
-        parts = DosDrives[drive].Cwd;
-        hosts = DosDrives[drive].Cwd;
+        for (const std::string& name : DosDrives[drive].Cwd) parts.push_back(DosPart{name, name});
         return true;
     }
     std::string dir = DosDrives[drive].Root;
@@ -54,11 +51,9 @@ bool DosCwdView(int drive, std::vector<std::string>& parts, std::vector<std::str
         std::string dos;
         if (!DosNameOfHost(dir, host, dos)) {
             parts.clear();
-            hosts.clear();
             return false;
         }
-        parts.push_back(dos);
-        hosts.push_back(host);
+        parts.push_back(DosPart{dos, host});
         dir = DosJoinHost(dir, host);
     }
     return true;
@@ -77,7 +72,7 @@ DosPath DosExpand(std::string_view text) {
         path.Drive = rest[0] - 'A';
         rest.remove_prefix(2);
     }
-    if ((rest.empty() || rest[0] != '\\') && !DosCwdView(path.Drive, path.Parts, path.Hosts)) {
+    if ((rest.empty() || rest[0] != '\\') && !DosCwdView(path.Drive, path.Parts)) {
         KeepVanishedCwd(path);
     }
     std::size_t at = 0;
@@ -86,15 +81,11 @@ DosPath DosExpand(std::string_view text) {
         if (end == std::string_view::npos) end = rest.size();
         std::string_view part = rest.substr(at, end - at);
         if (part == "..") {
-            if (!path.Parts.empty()) {
-                path.Parts.pop_back();
-                path.Hosts.pop_back();
-            }
+            if (!path.Parts.empty()) path.Parts.pop_back();
         } else if (!part.empty() && part != ".") {
             // As DOS reads a path: each component is cut to 8.3 here, so
             // the path text names the entry that is found.
-            path.Parts.push_back(DosCut83(part));
-            path.Hosts.emplace_back();
+            path.Parts.push_back(DosPart{DosCut83(part), {}});
         }
         at = end + 1;
     }
@@ -108,7 +99,7 @@ std::string DosPathText(const DosPath& path) {
     text += ":\\";
     for (std::size_t i = 0; i < path.Parts.size(); ++i) {
         if (i > 0) text += '\\';
-        text += path.Parts[i];
+        text += path.Parts[i].Name;
     }
     if (path.Trailing && !path.Parts.empty()) text += '\\';
     return text;
@@ -117,7 +108,7 @@ std::string DosPathText(const DosPath& path) {
 std::size_t DosDirectoryTextLength(const DosPath& path, std::size_t count) {
     std::size_t length = 3;  // "D:\"
     for (std::size_t i = 0; i < count && i < path.Parts.size(); ++i) {
-        length += path.Parts[i].size() + (i > 0 ? 1 : 0);
+        length += path.Parts[i].Name.size() + (i > 0 ? 1 : 0);
     }
     return length;
 }
@@ -143,10 +134,10 @@ DosTarget DosResolve(const DosPath& path) {
         return t;
     }
     for (std::size_t i = 0; i + 1 < path.Parts.size(); ++i) {
-        std::string host = path.Hosts[i];
-        DosLookupOutcome found = host.empty() ? DosLookup(dir, path.Parts[i], host) : DosLookupOutcome::Found;
-        if (found != DosLookupOutcome::Found) {
-            t.Error = found == DosLookupOutcome::Unreadable ? DosUnreadableError() : DosPathNotFound;
+        std::string host = path.Parts[i].Host;
+        DosFindOutcome found = host.empty() ? DosFindHost(dir, path.Parts[i].Name, host) : DosFindOutcome::Found;
+        if (found != DosFindOutcome::Found) {
+            t.Error = found == DosFindOutcome::Unreadable ? DosUnreadableError() : DosPathNotFound;
             return t;
         }
         dir = DosJoinHost(dir, host);
@@ -157,20 +148,20 @@ DosTarget DosResolve(const DosPath& path) {
         t.ParentHosts.push_back(host);
     }
     t.ParentHost = dir;
-    t.Name = path.Parts.back();
-    if (!path.Hosts.back().empty()) {
-        t.Host = path.Hosts.back();
+    t.Name = path.Parts.back().Name;
+    if (!path.Parts.back().Host.empty()) {
+        t.Host = path.Parts.back().Host;
         struct stat st;
         t.Exists = lstat(DosJoinHost(dir, t.Host).c_str(), &st) == 0;
         if (!t.Exists && !IsDirectory(dir)) t.Error = DosPathNotFound;
     } else {
-        switch (DosLookup(dir, t.Name, t.Host)) {
-            case DosLookupOutcome::Found:
+        switch (DosFindHost(dir, t.Name, t.Host)) {
+            case DosFindOutcome::Found:
                 t.Exists = true;
                 break;
-            case DosLookupOutcome::Absent:
+            case DosFindOutcome::Absent:
                 break;
-            case DosLookupOutcome::Unreadable:
+            case DosFindOutcome::Unreadable:
                 t.Error = DosUnreadableError();
                 break;
         }

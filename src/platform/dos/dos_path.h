@@ -9,11 +9,16 @@
 #include <string_view>
 #include <vector>
 
+// One component of a DOS path.
+struct DosPart {
+    std::string Name;  // upper case and cut to 8.3
+    std::string Host;  // its host name where already known, else empty
+};
+
 struct DosPath {
-    int Drive = 0;                   // 0 = A:
-    std::vector<std::string> Parts;  // components below the root, upper case and cut to 8.3
-    std::vector<std::string> Hosts;  // the host name of each part where already known, else empty
-    bool Trailing = false;           // the text ended in a backslash
+    int Drive = 0;                // 0 = A:
+    std::vector<DosPart> Parts;  // the components below the root
+    bool Trailing = false;        // the text ended in a backslash
 };
 
 // The longest directory a DOS path can name, drive and colon included
@@ -40,7 +45,7 @@ std::string DosPathText(const DosPath& path);
 
 // The DOS components of a drive's current directory, with their host names;
 // false (and the root) when the directory cannot be seen through the DOS view.
-bool DosCwdView(int drive, std::vector<std::string>& parts, std::vector<std::string>& hosts);
+bool DosCwdView(int drive, std::vector<DosPart>& parts);
 
 // Where a full path leads on the host.
 struct DosTarget {

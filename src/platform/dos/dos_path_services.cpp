@@ -27,6 +27,6 @@ CountedString<255> SysGetDir(std::uint8_t drive) {
     if (d < 0) d = DosCurrentDrive;
     DosPath path;
     path.Drive = d;
-    DosCwdView(d, path.Parts, path.Hosts);
+    DosCwdView(d, path.Parts);
     return CsMake<255>(DosPathText(path));
 }

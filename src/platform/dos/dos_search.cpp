@@ -19,13 +19,14 @@
 #include <string>
 #include <string_view>
 
+#include "common/types.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_arena.h"
 #include "platform/dos/dos_attributes.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_given_names.h"
+#include "platform/dos/dos_entry_facts.h"
 #include "platform/dos/dos_image.h"
-#include "platform/dos/dos_lookups.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
 
@@ -36,15 +37,14 @@ namespace {
 constexpr std::size_t MaxMaskLength = 79;
 
 // Names in the first block: the entries a listing shows.
-constexpr std::size_t FirstBlock = 200;
+constexpr std::size_t FirstBlock = MaxEntries;
 // The longest run of entries looked up ahead of the hand-out.
 constexpr std::size_t MaxLookAhead = 16384;
 
 struct Pick {
-    std::uint64_t Hi;  // the DOS name, as a DosNameKey
-    std::uint32_t Lo;
+    DosNameKey Name;
     std::uint32_t At;  // the entry's record in the directory
-    bool operator<(const Pick& other) const { return Hi != other.Hi ? Hi < other.Hi : Lo < other.Lo; }
+    bool operator<(const Pick& other) const { return Name < other.Name; }
 };
 
 // What the search knows of an entry, kept in its record's mark.
@@ -67,7 +67,7 @@ struct Search {
     std::size_t Next = 0;
     std::size_t HandedOut = 0;
     // Block[LookedFrom, LookedTo) is looked up ahead, into Looked.
-    DosArray<DosLooked> Looked;
+    DosArray<DosEntryFacts> Looked;
     DosArray<const char*> LookHosts;
     std::size_t LookedFrom = 0;
     std::size_t LookedTo = 0;
@@ -165,7 +165,7 @@ bool FillBlock(Search& s) {
     DosEachEntry(s.Dir, [&](DosEntry e, std::size_t at) {
         if (!ok || (e.Naming() != DosNaming::Own && e.Naming() != DosNaming::Alias)) return;
         DosNameKey name = e.DosName();
-        Pick p{name.Hi, name.Lo, static_cast<std::uint32_t>(at)};
+        Pick p{name, static_cast<std::uint32_t>(at)};
         if (s.Started && !(s.Last < p)) return;
         if (!IsListed(s, e, name)) return;
         if (bounded) ++s.Matches;
@@ -204,7 +204,7 @@ bool FillBlock(Search& s) {
     return ok;
 }
 
-void Fill(SysSearchRec& rec, const DosLooked& looked, std::string_view dosName) {
+void Fill(SysSearchRec& rec, const DosEntryFacts& looked, std::string_view dosName) {
     rec.Attr = looked.Attr;
     rec.Size = looked.Size;
     // The local time is worked out here, not by the helper threads: the C
@@ -224,20 +224,20 @@ bool LookAhead(Search& s, std::size_t at) {
     s.Looked.Clear();
     s.LookHosts.Clear();
     for (std::size_t i = at; i < at + run; ++i) {
-        if (!s.Looked.Push(DosLooked{}) || !s.LookHosts.Push(DosEntry(s.Dir, s.Block[i].At).HostText())) return false;
+        if (!s.Looked.Push(DosEntryFacts{}) || !s.LookHosts.Push(DosEntry(s.Dir, s.Block[i].At).HostText())) return false;
     }
-    DosLookUpMany(s.DirFd, s.LookHosts.begin(), run, HintOf(s), s.Looked.begin());
+    DosEntryFactsOfMany(s.DirFd, s.LookHosts.begin(), run, HintOf(s), s.Looked.begin());
     s.LookedFrom = at;
     s.LookedTo = at + run;
     return true;
 }
 
 // What the entry of Block[at] looks like on the host.
-DosLooked LookedAt(Search& s, std::size_t at) {
+DosEntryFacts LookedAt(Search& s, std::size_t at) {
     bool ahead = s.HandedOut >= FirstBlock;
     if (ahead && (at < s.LookedFrom || at >= s.LookedTo)) ahead = LookAhead(s, at);
     if (ahead) return s.Looked[at - s.LookedFrom];
-    return DosLookUp(s.DirFd, DosEntry(s.Dir, s.Block[at].At).HostText(), HintOf(s));
+    return DosEntryFactsOf(s.DirFd, DosEntry(s.Dir, s.Block[at].At).HostText(), HintOf(s));
 }
 
 // Fills the record from the next match; false when none is left. An entry
@@ -254,7 +254,7 @@ bool HandOut(Search& s, SysSearchRec& rec) {
     }
     while (s.DotNext < s.DotCount) {
         const char* dot = s.Dots[s.DotNext++];
-        DosLooked looked = DosLookUp(s.DirFd, dot, HintOf(s));
+        DosEntryFacts looked = DosEntryFactsOf(s.DirFd, dot, HintOf(s));
         if (!looked.Gone) {
             Fill(rec, looked, dot);
             return true;
@@ -269,9 +269,9 @@ bool HandOut(Search& s, SysSearchRec& rec) {
         const Pick& p = s.Block[at];
         s.Last = p;
         s.Started = true;
-        DosLooked looked = LookedAt(s, at);
+        DosEntryFacts looked = LookedAt(s, at);
         if (looked.Gone) continue;
-        DosNameKey name{p.Hi, p.Lo};
+        const DosNameKey& name = p.Name;
         char text[12];
         Fill(rec, looked, std::string_view(text, DosKeyText(name, text)));
         DosEntry e(s.Dir, p.At);
@@ -291,11 +291,10 @@ std::uint16_t StartOnImage(const DosPath& path, std::uint8_t attr, Search& s) {
     }
     DosPath dir = path;
     dir.Parts.pop_back();
-    dir.Hosts.pop_back();
     dir.Trailing = false;
     std::vector<FatEntry> entries;
     if (std::uint16_t error = DosImageEntries(dir, entries); error != 0) return error;
-    FcbName mask = DosFcbForm(path.Parts.back());
+    FcbName mask = DosFcbForm(path.Parts.back().Name);
     for (FatEntry& e : entries) {
         Kind kind = (e.Attr & AttrDirectory) != 0 ? Kind::Directory
                     : (e.Attr & AttrSystem) != 0  ? Kind::System
@@ -320,7 +319,6 @@ std::uint16_t Start(const DosPath& path, std::uint8_t attr, Search& s) {
     }
     DosPath dir = path;
     dir.Parts.pop_back();
-    dir.Hosts.pop_back();
     dir.Trailing = false;
     std::string hostDir;
     std::vector<std::string> hostNames;
@@ -333,7 +331,7 @@ std::uint16_t Start(const DosPath& path, std::uint8_t attr, Search& s) {
 
     s.HasHint = DosFsHintOf(s.DirFd, s.Hint);
     s.Attr = attr;
-    s.Mask = DosFcbForm(path.Parts.back());
+    s.Mask = DosFcbForm(path.Parts.back().Name);
     s.AnyName = std::all_of(s.Mask.begin(), s.Mask.end(), [](char c) { return c == '?'; });
     if (!dir.Parts.empty() && (attr & AttrDirectory) != 0) {
         for (const char* dots : {".", ".."}) {

@@ -1,4 +1,5 @@
 #include "platform/dos/dos_names.h"
+#include "platform/dos/dos_naming.h"
 
 #include <gtest/gtest.h>
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_naming.h"
 #include "platform/dos/dos_names.h"
 #include "support/dos_tree.h"
 

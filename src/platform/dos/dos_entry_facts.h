@@ -18,7 +18,7 @@
 
 #include "platform/dos/dos_attributes.h"
 
-struct DosLooked {
+struct DosEntryFacts {
     std::int64_t Size = 0;  // 0 for a directory or a system entry
     time_t Modified = 0;  // turned into the DOS date and time when handed out
     std::uint8_t Attr = 0;
@@ -27,9 +27,9 @@ struct DosLooked {
 
 // The entry host (a name in the directory dirFd; "." and ".." are
 // directories).
-DosLooked DosLookUp(int dirFd, const char* host, const DosFsHint* hint);
+DosEntryFacts DosEntryFactsOf(int dirFd, const char* host, const DosFsHint* hint);
 
-// looked[i] := DosLookUp(hosts[i]) for i below count, on several threads when
+// looked[i] := DosEntryFactsOf(hosts[i]) for i below count, on several threads when
 // there are enough entries to repay starting them.
-void DosLookUpMany(int dirFd, const char* const* hosts, std::size_t count, const DosFsHint* hint,
-                   DosLooked* looked);
+void DosEntryFactsOfMany(int dirFd, const char* const* hosts, std::size_t count, const DosFsHint* hint,
+                   DosEntryFacts* looked);

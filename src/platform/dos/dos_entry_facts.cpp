@@ -1,4 +1,4 @@
-#include "platform/dos/dos_lookups.h"
+#include "platform/dos/dos_entry_facts.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -26,11 +26,11 @@ struct Slice {
     const char* const* Hosts;
     std::size_t Count;
     const DosFsHint* Hint;
-    DosLooked* Looked;
+    DosEntryFacts* Looked;
 };
 
 void LookUpSlice(const Slice& s) {
-    for (std::size_t i = 0; i < s.Count; ++i) s.Looked[i] = DosLookUp(s.DirFd, s.Hosts[i], s.Hint);
+    for (std::size_t i = 0; i < s.Count; ++i) s.Looked[i] = DosEntryFactsOf(s.DirFd, s.Hosts[i], s.Hint);
 }
 
 void* Helper(void* slice) {
@@ -79,8 +79,8 @@ private:
 
 }  // namespace
 
-DosLooked DosLookUp(int dirFd, const char* host, const DosFsHint* hint) {
-    DosLooked looked;
+DosEntryFacts DosEntryFactsOf(int dirFd, const char* host, const DosFsHint* hint) {
+    DosEntryFacts looked;
     struct stat st;
     std::uint8_t attr = DosAttributesOf(dirFd, host, st, hint);
     // An entry that cannot be followed is a system entry, when it is there.
@@ -95,8 +95,8 @@ DosLooked DosLookUp(int dirFd, const char* host, const DosFsHint* hint) {
     return looked;
 }
 
-void DosLookUpMany(int dirFd, const char* const* hosts, std::size_t count, const DosFsHint* hint,
-                   DosLooked* looked) {
+void DosEntryFactsOfMany(int dirFd, const char* const* hosts, std::size_t count, const DosFsHint* hint,
+                   DosEntryFacts* looked) {
     std::size_t helpers = HelpersFor(count);
     Slice slices[MaxHelpers + 1];
     std::size_t share = count / (helpers + 1);
