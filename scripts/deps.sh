@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing dosfm need, when any is missing.
 set -e
-packages="cmake g++ make pkg-config libncurses-dev libgtest-dev libvterm-dev groff-base man-db dpkg-dev clang-14 libclang-rt-14-dev locales clang-tidy-14 cppcheck"
+packages="cmake g++ make pkg-config libncurses-dev libgtest-dev libvterm-dev groff-base man-db dpkg-dev clang-14 libclang-rt-14-dev locales clang-tidy-14 cppcheck dosfstools mtools"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
