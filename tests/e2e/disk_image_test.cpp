@@ -25,7 +25,7 @@ struct Ran {
     bool Ok = false;
 };
 
-Ran Run(const std::string& command) {
+Ran Shell(const std::string& command) {
     Ran ran;
     FILE* pipe = popen((command + " 2>&1").c_str(), "r");
     if (pipe == nullptr) return ran;
@@ -38,7 +38,7 @@ Ran Run(const std::string& command) {
 }
 
 bool Have(const char* tool) {
-    return Run(std::string("command -v ") + tool).Ok;
+    return Shell(std::string("command -v ") + tool).Ok;
 }
 
 class DiskImageE2E : public ::testing::Test {
@@ -47,7 +47,7 @@ protected:
         if (!Have("mkfs.fat") || !Have("mcopy") || !Have("fsck.fat")) GTEST_SKIP() << "dosfstools and mtools are needed";
         ASSERT_TRUE(drive.Made());
         image = drive.Path() + "/floppy.img";
-        ASSERT_TRUE(Run("mkfs.fat -C -F 12 -n FLOPPY '" + image + "' 1440").Ok);
+        ASSERT_TRUE(Shell("mkfs.fat -C -F 12 -n FLOPPY '" + image + "' 1440").Ok);
         drive.File("note.txt", "a note\r\n");
         Put("hello.txt", "hello from the floppy\r\n");
         ASSERT_TRUE(Mtools("mmd ::/GAMES").Ok);
@@ -58,7 +58,7 @@ protected:
     }
 
     Ran Mtools(const std::string& command) {
-        return Run("MTOOLS_SKIP_CHECK=1 " + command.substr(0, command.find(' ')) + " -i '" + image + "'" +
+        return Shell("MTOOLS_SKIP_CHECK=1 " + command.substr(0, command.find(' ')) + " -i '" + image + "'" +
                    command.substr(command.find(' ')));
     }
 
@@ -74,7 +74,7 @@ protected:
 
     // The image is clean to fsck.fat, which changes nothing.
     void ExpectClean() {
-        Ran fsck = Run("fsck.fat -n '" + image + "'");
+        Ran fsck = Shell("fsck.fat -n '" + image + "'");
         EXPECT_TRUE(fsck.Ok) << fsck.Out;
     }
 

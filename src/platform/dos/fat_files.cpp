@@ -1,0 +1,90 @@
+// Reading and writing the files of a FAT volume along their chains.
+//
+// A file keeps the cluster it is at, so that reading on from there costs one
+// FAT lookup per cluster, and a chain is followed no further than its size
+// asks: at most the size in clusters, which bounds a chain that loops. A new
+// file is written at its end only; each cluster it needs is taken and linked
+// to its chain in the FAT cache, its data written there, and nothing points
+// at the chain until the file is closed.
+
+#include "platform/dos/fat_files.h"
+
+#include <algorithm>
+
+#include "platform/dos/fat_image.h"
+#include "platform/dos/fat_table.h"
+
+int FatHandles::Take() {
+    for (int i = 0; i < kFatMaxHandles; ++i) {
+        if (!Files[i].Used) {
+            Files[i] = FatOpenFile{};
+            Files[i].Used = true;
+            return i;
+        }
+    }
+    return -1;
+}
+
+FatOpenFile* FatHandles::Get(int handle) {
+    if (handle < 0 || handle >= kFatMaxHandles || !Files[handle].Used) return nullptr;
+    return &Files[handle];
+}
+
+namespace {
+
+// Moves the file's cluster to the one that holds byte offset, on from where it is.
+std::uint16_t Seek(FatStore& store, FatOpenFile& file, std::uint32_t offset) {
+    std::uint32_t index = offset / store.Geometry.ClusterSize;
+    if (file.Cluster == 0 || index < file.ClusterIndex) {
+        file.Cluster = file.First;
+        file.ClusterIndex = 0;
+    }
+    if (!store.Geometry.InRange(file.Cluster)) return 100;
+    while (file.ClusterIndex < index) {
+        std::uint32_t next = 0;
+        if (std::uint16_t error = store.Table.Next(file.Cluster, next)) return error;
+        if (next == 0) return 100;  // the chain is shorter than the size
+        file.Cluster = next;
+        ++file.ClusterIndex;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::uint16_t FatFileRead(FatStore& store, FatOpenFile& file, void* buffer, std::size_t count, std::size_t& done) {
+    done = 0;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    const std::uint32_t clusterSize = store.Geometry.ClusterSize;
+    while (done < count && file.Position < file.Size) {
+        if (std::uint16_t error = Seek(store, file, file.Position)) return error;
+        std::uint32_t within = file.Position % clusterSize;
+        std::size_t piece = std::min<std::size_t>({count - done, clusterSize - within, file.Size - file.Position});
+        if (!store.Image.Read(store.Geometry.ClusterAt(file.Cluster) + within, out + done, piece)) return 100;
+        done += piece;
+        file.Position += static_cast<std::uint32_t>(piece);
+    }
+    return 0;
+}
+
+std::uint16_t FatFileWrite(FatStore& store, FatOpenFile& file, const void* buffer, std::size_t count, std::size_t& done) {
+    done = 0;
+    const auto* in = static_cast<const std::uint8_t*>(buffer);
+    const std::uint32_t clusterSize = store.Geometry.ClusterSize;
+    while (done < count && file.Size < 0xFFFFFFFFu) {
+        std::uint32_t within = file.Size % clusterSize;
+        if (within == 0) {  // the chain is full: one more cluster
+            std::uint32_t cluster = 0;
+            if (!store.Table.Allocate(file.Cluster, cluster)) return 0;  // a full disk ends the write short
+            if (file.First == 0) file.First = cluster;
+            if (file.Cluster != 0) ++file.ClusterIndex;
+            file.Cluster = cluster;
+        }
+        std::size_t piece = std::min<std::size_t>({count - done, clusterSize - within, 0xFFFFFFFFu - file.Size});
+        if (!store.Image.Write(store.Geometry.ClusterAt(file.Cluster) + within, in + done, piece)) return 5;
+        done += piece;
+        file.Size += static_cast<std::uint32_t>(piece);
+        file.Position = file.Size;
+    }
+    return 0;
+}

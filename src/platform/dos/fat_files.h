@@ -1,0 +1,38 @@
+#pragma once
+// Only the FAT volume's own files use this.
+//
+// Open files of a FAT volume: a fixed table of handles (so the signal path
+// can look through it without allocating), each a file read along its chain
+// or a new file written at its end, a cluster at a time, on clusters taken
+// as it goes.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/dos/fat_directory.h"
+
+struct FatOpenFile {
+    bool Used = false;
+    bool Created = false;            // written by this volume, its entry not final yet
+    std::uint64_t EntryOffset = 0;   // of its short entry in the directory
+    std::uint32_t First = 0;         // first cluster, 0 for none yet
+    std::uint32_t Size = 0;
+    std::uint32_t Position = 0;
+    std::uint32_t Cluster = 0;       // the cluster holding byte ClusterIndex * cluster size
+    std::uint32_t ClusterIndex = 0;
+};
+
+constexpr int kFatMaxHandles = 32;
+
+struct FatHandles {
+    FatOpenFile Files[kFatMaxHandles];
+
+    // A free handle, or -1 when every one is taken.
+    int Take();
+    FatOpenFile* Get(int handle);
+};
+
+// Reads from the position on; error 100 where the chain ends before the size.
+std::uint16_t FatFileRead(FatStore& store, FatOpenFile& file, void* buffer, std::size_t count, std::size_t& done);
+// Appends; ends short, without an error, when the disk is full.
+std::uint16_t FatFileWrite(FatStore& store, FatOpenFile& file, const void* buffer, std::size_t count, std::size_t& done);

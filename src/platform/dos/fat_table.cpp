@@ -1,0 +1,199 @@
+// The file allocation table through a cache of a few FAT sectors.
+//
+// A 2 GiB FAT32 volume has a FAT of megabytes; listing it reads only the
+// sectors its chains pass through, so the cache is small and fixed. An entry
+// is read byte by byte through the cache, which keeps the FAT12 entries that
+// straddle two sectors simple. The least recently used sector is evicted,
+// written to every copy if changed: a chain written early is not yet reached
+// by any directory entry, so it is at worst lost clusters.
+
+#include "platform/dos/fat_table.h"
+
+#include "platform/dos/fat_image.h"
+
+namespace {
+
+constexpr std::size_t kCachedSectors = 16;
+
+}  // namespace
+
+FatTable::FatTable(FatImage& image, const FatGeometry& geometry) : image_(image), geometry_(geometry) {
+    cache_.resize(kCachedSectors);
+}
+
+bool FatTable::WriteBack(CachedSector& sector) {
+    if (!sector.Dirty) return true;
+    std::uint64_t at = geometry_.FatStart + sector.Index * geometry_.SectorSize;
+    for (std::uint32_t copy = 0; copy < geometry_.FatCount; ++copy) {
+        if (!image_.Write(at + copy * geometry_.FatBytes, sector.Bytes.data(), sector.Bytes.size())) return false;
+    }
+    sector.Dirty = false;
+    return true;
+}
+
+std::uint8_t* FatTable::Byte(std::uint64_t offset, bool forWrite) {
+    std::uint64_t index = offset / geometry_.SectorSize;
+    CachedSector* slot = nullptr;
+    for (CachedSector& s : cache_) {
+        if (s.Index == index) {
+            slot = &s;
+            break;
+        }
+        if (slot == nullptr || s.Used < slot->Used) slot = &s;
+    }
+    if (slot->Index != index) {
+        if (!WriteBack(*slot)) return nullptr;
+        slot->Bytes.resize(geometry_.SectorSize);
+        slot->Index = UINT64_MAX;
+        if (!image_.Read(geometry_.FatStart + index * geometry_.SectorSize, slot->Bytes.data(), slot->Bytes.size())) {
+            return nullptr;
+        }
+        slot->Index = index;
+    }
+    slot->Used = ++clock_;
+    if (forWrite) slot->Dirty = true;
+    return slot->Bytes.data() + offset % geometry_.SectorSize;
+}
+
+bool FatTable::Get(std::uint32_t cluster, std::uint32_t& value) {
+    if (cluster > geometry_.ClusterCount + 1) return false;
+    value = 0;
+    if (geometry_.Bits == 12) {
+        std::uint64_t at = std::uint64_t(cluster) * 3 / 2;
+        const std::uint8_t* lo = Byte(at, false);
+        if (lo == nullptr) return false;
+        std::uint32_t low = *lo;
+        const std::uint8_t* hi = Byte(at + 1, false);
+        if (hi == nullptr) return false;
+        std::uint32_t pair = low | std::uint32_t(*hi) << 8;
+        value = (cluster & 1) ? pair >> 4 : pair & 0xFFF;
+        return true;
+    }
+    int bytes = geometry_.Bits / 8;
+    std::uint64_t at = std::uint64_t(cluster) * bytes;
+    for (int i = 0; i < bytes; ++i) {
+        const std::uint8_t* b = Byte(at + i, false);
+        if (b == nullptr) return false;
+        value |= std::uint32_t(*b) << (8 * i);
+    }
+    if (geometry_.Bits == 32) value &= 0x0FFFFFFF;
+    return true;
+}
+
+bool FatTable::Set(std::uint32_t cluster, std::uint32_t value) {
+    if (cluster < 2 || cluster > geometry_.ClusterCount + 1) return false;
+    std::uint32_t old = 0;
+    if (!Get(cluster, old)) return false;
+    if (geometry_.Bits == 12) {
+        std::uint64_t at = std::uint64_t(cluster) * 3 / 2;
+        std::uint8_t* lo = Byte(at, true);
+        if (lo == nullptr) return false;
+        if (cluster & 1) {
+            *lo = std::uint8_t((*lo & 0x0F) | (value & 0x0F) << 4);
+        } else {
+            *lo = std::uint8_t(value);
+        }
+        std::uint8_t* hi = Byte(at + 1, true);
+        if (hi == nullptr) return false;
+        if (cluster & 1) {
+            *hi = std::uint8_t(value >> 4);
+        } else {
+            *hi = std::uint8_t((*hi & 0xF0) | ((value >> 8) & 0x0F));
+        }
+    } else {
+        int bytes = geometry_.Bits / 8;
+        std::uint64_t at = std::uint64_t(cluster) * bytes;
+        if (geometry_.Bits == 32) {  // the top four bits are reserved and kept
+            const std::uint8_t* top = Byte(at + 3, false);
+            if (top == nullptr) return false;
+            value = (value & 0x0FFFFFFF) | std::uint32_t(*top & 0xF0) << 24;
+        }
+        for (int i = 0; i < bytes; ++i) {
+            std::uint8_t* b = Byte(at + i, true);
+            if (b == nullptr) return false;
+            *b = std::uint8_t(value >> (8 * i));
+        }
+    }
+    if (freeCount_ >= 0) {
+        bool wasFree = old == 0;
+        bool isFree = (value & 0x0FFFFFFF) == 0;
+        if (wasFree && !isFree) --freeCount_;
+        if (!wasFree && isFree) ++freeCount_;
+    }
+    return true;
+}
+
+bool FatTable::Flush() {
+    for (CachedSector& s : cache_) {
+        if (!WriteBack(s)) return false;
+    }
+    return true;
+}
+
+std::uint16_t FatTable::Next(std::uint32_t cluster, std::uint32_t& next) {
+    std::uint32_t value = 0;
+    if (!geometry_.InRange(cluster) || !Get(cluster, value)) return 100;
+    std::uint32_t endMark = geometry_.Bits == 12 ? 0xFF8 : geometry_.Bits == 16 ? 0xFFF8 : 0x0FFFFFF8;
+    if (value >= endMark) {
+        next = 0;
+        return 0;
+    }
+    if (!geometry_.InRange(value)) return 100;
+    next = value;
+    return 0;
+}
+
+bool FatTable::Allocate(std::uint32_t previous, std::uint32_t& cluster) {
+    std::uint32_t count = geometry_.ClusterCount;
+    std::uint32_t start = geometry_.InRange(nextFree_) ? nextFree_ : 2;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t c = 2 + (start - 2 + i) % count;
+        std::uint32_t value = 0;
+        if (!Get(c, value)) return false;
+        if (value != 0) continue;
+        if (!Set(c, geometry_.Bits == 12 ? 0xFFF : geometry_.Bits == 16 ? 0xFFFF : 0x0FFFFFFF)) return false;
+        if (previous != 0 && !Set(previous, c)) return false;
+        cluster = c;
+        nextFree_ = c + 1;
+        hintChanged_ = true;
+        return true;
+    }
+    if (freeCount_ > 0) freeCount_ = 0;
+    return false;
+}
+
+bool FatTable::FreeChain(std::uint32_t first) {
+    std::uint32_t cluster = geometry_.InRange(first) ? first : 0;
+    for (std::uint32_t steps = 0; cluster != 0 && steps < geometry_.ClusterCount; ++steps) {
+        std::uint32_t next = 0;
+        if (Next(cluster, next) != 0) next = 0;  // a broken chain is freed as far as it goes
+        if (!Set(cluster, 0)) return false;
+        cluster = next;
+    }
+    return true;
+}
+
+std::int64_t FatTable::FreeClusters() {
+    if (freeCount_ >= 0) return freeCount_;
+    std::int64_t free = 0;
+    for (std::uint32_t c = 2; c - 2 < geometry_.ClusterCount; ++c) {
+        std::uint32_t value = 0;
+        if (!Get(c, value)) return -1;
+        if (value == 0) ++free;
+    }
+    freeCount_ = free;
+    return free;
+}
+
+bool FatTable::WriteFsInfo() {
+    if (geometry_.FsInfoAt == 0) return true;
+    std::int64_t free = FreeClusters();
+    std::uint8_t fields[8];
+    std::uint32_t count = free < 0 ? 0xFFFFFFFF : static_cast<std::uint32_t>(free);
+    std::uint32_t hint = hintChanged_ && geometry_.InRange(nextFree_) ? nextFree_ : 0xFFFFFFFF;
+    for (int i = 0; i < 4; ++i) {
+        fields[i] = std::uint8_t(count >> (8 * i));
+        fields[4 + i] = std::uint8_t(hint >> (8 * i));
+    }
+    return image_.Write(geometry_.FsInfoAt + 488, fields, sizeof fields);
+}

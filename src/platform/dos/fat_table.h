@@ -1,0 +1,59 @@
+#pragma once
+// Only the FAT volume's own files use this.
+//
+// The file allocation table: its entries read through a small cache of FAT
+// sectors (never the whole table), changed in the cache and written to every
+// FAT copy on Flush; chains followed with every step checked; clusters
+// allocated and freed; the count of free clusters, and the FSInfo sector of
+// FAT32 that records it with the next-free hint.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/dos/fat_boot.h"
+
+class FatImage;
+
+class FatTable {
+public:
+    FatTable(FatImage& image, const FatGeometry& geometry);
+
+    // The entry of a cluster in 2 .. ClusterCount + 1; false if it cannot be read.
+    bool Get(std::uint32_t cluster, std::uint32_t& value);
+    bool Set(std::uint32_t cluster, std::uint32_t value);
+    // Writes the changed FAT sectors to every copy, the first copy first.
+    bool Flush();
+
+    // The cluster after one of a chain: 0 at the end of the chain. Error 100
+    // for an entry that is free, bad or outside the FAT.
+    std::uint16_t Next(std::uint32_t cluster, std::uint32_t& next);
+
+    // Takes a free cluster, marks it the end of a chain and links it after
+    // previous (0: a new chain). False when the disk is full or cannot be read.
+    bool Allocate(std::uint32_t previous, std::uint32_t& cluster);
+    // Frees the chain that starts at first, as far as it is sound.
+    bool FreeChain(std::uint32_t first);
+
+    // Free clusters, counted once and then kept; -1 if the FAT cannot be read.
+    std::int64_t FreeClusters();
+    // Records the free count and next-free hint in the FSInfo sector of FAT32.
+    bool WriteFsInfo();
+
+private:
+    struct CachedSector {
+        std::uint64_t Index = UINT64_MAX;  // sector within one FAT copy
+        bool Dirty = false;
+        std::uint64_t Used = 0;
+        std::vector<std::uint8_t> Bytes;
+    };
+    std::uint8_t* Byte(std::uint64_t offset, bool forWrite);
+    bool WriteBack(CachedSector& sector);
+
+    FatImage& image_;
+    const FatGeometry& geometry_;
+    std::vector<CachedSector> cache_;
+    std::uint64_t clock_ = 0;
+    std::int64_t freeCount_ = -1;
+    std::uint32_t nextFree_ = 2;
+    bool hintChanged_ = false;
+};

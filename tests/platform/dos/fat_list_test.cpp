@@ -1,0 +1,96 @@
+// Images made and filled by mkfs.fat and mtools, listed and read through the
+// FAT volume, with mtools as the judge of what is on them.
+
+#include <gtest/gtest.h>
+
+#include "platform/dos/fat_image_fixture.h"
+
+namespace {
+
+using FatListTest = FatImageTest;
+
+TEST_P(FatListTest, ListingShowsWhatMdirAndMattribShow) {
+    FatVolume& volume = Mounted();
+    for (const std::string dir : {"", "SUB", "SUB/DEEP"}) {
+        std::vector<FatEntry> entries;
+        ASSERT_EQ(volume.List(PathOf(dir), entries), 0) << dir;
+        std::vector<MdirLine> expected = Mdir(Mt(), dir);
+        ASSERT_FALSE(expected.empty()) << dir;
+        ASSERT_EQ(entries.size(), expected.size()) << dir;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const FatEntry& e = entries[i];
+            SCOPED_TRACE(dir + "/" + e.Name);
+            EXPECT_EQ(e.Name, expected[i].Name);
+            EXPECT_EQ((e.Attr & 0x10) != 0 ? -1 : static_cast<long long>(e.Size), expected[i].Size);
+            EXPECT_EQ(DateText(e.Time), expected[i].Date);
+            EXPECT_EQ(TimeText(e.Time), expected[i].Time);
+            if (e.Name != "." && e.Name != "..") {
+                EXPECT_EQ(AttributeLetters(e.Attr), Mattrib(Mt(), dir + "/" + e.Name));
+            }
+        }
+        bool hasDots = !entries.empty() && entries[0].Name == "." && entries.size() > 1 && entries[1].Name == "..";
+        EXPECT_EQ(hasDots, !dir.empty()) << dir;
+    }
+    FatEntry root;
+    ASSERT_EQ(volume.Stat({}, root), 0);
+    EXPECT_EQ(root.Attr, 0x10);
+    FatEntry hidden;
+    ASSERT_EQ(volume.Stat({"HIDDEN.SYS"}, hidden), 0);
+    EXPECT_EQ(hidden.Attr & 0x06, 0x06);
+    EXPECT_EQ(volume.Stat({"NOWHERE", "X"}, hidden), 3);
+    EXPECT_EQ(volume.Stat({"NOWHERE.TXT"}, hidden), 2);
+    EXPECT_EQ(volume.Stat({"EMPTY.TXT", "X"}, hidden), 3);
+}
+
+TEST_P(FatListTest, EveryFileReadsAsMtoolsReadsIt) {
+    FatVolume& volume = Mounted();
+    for (const std::string dir : {"", "SUB", "SUB/DEEP"}) {
+        std::vector<FatEntry> entries;
+        ASSERT_EQ(volume.List(PathOf(dir), entries), 0);
+        for (const FatEntry& e : entries) {
+            if ((e.Attr & 0x10) != 0) continue;
+            std::string path = dir.empty() ? e.Name : dir + "/" + e.Name;
+            int handle = -1;
+            ASSERT_EQ(volume.OpenRead(PathOf(path), handle), 0) << path;
+            EXPECT_EQ(volume.FileSize(handle), e.Size);
+            std::string bytes;
+            char buffer[1000];
+            std::size_t done = 0;
+            do {
+                ASSERT_EQ(volume.Read(handle, buffer, sizeof buffer, done), 0) << path;
+                bytes.append(buffer, done);
+            } while (done > 0);
+            EXPECT_EQ(volume.Close(handle), 0);
+            EXPECT_EQ(bytes, Mtype(path)) << path;
+            EXPECT_EQ(bytes.size(), e.Size) << path;
+        }
+    }
+    int handle = -1;
+    EXPECT_EQ(volume.OpenRead({"SUB"}, handle), 5);
+    EXPECT_EQ(volume.OpenRead({"MISSING.TXT"}, handle), 2);
+    std::size_t done = 0;
+    char byte = 0;
+    EXPECT_EQ(volume.Read(7, &byte, 1, done), 6);
+}
+
+TEST_P(FatListTest, FreeAndTotalBytesAreTheDisks) {
+    long long freeBytes = -1;
+    Mdir(Mt(), "", &freeBytes);
+    FatVolume& volume = Mounted();
+    EXPECT_EQ(volume.FreeBytes(), freeBytes);
+    FatCheck check = FatFsck(GetParam(), image_);
+    // "disk.img: 12 files, 30/2847 clusters": all data clusters, times the cluster size.
+    std::size_t slash = check.Output.find('/', check.Output.find(" files, "));
+    ASSERT_NE(slash, std::string::npos) << check.Output;
+    long long clusters = std::stoll(check.Output.substr(slash + 1));
+    long long clusterSize = volume.TotalBytes() / clusters;
+    EXPECT_EQ(clusterSize * clusters, volume.TotalBytes());
+    EXPECT_EQ(clusterSize & (clusterSize - 1), 0);
+    EXPECT_GE(clusterSize, 512);
+    EXPECT_GT(volume.TotalBytes(), volume.FreeBytes());
+    EXPECT_FALSE(volume.ReadOnly());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FatListTest, ::testing::ValuesIn(FatKinds()), KindName);
+
+}  // namespace
