@@ -27,7 +27,7 @@ struct Ran {
 
 Ran Shell(const std::string& command) {
     Ran ran;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    FILE* pipe = popen(("PATH=\"$PATH:/sbin:/usr/sbin\" " + command + " 2>&1").c_str(), "r");
     if (pipe == nullptr) return ran;
     char buffer[4096];
     std::size_t n = 0;
