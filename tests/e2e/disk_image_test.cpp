@@ -5,6 +5,7 @@
 // what dosfm wrote.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +36,24 @@ Ran Shell(const std::string& command) {
     int status = pclose(pipe);
     ran.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return ran;
+}
+
+// fsck.fat -n found nothing wrong but clusters that no entry owns and the
+// free count that leaves wrong: what an interrupted write may leave.
+bool OnlyLostClusters(const std::string& report) {
+    std::size_t end = 0;
+    for (std::size_t at = 0; at < report.size(); at = end + 1) {
+        end = report.find('\n', at);
+        if (end == std::string::npos) end = report.size();
+        std::string line = report.substr(at, end - at);
+        bool known = line.empty() || line.rfind("fsck.fat ", 0) == 0 || line.find(" files, ") != std::string::npos ||
+                     line.rfind("Leaving filesystem unchanged", 0) == 0 ||
+                     (line.rfind("Reclaimed ", 0) == 0 && line.find(" unused cluster") != std::string::npos) ||
+                     line.find("Free cluster summary wrong") != std::string::npos ||
+                     line.rfind("  Auto-correcting", 0) == 0;
+        if (!known) return false;
+    }
+    return true;
 }
 
 bool Have(const char* tool) {
@@ -180,4 +199,43 @@ TEST_F(DiskImageE2E, AFileThatHoldsNoFatFileSystemIsRefusedAtStart) {
     PtyExit end = pty.WaitExit();
     EXPECT_TRUE(end.Exited && end.Code == 1) << pty.Describe();
     EXPECT_TRUE(pty.Contains("DOSFM_DRIVE_A")) << pty.Describe();
+}
+
+// A long copy onto a FAT32 image, given up with Esc, and one ended by
+// SIGTERM: no target is left on the disk. Esc removes it whole, so the disk
+// is clean; the end by a signal can only mark its entry deleted, which
+// leaves its clusters lost, as fsck.fat may find and nothing else.
+TEST_F(DiskImageE2E, ACopyOntoAnImageGivenUpOrEndedLeavesNoTarget) {
+    std::string large = drive.Path() + "/large.img";
+    ASSERT_TRUE(Shell("mkfs.fat -C -F 32 '" + large + "' 2097152").Ok);
+    ASSERT_TRUE(Shell("truncate -s 1G '" + drive.Path() + "/big.bin'").Ok);
+    PtyOptions options = drive.Options();
+    options.Env.emplace_back("DOSFM_DRIVE_B", large);
+    for (bool byEsc : {true, false}) {
+        SCOPED_TRACE(byEsc ? "Esc" : "SIGTERM");
+        PtySession pty(options);
+        ASSERT_TRUE(ListPath(pty, "D:\\", "BIG.BIN")) << pty.Describe();
+        pty.Send("3");
+        ASSERT_TRUE(pty.WaitForText("Copy file D:\\BIG.BIN to: ")) << pty.Describe();
+        pty.Send("B:\\BIG.BIN\r");
+        ASSERT_TRUE(pty.WaitForText("bytes copied")) << pty.Describe();
+        if (byEsc) {
+            pty.Send(PtyKeys::Esc);
+            ASSERT_TRUE(WaitForListing(pty, "BIG.BIN")) << pty.Describe();
+            EXPECT_TRUE(EndWithEsc(pty));
+        } else {
+            kill(pty.Pid(), SIGTERM);
+            PtyExit end = pty.WaitExit();
+            EXPECT_TRUE(end.Exited && end.Code == 128 + SIGTERM) << pty.Describe();
+        }
+        Ran dir = Shell("MTOOLS_SKIP_CHECK=1 mdir -b -i '" + large + "' ::/");
+        EXPECT_EQ(dir.Out.find("BIG"), std::string::npos) << dir.Out;
+        Ran fsck = Shell("fsck.fat -n '" + large + "'");
+        if (byEsc) {
+            EXPECT_TRUE(fsck.Ok) << fsck.Out;
+        } else {
+            // Only lost clusters, and the free count that goes with them.
+            EXPECT_TRUE(OnlyLostClusters(fsck.Out)) << fsck.Out;
+        }
+    }
 }
