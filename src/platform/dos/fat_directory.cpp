@@ -3,7 +3,8 @@
 // A directory is read a cluster at a time (the fixed root of FAT12/16 in one
 // piece), and a walk ends at the first never-used entry, at the end of the
 // chain, or after as many clusters as the volume has, whichever comes first,
-// so a chain that loops cannot hold it. Long-name entries are remembered
+// so a chain that loops cannot hold it; a loop is seen as soon as it closes,
+// before its entries come round again. Long-name entries are remembered
 // while they run up to a short entry, so that removing the short entry can
 // remove them first: the short entry then stands alone for a moment, never a
 // long name without its entry.
@@ -44,6 +45,8 @@ std::uint16_t ForEachEntry(FatStore& store, FatDir dir, std::uint32_t& last,
     }
     buffer.resize(g.ClusterSize);
     std::uint32_t cluster = dir;
+    FatLoopGuard guard;
+    guard.Mark = dir;
     for (std::uint32_t steps = 0; cluster != 0; ++steps) {
         if (steps >= g.ClusterCount || !g.InRange(cluster)) return 100;
         std::uint64_t at = g.ClusterAt(cluster);
@@ -54,6 +57,7 @@ std::uint16_t ForEachEntry(FatStore& store, FatDir dir, std::uint32_t& last,
         last = cluster;
         std::uint32_t next = 0;
         if (std::uint16_t error = store.Table.Next(cluster, next)) return error;
+        if (next != 0 && guard.Loops(next)) return 100;
         cluster = next;
     }
     return 0;

@@ -240,6 +240,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, FatWriteTest, ::testing::Combine(::testing::Valu
                              return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param).Name;
                          });
 
+// A partitioned disk: the MBR, the gap before the partition and the space
+// after it stay as they were whatever the volume writes, up to a full disk.
+TEST(FatConfinement, NothingIsWrittenOutsideTheFileSystem) {
+    std::string missing = FatToolsMissing();
+    if (!missing.empty()) GTEST_SKIP() << "needs dosfstools and mtools; missing: " << missing;
+    const FatKind& kind = FatKinds()[1];
+    ASSERT_NE(kind.Offset, 0u);
+    std::string dir = FatTempDir();
+    std::string image = dir + "/disk.img";
+    std::string error;
+    ASSERT_TRUE(FatMakeImage(kind, image, error)) << error;
+    std::uint64_t end = kind.Offset + std::stoull(kind.Size) * 1024;
+    std::string gap = FatPattern(kind.Offset - 512, 11);
+    std::string tail = FatPattern(kind.ImageBytes - end, 12);
+    {
+        int fd = open(image.c_str(), O_RDWR);
+        ASSERT_EQ(pwrite(fd, gap.data(), gap.size(), 512), static_cast<ssize_t>(gap.size()));
+        ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(end)), static_cast<ssize_t>(tail.size()));
+        close(fd);
+    }
+    std::string before = FatReadFile(image);
+    {
+        std::string why;
+        std::unique_ptr<FatVolume> v = FatVolume::Mount(image, why);
+        ASSERT_TRUE(v) << why;
+        EXPECT_EQ(v->MakeDir({"D"}), 0);
+        for (int i = 0; i < 20; ++i) WriteFile(*v, "D/F" + std::to_string(i), FatPattern(1000, i));
+        WriteFile(*v, "FULL.BIN", FatPattern(static_cast<std::size_t>(v->FreeBytes()) + 5000, 4), 1 << 20);
+        EXPECT_EQ(v->FreeBytes(), 0);
+        EXPECT_EQ(v->Erase({"D", "F3"}), 0);
+        EXPECT_EQ(v->Rename({"D", "F4"}, {"G4"}), 0);
+    }
+    std::string after = FatReadFile(image);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_TRUE(after.compare(0, kind.Offset, before, 0, kind.Offset) == 0);
+    EXPECT_TRUE(after.compare(end, std::string::npos, before, end, std::string::npos) == 0);
+    EXPECT_FALSE(after.compare(kind.Offset, end - kind.Offset, before, kind.Offset, end - kind.Offset) == 0);
+    std::filesystem::remove_all(dir);
+}
+
 // An image another program holds is mounted read-only, and every write is refused.
 TEST_P(FatImageTest, LockedImageIsOnlyRead) {
     for (bool useFlock : {true, false}) {
