@@ -83,7 +83,7 @@ void FatSlot::SetSize(std::uint32_t size) {
     Put16(Raw + 30, size >> 16);
 }
 
-bool FatPackName(const std::string& name, std::uint8_t packed[11]) {
+bool FatPackName(const std::string& name, std::uint8_t packed[11], bool forNewEntry) {
     std::memset(packed, ' ', 11);
     if (name == "." || name == "..") {
         std::memcpy(packed, name.data(), name.size());
@@ -97,7 +97,8 @@ bool FatPackName(const std::string& name, std::uint8_t packed[11]) {
     for (int p = 0; p < 2; ++p) {
         for (std::size_t i = 0; i < parts[p].size(); ++i) {
             unsigned char c = static_cast<unsigned char>(parts[p][i]);
-            if (c < 0x20 || c == ' ' || std::strchr("\"*+,/:;<=>?[\\]|", c) != nullptr) return false;
+            bool refused = c < 0x20 || c == ' ' || std::strchr("\"*+,/:;<=>?[\\]|", c) != nullptr;
+            if (forNewEntry && refused) return false;
             if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
             packed[(p == 0 ? 0 : 8) + i] = c;
         }
@@ -107,12 +108,13 @@ bool FatPackName(const std::string& name, std::uint8_t packed[11]) {
 }
 
 std::string FatUnpackName(const std::uint8_t* packed) {
-    std::string name;
-    for (int i = 0; i < 8 && packed[i] != ' '; ++i) name += static_cast<char>(i == 0 && packed[i] == 0x05 ? kDeleted : packed[i]);
-    if (name == "." || name == "..") return name;
-    std::string ext;
-    for (int i = 8; i < 11 && packed[i] != ' '; ++i) ext += static_cast<char>(packed[i]);
-    if (!ext.empty()) name += "." + ext;
+    int baseEnd = 8;
+    while (baseEnd > 0 && packed[baseEnd - 1] == ' ') --baseEnd;
+    int extEnd = 11;
+    while (extEnd > 8 && packed[extEnd - 1] == ' ') --extEnd;
+    std::string name(reinterpret_cast<const char*>(packed), static_cast<std::size_t>(baseEnd));
+    if (!name.empty() && packed[0] == 0x05) name[0] = static_cast<char>(kDeleted);
+    if (extEnd > 8) name += "." + std::string(reinterpret_cast<const char*>(packed) + 8, static_cast<std::size_t>(extEnd - 8));
     return name;
 }
 
