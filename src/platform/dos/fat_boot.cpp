@@ -42,6 +42,9 @@ bool ReadParameters(const FatImage& image, std::uint64_t start, FatGeometry& g) 
     std::uint64_t rootSectors = (std::uint64_t(rootEntries) * 32 + sectorSize - 1) / sectorSize;
     std::uint64_t dataSector = reserved + std::uint64_t(fats) * fatSectors + rootSectors;
     if (dataSector >= total) return false;
+    // A short image may lack data clusters never written, but not its FATs
+    // and root: that also keeps a walk over the FAT within the file's size.
+    if (start + dataSector * sectorSize > image.Size()) return false;
     std::uint64_t clusters = (total - dataSector) / perCluster;
     if (clusters == 0 || clusters > 0x0FFFFFF5) return false;
 

@@ -3,7 +3,8 @@
 // A directory is read a cluster at a time (the fixed root of FAT12/16 in one
 // piece), and a walk ends at the first never-used entry, at the end of the
 // chain, or after as many clusters as the volume has, whichever comes first,
-// so a chain that loops cannot hold it. Long-name entries are remembered
+// so a chain that loops cannot hold it; a loop is seen as soon as it closes,
+// before its entries come round again. Long-name entries are remembered
 // while they run up to a short entry, so that removing the short entry can
 // remove them first: the short entry then stands alone for a moment, never a
 // long name without its entry.
@@ -44,6 +45,8 @@ std::uint16_t ForEachEntry(FatStore& store, FatDir dir, std::uint32_t& last,
     }
     buffer.resize(g.ClusterSize);
     std::uint32_t cluster = dir;
+    FatLoopGuard guard;
+    guard.Mark = dir;
     for (std::uint32_t steps = 0; cluster != 0; ++steps) {
         if (steps >= g.ClusterCount || !g.InRange(cluster)) return 100;
         std::uint64_t at = g.ClusterAt(cluster);
@@ -54,6 +57,7 @@ std::uint16_t ForEachEntry(FatStore& store, FatDir dir, std::uint32_t& last,
         last = cluster;
         std::uint32_t next = 0;
         if (std::uint16_t error = store.Table.Next(cluster, next)) return error;
+        if (next != 0 && guard.Loops(next)) return 100;
         cluster = next;
     }
     return 0;
@@ -79,7 +83,7 @@ void FatSlot::SetSize(std::uint32_t size) {
     Put16(Raw + 30, size >> 16);
 }
 
-bool FatPackName(const std::string& name, std::uint8_t packed[11]) {
+bool FatPackName(const std::string& name, std::uint8_t packed[11], bool forNewEntry) {
     std::memset(packed, ' ', 11);
     if (name == "." || name == "..") {
         std::memcpy(packed, name.data(), name.size());
@@ -93,7 +97,8 @@ bool FatPackName(const std::string& name, std::uint8_t packed[11]) {
     for (int p = 0; p < 2; ++p) {
         for (std::size_t i = 0; i < parts[p].size(); ++i) {
             unsigned char c = static_cast<unsigned char>(parts[p][i]);
-            if (c < 0x20 || c == ' ' || std::strchr("\"*+,/:;<=>?[\\]|", c) != nullptr) return false;
+            bool refused = c < 0x20 || c == ' ' || std::strchr("\"*+,/:;<=>?[\\]|", c) != nullptr;
+            if (forNewEntry && refused) return false;
             if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
             packed[(p == 0 ? 0 : 8) + i] = c;
         }
@@ -103,12 +108,13 @@ bool FatPackName(const std::string& name, std::uint8_t packed[11]) {
 }
 
 std::string FatUnpackName(const std::uint8_t* packed) {
-    std::string name;
-    for (int i = 0; i < 8 && packed[i] != ' '; ++i) name += static_cast<char>(i == 0 && packed[i] == 0x05 ? kDeleted : packed[i]);
-    if (name == "." || name == "..") return name;
-    std::string ext;
-    for (int i = 8; i < 11 && packed[i] != ' '; ++i) ext += static_cast<char>(packed[i]);
-    if (!ext.empty()) name += "." + ext;
+    int baseEnd = 8;
+    while (baseEnd > 0 && packed[baseEnd - 1] == ' ') --baseEnd;
+    int extEnd = 11;
+    while (extEnd > 8 && packed[extEnd - 1] == ' ') --extEnd;
+    std::string name(reinterpret_cast<const char*>(packed), static_cast<std::size_t>(baseEnd));
+    if (!name.empty() && packed[0] == 0x05) name[0] = static_cast<char>(kDeleted);
+    if (extEnd > 8) name += "." + std::string(reinterpret_cast<const char*>(packed) + 8, static_cast<std::size_t>(extEnd - 8));
     return name;
 }
 

@@ -46,7 +46,9 @@ struct FatSlot {
 };
 
 // The upper-case 11-byte form of "NAME.EXT"; false for a name that has none.
-bool FatPackName(const std::string& name, std::uint8_t packed[11]);
+// A name to look up may hold any byte a damaged or foreign disk stores; a
+// name for a new entry only what DOS allows in a file name.
+bool FatPackName(const std::string& name, std::uint8_t packed[11], bool forNewEntry);
 std::string FatUnpackName(const std::uint8_t* packed);
 bool FatIsDot(const FatSlot& slot);  // "." or ".."
 

@@ -2,7 +2,7 @@
 //
 // A file keeps the cluster it is at, so that reading on from there costs one
 // FAT lookup per cluster, and a chain is followed no further than its size
-// asks: at most the size in clusters, which bounds a chain that loops. A new
+// asks, and a loop in it is told as soon as it closes. A new
 // file is written at its end only; each cluster it needs is taken and linked
 // to its chain in the FAT cache, its data written there, and nothing points
 // at the chain until the file is closed.
@@ -38,12 +38,14 @@ std::uint16_t Seek(FatStore& store, FatOpenFile& file, std::uint32_t offset) {
     if (file.Cluster == 0 || index < file.ClusterIndex) {
         file.Cluster = file.First;
         file.ClusterIndex = 0;
+        file.Guard = FatLoopGuard{};
+        file.Guard.Mark = file.First;
     }
     if (!store.Geometry.InRange(file.Cluster)) return 100;
     while (file.ClusterIndex < index) {
         std::uint32_t next = 0;
         if (std::uint16_t error = store.Table.Next(file.Cluster, next)) return error;
-        if (next == 0) return 100;  // the chain is shorter than the size
+        if (next == 0 || file.Guard.Loops(next)) return 100;  // shorter than the size, or looping
         file.Cluster = next;
         ++file.ClusterIndex;
     }

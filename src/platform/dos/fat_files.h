@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/dos/fat_directory.h"
+#include "platform/dos/fat_table.h"
 
 struct FatOpenFile {
     bool Used = false;
@@ -20,6 +21,7 @@ struct FatOpenFile {
     std::uint32_t Position = 0;
     std::uint32_t Cluster = 0;       // the cluster holding byte ClusterIndex * cluster size
     std::uint32_t ClusterIndex = 0;
+    FatLoopGuard Guard;              // over the clusters followed from First
 };
 
 constexpr int kFatMaxHandles = 32;

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,6 +59,11 @@ bool FatImage::Open(const std::string& path, std::string& why) {
         if (!locked) readOnly_ = true;
     }
     return true;
+}
+
+std::uint64_t FatImage::Size() const {
+    struct stat st {};
+    return fstat(fd_, &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
 bool FatImage::Read(std::uint64_t offset, void* buffer, std::size_t count) const {

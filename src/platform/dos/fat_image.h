@@ -21,6 +21,8 @@ public:
     bool Open(const std::string& path, std::string& why);
     bool ReadOnly() const { return readOnly_; }
     int Descriptor() const { return fd_; }
+    // The bytes in the file now.
+    std::uint64_t Size() const;
 
     bool Read(std::uint64_t offset, void* buffer, std::size_t count) const;
     // Writes go only to [begin, end), the file system's own sectors.

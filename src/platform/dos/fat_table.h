@@ -14,6 +14,26 @@
 
 class FatImage;
 
+// Tells a chain that loops from a long one as it is followed, in constant
+// room: a mark left at the cluster reached after 1, 2, 4, 8, ... steps is met
+// again within twice the length of the chain up to and around its loop.
+struct FatLoopGuard {
+    std::uint32_t Mark = 0;
+    std::uint32_t Steps = 0;
+    std::uint32_t Limit = 1;
+
+    // True when next closes a loop.
+    bool Loops(std::uint32_t next) {
+        if (next == Mark) return true;
+        if (++Steps == Limit) {
+            Mark = next;
+            Steps = 0;
+            Limit *= 2;
+        }
+        return false;
+    }
+};
+
 class FatTable {
 public:
     FatTable(FatImage& image, const FatGeometry& geometry);

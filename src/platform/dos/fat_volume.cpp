@@ -51,7 +51,8 @@ public:
         if (std::uint16_t error = FindDir(dir, dir.size(), at)) return error;
         bool root = dir.empty();
         return FatWalk(store_, at, [&](const FatSlot& slot) {
-            if ((slot.Attr() & kFatVolumeLabel) != 0 || (root && FatIsDot(slot))) return true;
+            // A name that starts with a space cannot be named, nor . and .. in the root.
+            if ((slot.Attr() & kFatVolumeLabel) != 0 || slot.Raw[0] == ' ' || (root && FatIsDot(slot))) return true;
             entries.push_back(EntryOf(slot));
             return true;
         });
@@ -179,7 +180,7 @@ public:
         if (std::uint16_t error = FindDir(to, to.size() - 1, newParent)) return error;
         sameDir = newParent == oldParent;
         if (sameDir) {
-            if (!FatPackName(to.back(), packed) || FatIsDotName(packed)) return 5;
+            if (!FatPackName(to.back(), packed, true) || FatIsDotName(packed)) return 5;
             FatSlot existing;
             std::uint16_t found = FatFind(store_, newParent, packed, existing);
             if (found == 0) return 5;
@@ -308,7 +309,7 @@ private:
         dir = FatRootDir(geometry_);
         for (std::size_t i = 0; i < count; ++i) {
             std::uint8_t packed[11];
-            if (!FatPackName(path[i], packed)) return 3;
+            if (!FatPackName(path[i], packed, false)) return 3;
             FatSlot slot;
             std::uint16_t error = FatFind(store_, dir, packed, slot);
             if (error == 2) return 3;
@@ -323,7 +324,7 @@ private:
     std::uint16_t FindEntry(const FatPath& path, FatDir& parent, FatSlot& slot) {
         if (std::uint16_t error = FindDir(path, path.size() - 1, parent)) return error;
         std::uint8_t packed[11];
-        if (!FatPackName(path.back(), packed)) return 2;
+        if (!FatPackName(path.back(), packed, false)) return 2;
         return FatFind(store_, parent, packed, slot);
     }
 
@@ -333,7 +334,7 @@ private:
         if (ReadOnly()) return 5;
         if (path.empty()) return 5;
         if (std::uint16_t error = FindDir(path, path.size() - 1, parent)) return error;
-        if (!FatPackName(path.back(), packed) || FatIsDotName(packed)) return 5;
+        if (!FatPackName(path.back(), packed, true) || FatIsDotName(packed)) return 5;
         FatSlot existing;
         std::uint16_t found = FatFind(store_, parent, packed, existing);
         if (found == 0) return 5;

@@ -15,8 +15,10 @@
 #include "platform/dos/fat_volume.h"
 #include "platform/dos/fat_image_tools.h"
 
-class FatImageTest : public ::testing::TestWithParam<FatKind> {
-protected:
+class FatImageBase : public ::testing::Test {
+public:
+    virtual const FatKind& Kind() const = 0;
+
     void SetUp() override {
         std::string missing = FatToolsMissing();
         if (!missing.empty()) GTEST_SKIP() << "needs dosfstools and mtools; missing: " << missing;
@@ -24,8 +26,8 @@ protected:
         ASSERT_FALSE(work_.empty());
         image_ = work_ + "/disk.img";
         std::string error;
-        ASSERT_TRUE(FatMakeImage(GetParam(), image_, error)) << error;
-        ASSERT_TRUE(FatFillStandard(GetParam(), image_, work_, error)) << error;
+        ASSERT_TRUE(FatMakeImage(Kind(), image_, error)) << error;
+        ASSERT_TRUE(FatFillStandard(Kind(), image_, work_, error)) << error;
     }
 
     void TearDown() override {
@@ -43,7 +45,7 @@ protected:
     }
     void Unmount() { volume_.reset(); }
 
-    std::string Mt() const { return FatMtools(GetParam(), image_); }
+    std::string Mt() const { return FatMtools(Kind(), image_); }
 
     // What mtools reads from a file of the image ("DIR/NAME.EXT").
     std::string Mtype(const std::string& path) const {
@@ -56,7 +58,7 @@ protected:
 
     // The image passes fsck.fat -n with nothing to say.
     void ExpectClean(const std::string& after) const {
-        FatCheck check = FatFsck(GetParam(), image_);
+        FatCheck check = FatFsck(Kind(), image_);
         EXPECT_EQ(check.Status, 0) << after << "\n" << check.Output;
         EXPECT_TRUE(check.Problems.empty()) << after << "\n" << check.Output;
     }
@@ -64,6 +66,11 @@ protected:
     std::string work_;
     std::string image_;
     std::unique_ptr<FatVolume> volume_;
+};
+
+class FatImageTest : public FatImageBase, public ::testing::WithParamInterface<FatKind> {
+public:
+    const FatKind& Kind() const override { return GetParam(); }
 };
 
 // One line of mdir: the short name as "NAME.EXT", the size (-1 for a

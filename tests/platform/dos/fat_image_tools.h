@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ struct FatKind {
     std::uint64_t Offset;     // of the file system in the image; an MBR is written when non-zero
     std::uint64_t ImageBytes;
 };
+
+inline void PrintTo(const FatKind& kind, std::ostream* out) { *out << kind.Name; }
 
 inline const std::vector<FatKind>& FatKinds() {
     static const std::vector<FatKind> kinds = {

@@ -1,0 +1,316 @@
+// Every write operation of the FAT volume on every kind of image, each
+// followed by fsck.fat -n (clean: nothing to say) and a read-back by mtools.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <tuple>
+
+#include "platform/dos/fat_image_fixture.h"
+
+namespace {
+
+struct WriteCase {
+    const char* Name;
+    bool FixedRootOnly;  // the case needs the fixed root of FAT12/16
+    bool SmallOnly;      // the case fills the disk: not the 5 GiB one
+    std::function<void(FatImageBase&, FatVolume&)> Run;   // through the volume
+    std::function<void(FatImageBase&)> Check;             // through mtools, after fsck
+};
+
+void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.Name; }
+
+// Writes bytes into a new file in pieces; what Write took.
+std::size_t WriteFile(FatVolume& v, const std::string& path, const std::string& bytes, std::size_t piece = 7000) {
+    int handle = -1;
+    EXPECT_EQ(v.Create(PathOf(path), handle), 0) << path;
+    if (handle < 0) return 0;
+    std::size_t total = 0;
+    while (total < bytes.size()) {
+        std::size_t count = std::min(piece, bytes.size() - total);
+        std::size_t done = 0;
+        EXPECT_EQ(v.Write(handle, bytes.data() + total, count, done), 0);
+        total += done;
+        if (done < count) break;
+    }
+    EXPECT_EQ(v.Close(handle), 0);
+    return total;
+}
+
+std::optional<MdirLine> Line(const std::vector<MdirLine>& lines, const std::string& name) {
+    for (const MdirLine& line : lines) {
+        if (line.Name == name || line.LongName == name) return line;
+    }
+    return std::nullopt;
+}
+
+std::string ShortNameOf(FatImageBase& t, const std::string& dir, const std::string& longName) {
+    std::vector<MdirLine> lines = Mdir(t.Mt(), dir);
+    std::optional<MdirLine> line = Line(lines, longName);
+    return line ? line->Name : "";
+}
+
+const std::vector<WriteCase>& WriteCases() {
+    static const std::vector<WriteCase> cases = {
+        {"CopyIn", false, false,
+         [](FatImageBase&, FatVolume& v) { EXPECT_EQ(WriteFile(v, "NEW.BIN", FatPattern(100000, 7)), 100000u); },
+         [](FatImageBase& t) {
+             EXPECT_EQ(t.Mtype("NEW.BIN"), FatPattern(100000, 7));
+             EXPECT_EQ(Mattrib(t.Mt(), "NEW.BIN"), "A");
+         }},
+        {"CopyIntoSubdirectoryAndEmptyFile", false, false,
+         [](FatImageBase&, FatVolume& v) {
+             WriteFile(v, "SUB/DEEP/IN.TXT", FatPattern(5000, 8), 512);
+             WriteFile(v, "NOTHING.TXT", "");
+         },
+         [](FatImageBase& t) {
+             EXPECT_EQ(t.Mtype("SUB/DEEP/IN.TXT"), FatPattern(5000, 8));
+             std::optional<MdirLine> empty = Line(Mdir(t.Mt(), ""), "NOTHING.TXT");
+             ASSERT_TRUE(empty);
+             EXPECT_EQ(empty->Size, 0);
+         }},
+        {"CreatedThenDiscarded", false, false,
+         [](FatImageBase&, FatVolume& v) {
+             std::int64_t before = v.FreeBytes();
+             int handle = -1;
+             ASSERT_EQ(v.Create({"GONE.BIN"}, handle), 0);
+             std::string bytes = FatPattern(20000, 9);
+             std::size_t done = 0;
+             ASSERT_EQ(v.Write(handle, bytes.data(), bytes.size(), done), 0);
+             EXPECT_EQ(v.FileSize(handle), 20000);
+             EXPECT_EQ(v.Discard(handle), 0);
+             EXPECT_EQ(v.FreeBytes(), before);
+         },
+         [](FatImageBase& t) { EXPECT_FALSE(Line(Mdir(t.Mt(), ""), "GONE.BIN")); }},
+        {"MakeDirectories", false, false,
+         [](FatImageBase&, FatVolume& v) {
+             EXPECT_EQ(v.MakeDir({"NEWDIR"}), 0);
+             EXPECT_EQ(v.MakeDir({"NEWDIR", "INNER"}), 0);
+             WriteFile(v, "NEWDIR/INNER/F.TXT", "inside");
+             EXPECT_EQ(v.MakeDir({"NEWDIR"}), 5);
+             EXPECT_EQ(v.MakeDir({"EMPTY.TXT"}), 5);
+             EXPECT_EQ(v.MakeDir({"NO", "SUCH"}), 3);
+             int handle = -1;
+             EXPECT_EQ(v.Create({"NEWDIR"}, handle), 5);
+         },
+         [](FatImageBase& t) {
+             std::vector<MdirLine> lines = Mdir(t.Mt(), "NEWDIR");
+             ASSERT_EQ(lines.size(), 3u);
+             EXPECT_EQ(lines[0].Name, ".");
+             EXPECT_EQ(lines[1].Name, "..");
+             EXPECT_EQ(lines[2].Name, "INNER");
+             EXPECT_EQ(t.Mtype("NEWDIR/INNER/F.TXT"), "inside");
+         }},
+        {"RenameInPlaceDropsTheLongName", false, false,
+         [](FatImageBase& t, FatVolume& v) {
+             std::string alias = ShortNameOf(t, "", "A long file name.txt");
+             ASSERT_FALSE(alias.empty());
+             EXPECT_EQ(v.Rename({alias}, {"SHORT.TXT"}), 0);
+             EXPECT_EQ(v.Rename({"SHORT.TXT"}, {"HIDDEN.SYS"}), 5);
+             EXPECT_EQ(v.Rename({"MISSING.TXT"}, {"X.TXT"}), 2);
+         },
+         [](FatImageBase& t) {
+             std::vector<MdirLine> lines = Mdir(t.Mt(), "");
+             std::optional<MdirLine> renamed = Line(lines, "SHORT.TXT");
+             ASSERT_TRUE(renamed);
+             EXPECT_EQ(renamed->LongName, "");
+             EXPECT_FALSE(Line(lines, "A long file name.txt"));
+             EXPECT_EQ(t.Mtype("SHORT.TXT"), FatPattern(3000, 1));
+         }},
+        {"RenameIntoAnotherDirectory", false, false,
+         [](FatImageBase& t, FatVolume& v) {
+             std::string alias = ShortNameOf(t, "SUB", "Another long one.data");
+             ASSERT_FALSE(alias.empty());
+             EXPECT_EQ(v.Rename({"SUB", alias}, {"SUB", "DEEP", "MOVED.DAT"}), 0);
+             EXPECT_EQ(v.Rename({"READONLY.TXT"}, {"SUB", "NOARCH.TXT"}), 5);
+             EXPECT_EQ(v.Rename({"READONLY.TXT"}, {"NODIR", "X.TXT"}), 3);
+         },
+         [](FatImageBase& t) {
+             EXPECT_EQ(t.Mtype("SUB/DEEP/MOVED.DAT"), FatPattern(5000, 7));
+             EXPECT_FALSE(Line(Mdir(t.Mt(), "SUB"), "Another long one.data"));
+         }},
+        {"MoveDirectory", false, false,
+         [](FatImageBase&, FatVolume& v) {
+             EXPECT_EQ(v.Rename({"SUB", "DEEP"}, {"DEEPER"}), 0);
+             EXPECT_EQ(v.Rename({"SUB"}, {"SUB", "INSIDE"}), 5);
+             EXPECT_EQ(v.MakeDir({"TOP"}), 0);
+             EXPECT_EQ(v.Rename({"TOP"}, {"SUB", "TOP"}), 0);
+         },
+         [](FatImageBase& t) {
+             EXPECT_EQ(t.Mtype("DEEPER/LAST.TXT"), FatPattern(1, 8));
+             EXPECT_FALSE(Line(Mdir(t.Mt(), "SUB"), "DEEP"));
+             EXPECT_TRUE(Line(Mdir(t.Mt(), "SUB"), "TOP"));
+         }},
+        {"EraseTakesTheLongNameAlong", false, false,
+         [](FatImageBase& t, FatVolume& v) {
+             std::string alias = ShortNameOf(t, "", "A long file name.txt");
+             EXPECT_EQ(v.Erase({alias}), 0);
+             EXPECT_EQ(v.Erase({"READONLY.TXT"}), 5);
+             EXPECT_EQ(v.Erase({"SUB"}), 5);
+             EXPECT_EQ(v.Erase({alias}), 2);
+             EXPECT_EQ(v.Erase({"SUB", "BIG.BIN"}), 0);
+         },
+         [](FatImageBase& t) {
+             EXPECT_FALSE(Line(Mdir(t.Mt(), ""), "A long file name.txt"));
+             EXPECT_FALSE(Line(Mdir(t.Mt(), "SUB"), "BIG.BIN"));
+             EXPECT_TRUE(Line(Mdir(t.Mt(), ""), "READONLY.TXT"));
+         }},
+        {"RemoveDirectory", false, false,
+         [](FatImageBase&, FatVolume& v) {
+             EXPECT_EQ(v.RemoveDir({"SUB", "DEEP"}), 5);
+             EXPECT_EQ(v.Erase({"SUB", "DEEP", "LAST.TXT"}), 0);
+             EXPECT_EQ(v.RemoveDir({"SUB", "DEEP"}), 0);
+             EXPECT_EQ(v.RemoveDir({"EMPTY.TXT"}), 5);
+             EXPECT_EQ(v.RemoveDir({}), 5);
+         },
+         [](FatImageBase& t) { EXPECT_FALSE(Line(Mdir(t.Mt(), "SUB"), "DEEP")); }},
+        {"DirectoriesGrowByAZeroedCluster", false, false,
+         [](FatImageBase&, FatVolume& v) {
+             for (int i = 0; i < 140; ++i) {
+                 WriteFile(v, "SUB/F" + std::to_string(i) + ".TXT", std::to_string(i));
+                 if (v.FreeBytes() > 0 && i < 100) WriteFile(v, "R" + std::to_string(i) + ".TXT", "r");
+             }
+         },
+         [](FatImageBase& t) {
+             EXPECT_EQ(Mdir(t.Mt(), "SUB").size(), 6u + 140u);
+             EXPECT_EQ(t.Mtype("SUB/F139.TXT"), "139");
+             EXPECT_EQ(t.Mtype("R99.TXT"), "r");
+         }},
+        {"FullRootDirectory", true, false,
+         [](FatImageBase&, FatVolume& v) {
+             std::uint16_t error = 0;
+             int made = 0;
+             for (int i = 0; i < 600 && error == 0; ++i) {
+                 int handle = -1;
+                 error = v.Create({"E" + std::to_string(i)}, handle);
+                 if (error == 0) {
+                     EXPECT_EQ(v.Close(handle), 0);
+                     ++made;
+                 }
+             }
+             EXPECT_EQ(error, 39);
+             EXPECT_GT(made, 100);
+             EXPECT_EQ(v.MakeDir({"ONEMORE"}), 39);
+             EXPECT_EQ(v.MakeDir({"SUB", "STILL"}), 0);
+         },
+         [](FatImageBase& t) {
+             EXPECT_TRUE(Line(Mdir(t.Mt(), ""), "E100"));
+             EXPECT_TRUE(Line(Mdir(t.Mt(), "SUB"), "STILL"));
+         }},
+        {"FullDiskEndsTheCopyShort", false, true,
+         [](FatImageBase& t, FatVolume& v) {
+             std::int64_t room = v.FreeBytes();
+             std::string bytes = FatPattern(static_cast<std::size_t>(room) + 100000, 3);
+             std::size_t written = WriteFile(v, "FULL.BIN", bytes, 1 << 20);
+             EXPECT_EQ(static_cast<std::int64_t>(written), room);
+             EXPECT_EQ(v.FreeBytes(), 0);
+             EXPECT_EQ(v.MakeDir({"SUB", "DEEP", "NOROOM"}), 39);
+             FatWriteFile(t.work_ + "/expected", bytes.substr(0, written));
+         },
+         [](FatImageBase& t) {
+             std::string out = t.Mtype("FULL.BIN");
+             EXPECT_TRUE(out == FatReadFile(t.work_ + "/expected")) << out.size();
+         }},
+    };
+    return cases;
+}
+
+class FatWriteTest : public FatImageBase, public ::testing::WithParamInterface<std::tuple<FatKind, WriteCase>> {
+public:
+    const FatKind& Kind() const override { return std::get<0>(GetParam()); }
+};
+
+TEST_P(FatWriteTest, LeavesTheImageCleanAndReadable) {
+    const WriteCase& c = std::get<1>(GetParam());
+    if (c.FixedRootOnly && Kind().Bits == 32) GTEST_SKIP() << "the root of FAT32 grows";
+    if (c.SmallOnly && Kind().ImageBytes == 0 && std::string(Kind().Size).size() > 6) GTEST_SKIP() << "too large to fill";
+    c.Run(*this, Mounted());
+    Unmount();
+    ExpectClean(c.Name);
+    c.Check(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FatWriteTest, ::testing::Combine(::testing::ValuesIn(FatKinds()), ::testing::ValuesIn(WriteCases())),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param).Name;
+                         });
+
+// A partitioned disk: the MBR, the gap before the partition and the space
+// after it stay as they were whatever the volume writes, up to a full disk.
+TEST(FatConfinement, NothingIsWrittenOutsideTheFileSystem) {
+    std::string missing = FatToolsMissing();
+    if (!missing.empty()) GTEST_SKIP() << "needs dosfstools and mtools; missing: " << missing;
+    const FatKind& kind = FatKinds()[1];
+    ASSERT_NE(kind.Offset, 0u);
+    std::string dir = FatTempDir();
+    std::string image = dir + "/disk.img";
+    std::string error;
+    ASSERT_TRUE(FatMakeImage(kind, image, error)) << error;
+    std::uint64_t end = kind.Offset + std::stoull(kind.Size) * 1024;
+    std::string gap = FatPattern(kind.Offset - 512, 11);
+    std::string tail = FatPattern(kind.ImageBytes - end, 12);
+    {
+        int fd = open(image.c_str(), O_RDWR);
+        ASSERT_EQ(pwrite(fd, gap.data(), gap.size(), 512), static_cast<ssize_t>(gap.size()));
+        ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(end)), static_cast<ssize_t>(tail.size()));
+        close(fd);
+    }
+    std::string before = FatReadFile(image);
+    {
+        std::string why;
+        std::unique_ptr<FatVolume> v = FatVolume::Mount(image, why);
+        ASSERT_TRUE(v) << why;
+        EXPECT_EQ(v->MakeDir({"D"}), 0);
+        for (int i = 0; i < 20; ++i) WriteFile(*v, "D/F" + std::to_string(i), FatPattern(1000, i));
+        WriteFile(*v, "FULL.BIN", FatPattern(static_cast<std::size_t>(v->FreeBytes()) + 5000, 4), 1 << 20);
+        EXPECT_EQ(v->FreeBytes(), 0);
+        EXPECT_EQ(v->Erase({"D", "F3"}), 0);
+        EXPECT_EQ(v->Rename({"D", "F4"}, {"G4"}), 0);
+    }
+    std::string after = FatReadFile(image);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_TRUE(after.compare(0, kind.Offset, before, 0, kind.Offset) == 0);
+    EXPECT_TRUE(after.compare(end, std::string::npos, before, end, std::string::npos) == 0);
+    EXPECT_FALSE(after.compare(kind.Offset, end - kind.Offset, before, kind.Offset, end - kind.Offset) == 0);
+    std::filesystem::remove_all(dir);
+}
+
+// An image another program holds is mounted read-only, and every write is refused.
+TEST_P(FatImageTest, LockedImageIsOnlyRead) {
+    for (bool useFlock : {true, false}) {
+        SCOPED_TRACE(useFlock ? "flock" : "fcntl");
+        int holder = open(image_.c_str(), O_RDWR);
+        ASSERT_GE(holder, 0);
+        if (useFlock) {
+            ASSERT_EQ(flock(holder, LOCK_EX), 0);
+        } else {
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
+        }
+        FatVolume& v = Mounted();
+        EXPECT_TRUE(v.ReadOnly());
+        int handle = -1;
+        EXPECT_EQ(v.Create({"NEW.TXT"}, handle), 5);
+        EXPECT_EQ(v.MakeDir({"NEWDIR"}), 5);
+        EXPECT_EQ(v.Erase({"EMPTY.TXT"}), 5);
+        EXPECT_EQ(v.RemoveDir({"SUB", "DEEP"}), 5);
+        EXPECT_EQ(v.Rename({"EMPTY.TXT"}, {"FULL.TXT"}), 5);
+        std::vector<FatEntry> entries;
+        EXPECT_EQ(v.List({}, entries), 0);
+        EXPECT_FALSE(entries.empty());
+        Unmount();
+        close(holder);
+    }
+    EXPECT_FALSE(Mounted().ReadOnly());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FatImageTest, ::testing::Values(FatKinds()[0]), KindName);
+
+}  // namespace
