@@ -54,7 +54,7 @@ TEST(CommandLineE2E, AnArgumentInATerminalLeavesTheTerminalAlone) {
     EXPECT_TRUE(SameTermModes(pty.TermiosNow(), pty.TermiosAtStart()));
 }
 
-TEST(CommandLineE2E, ADriveThatIsNoDirectoryEndsWithOneAndLeavesTheTerminalAlone) {
+TEST(CommandLineE2E, ADriveThatIsNeitherADirectoryNorADiskEndsWithOneAndLeavesTheTerminalAlone) {
     DriveDir drive("baddrive");
     ASSERT_TRUE(drive.Made());
     drive.File("file.txt", "text");
@@ -64,9 +64,10 @@ TEST(CommandLineE2E, ADriveThatIsNoDirectoryEndsWithOneAndLeavesTheTerminalAlone
     struct Case {
         std::string value;
         std::string shown;  // as the message gives it
+        std::string why = "not a directory";
     };
     const std::vector<Case> cases = {
-        {dir + "/file.txt", dir + "/file.txt"},
+        {dir + "/file.txt", dir + "/file.txt", "no FAT file system"},
         {dir + "/missing", dir + "/missing"},
         {dir + "/dangling", dir + "/dangling"},
         {dir + "/loop", dir + "/loop"},
@@ -74,7 +75,7 @@ TEST(CommandLineE2E, ADriveThatIsNoDirectoryEndsWithOneAndLeavesTheTerminalAlone
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
-        const std::string message = "dosfm: DOSFM_DRIVE_C: " + c.shown + ": not a directory";
+        const std::string message = "dosfm: DOSFM_DRIVE_C: " + c.shown + ": " + c.why;
         PtyOptions options = drive.Options();
         options.Env.emplace_back("DOSFM_DRIVE_C", c.value);
         PtySession pty(options);

@@ -30,12 +30,16 @@ protected:
     DosTree tree;
 };
 
-TEST_F(DriveStart, ADriveThatIsNoDirectoryIsNamedWithItsValueAndTheRunEnds) {
+TEST_F(DriveStart, ADriveThatIsNeitherADirectoryNorADiskIsNamedWithItsValueAndWhyAndTheRunEnds) {
     tree.File("notes.txt");
     setenv("DOSFM_DRIVE_D", tree.Path("notes.txt").c_str(), 1);
     auto [started, err] = Start();
     EXPECT_FALSE(started);
-    EXPECT_EQ(err, "dosfm: DOSFM_DRIVE_D: " + tree.Path("notes.txt") + ": not a directory\n");
+    EXPECT_EQ(err, "dosfm: DOSFM_DRIVE_D: " + tree.Path("notes.txt") + ": no FAT file system\n");
+    setenv("DOSFM_DRIVE_D", tree.Path("missing").c_str(), 1);
+    std::tie(started, err) = Start();
+    EXPECT_FALSE(started);
+    EXPECT_EQ(err, "dosfm: DOSFM_DRIVE_D: " + tree.Path("missing") + ": not a directory\n");
 
     // Control and non-ASCII bytes of the value reach the terminal only as text.
     setenv("DOSFM_DRIVE_D", "/x\x1b]0;owned\a\xc3\xa9", 1);
