@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/dos_image.h"
+#include "platform/dos/dos_host_volume.h"
 #include "platform/dos/dos_status.h"
 #include "platform/process/terminate.h"
 
@@ -75,11 +75,14 @@ void DosRemoveCreated() {
     errno = saved;
 }
 
-void SysDiscard(SysFile& file, const std::source_location& where) {
-    if (file.Drive >= 0) {
-        DosFinish(DosImageDiscard(file), IoCheck::Stop, where);
-        return;
-    }
+std::uint16_t HostVolume::Discard(SysFile& file) {
     if (remembered != 0 && createdFd == file.Fd) DosRemoveCreated();
-    SysClose(file, IoCheck::Stop, where);
+    return Close(file);
+}
+
+void SysDiscard(SysFile& file, const std::source_location& where) {
+    std::uint16_t error = DosVolumeOf(file.Drive).Discard(file);
+    file.Fd = -1;
+    file.Drive = -1;
+    DosFinish(error, IoCheck::Stop, where);
 }

@@ -9,7 +9,7 @@
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_given_names.h"
-#include "platform/dos/dos_image.h"
+#include "platform/dos/dos_host_volume.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_status.h"
@@ -31,20 +31,9 @@ bool SameEntry(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
-std::uint16_t ChangeDirectory(std::string_view path) {
-    if (path.empty()) return 0;
-    if (DosDriveGiven(path)) {
-        int drive = (path[0] & ~0x20) - 'A';
-        if (!DosDriveValid(drive)) return DosInvalidDrive;
-        DosCurrentDrive = drive;
-        if (!DosFollowHostCwd()) {
-            DosDrives[drive].Cwd.clear();  // its directory is gone: back at its root
-            DosFollowHostCwd();
-        }
-        if (path.size() == 2) return 0;
-    }
-    DosPath target = DosExpand(path);
-    if (DosImageOf(target.Drive) != nullptr) return DosImageChangeDir(target);
+}  // namespace
+
+std::uint16_t HostVolume::ChangeDir(const DosPath& target) {
     std::string host;
     std::vector<std::string> names;
     std::uint16_t error = DosResolveDirectory(target, host, names);
@@ -58,9 +47,7 @@ std::uint16_t ChangeDirectory(std::string_view path) {
     return 0;
 }
 
-std::uint16_t MakeDirectory(std::string_view path) {
-    DosPath expanded = DosExpand(path);
-    if (DosImageOf(expanded.Drive) != nullptr) return DosImageMakeDir(expanded);
+std::uint16_t HostVolume::MakeDir(const DosPath& expanded) {
     DosTarget t = DosResolve(expanded);
     if (t.Error != 0) return t.Error;
     if (DosDirectoryTextLength(expanded, expanded.Parts.size()) > DosMaxDirectoryText) return DosPathNotFound;
@@ -73,18 +60,33 @@ std::uint16_t MakeDirectory(std::string_view path) {
     return 0;
 }
 
-std::uint16_t RemoveDirectory(std::string_view path) {
-    DosPath expanded = DosExpand(path);
-    if (DosImageOf(expanded.Drive) != nullptr) return DosImageRemoveDir(expanded, LastTyped(path));
+std::uint16_t HostVolume::RemoveDir(const DosPath& expanded, std::string_view last) {
     std::string host;
     std::vector<std::string> names;
     std::uint16_t error = DosResolveDirectory(expanded, host, names);
     if (error != 0) return error;
     if (SameEntry(host, DosHostPath(expanded.Drive, DosDrives[expanded.Drive].Cwd))) return DosCurrentDirectory;
-    std::string_view last = LastTyped(path);
     if (expanded.Parts.empty() || last == "." || last == "..") return DosAccessDenied;
     if (rmdir(host.c_str()) != 0) return errno == ENOTDIR ? DosAccessDenied : DosErrorOf(errno, DosAccessDenied);
     return 0;
+}
+
+namespace {
+
+std::uint16_t ChangeDirectory(std::string_view path) {
+    if (path.empty()) return 0;
+    if (DosDriveGiven(path)) {
+        int drive = (path[0] & ~0x20) - 'A';
+        if (!DosDriveValid(drive)) return DosInvalidDrive;
+        DosCurrentDrive = drive;
+        if (!DosFollowHostCwd()) {
+            DosDrives[drive].Cwd.clear();  // its directory is gone: back at its root
+            DosFollowHostCwd();
+        }
+        if (path.size() == 2) return 0;
+    }
+    DosPath target = DosExpand(path);
+    return DosVolumeOf(target.Drive).ChangeDir(target);
 }
 
 }  // namespace
@@ -94,9 +96,11 @@ void SysChDir(std::string_view path) {
 }
 
 void SysMkDir(std::string_view path) {
-    DosFinish(MakeDirectory(path), IoCheck::Unguarded);
+    DosPath expanded = DosExpand(path);
+    DosFinish(DosVolumeOf(expanded.Drive).MakeDir(expanded), IoCheck::Unguarded);
 }
 
 void SysRmDir(std::string_view path) {
-    DosFinish(RemoveDirectory(path), IoCheck::Unguarded);
+    DosPath expanded = DosExpand(path);
+    DosFinish(DosVolumeOf(expanded.Drive).RemoveDir(expanded, LastTyped(path)), IoCheck::Unguarded);
 }

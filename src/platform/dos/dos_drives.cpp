@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "platform/dos/dos_directory.h"
-#include "platform/dos/dos_image.h"
+#include "platform/dos/dos_image_volume.h"
 
 DosDrive DosDrives[DosDriveCount];
 int DosCurrentDrive = 2;

@@ -10,7 +10,7 @@
 #include "platform/dos/dos_attributes.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_given_names.h"
-#include "platform/dos/dos_image.h"
+#include "platform/dos/dos_host_volume.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
@@ -35,14 +35,13 @@ void FollowRename(int drive, const std::vector<std::string>& from, const std::ve
     if (drive == DosCurrentDrive) DosFollowHostCwd();
 }
 
-std::uint16_t Rename(std::string_view name, std::string_view newName) {
-    DosPath oldPath = DosExpand(name);
-    if (DosImageOf(oldPath.Drive) != nullptr) return DosImageRename(oldPath, DosExpand(newName));
+}  // namespace
+
+std::uint16_t HostVolume::Rename(const DosPath& oldPath, const DosPath& newPath) {
     DosTarget from = DosResolve(oldPath);
     if (from.Error != 0) return from.Error;
     if (from.IsRoot) return DosAccessDenied;
     if (!from.Exists) return DosFileNotFound;
-    DosPath newPath = DosExpand(newName);
     if (newPath.Drive != oldPath.Drive) return DosNotSameDevice;
     DosTarget to = DosResolve(newPath);
     if (to.Error != 0) return to.Error;
@@ -58,9 +57,7 @@ std::uint16_t Rename(std::string_view name, std::string_view newName) {
     return 0;
 }
 
-std::uint16_t Erase(std::string_view name) {
-    DosPath path = DosExpand(name);
-    if (DosImageOf(path.Drive) != nullptr) return DosImageErase(path);
+std::uint16_t HostVolume::Erase(const DosPath& path) {
     DosTarget t = DosResolve(path);
     if (t.Error != 0) return t.Error;
     if (t.IsRoot) return DosAccessDenied;
@@ -72,10 +69,9 @@ std::uint16_t Erase(std::string_view name) {
     return 0;
 }
 
-}  // namespace
-
 void SysRename(std::string_view name, std::string_view newName, IoCheck check, const std::source_location& where) {
-    DosFinish(Rename(name, newName), check, where);
+    DosPath from = DosExpand(name);
+    DosFinish(DosVolumeOf(from.Drive).Rename(from, DosExpand(newName)), check, where);
 }
 
 void SysRename(std::string_view name, std::string_view newName, const std::source_location& where) {
@@ -83,7 +79,8 @@ void SysRename(std::string_view name, std::string_view newName, const std::sourc
 }
 
 void SysErase(std::string_view name, IoCheck check, const std::source_location& where) {
-    DosFinish(Erase(name), check, where);
+    DosPath path = DosExpand(name);
+    DosFinish(DosVolumeOf(path.Drive).Erase(path), check, where);
 }
 
 void SysErase(std::string_view name, const std::source_location& where) {

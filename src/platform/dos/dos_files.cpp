@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "platform/dos/dos.h"
@@ -11,7 +13,7 @@
 #include "platform/dos/dos_created.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_given_names.h"
-#include "platform/dos/dos_image.h"
+#include "platform/dos/dos_host_volume.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_status.h"
@@ -20,11 +22,6 @@ namespace {
 
 std::size_t RecordBytes(const SysFile& file) {
     return file.RecSize == 0 ? 1 : file.RecSize;
-}
-
-void Opened(SysFile& file, int fd, std::uint16_t recSize) {
-    file.Fd = fd;
-    file.RecSize = recSize == 0 ? 1 : recSize;
 }
 
 // DOS opens an existing file for reading and writing, so its attributes
@@ -48,23 +45,17 @@ std::uint16_t OpenExisting(const std::string& hostPath, int& fd) {
     return 0;
 }
 
-std::uint16_t OpenRead(SysFile& file, std::string_view name, std::uint16_t recSize) {
-    DosPath path = DosExpand(name);
-    if (DosImageOf(path.Drive) != nullptr) return DosImageOpenRead(path, file, recSize);
+}  // namespace
+
+std::uint16_t HostVolume::OpenRead(const DosPath& path, SysFile& file) {
     DosTarget t = DosResolve(path);
     if (t.Error != 0) return t.Error;
     if (t.IsRoot) return DosAccessDenied;
     if (!t.Exists) return DosFileNotFound;
-    int fd = -1;
-    std::uint16_t error = OpenExisting(t.HostPath, fd);
-    if (error != 0) return error;
-    Opened(file, fd, recSize);
-    return 0;
+    return OpenExisting(t.HostPath, file.Fd);
 }
 
-std::uint16_t Create(SysFile& file, std::string_view name, std::uint16_t recSize) {
-    DosPath path = DosExpand(name);
-    if (DosImageOf(path.Drive) != nullptr) return DosImageCreate(path, file, recSize);
+std::uint16_t HostVolume::Create(const DosPath& path, SysFile& file) {
     DosTarget t = DosResolve(path);
     if (t.Error != 0) return t.Error;
     if (t.IsRoot || t.Exists) return DosAccessDenied;
@@ -75,63 +66,95 @@ std::uint16_t Create(SysFile& file, std::string_view name, std::uint16_t recSize
     int fd = DosCreateRemembered(host);
     if (fd < 0) return DosErrorOf(errno, DosAccessDenied);
     DosNoteMade(t.ParentHost, DosLower(t.Name), t.Name);
-    Opened(file, fd, recSize);
+    file.Fd = fd;
     return 0;
 }
 
-std::uint16_t ReadBlock(SysFile& file, void* buffer, std::uint16_t count, std::uint16_t& done) {
+std::uint16_t HostVolume::Read(SysFile& file, void* buffer, std::size_t bytes, std::size_t& done) {
     done = 0;
-    std::size_t wanted = static_cast<std::size_t>(count) * RecordBytes(file);
-    std::size_t got = 0;
-    if (file.Drive >= 0) {
-        std::uint16_t error = DosImageRead(file, buffer, wanted, got);
-        done = static_cast<std::uint16_t>(got / RecordBytes(file));
-        return error;
-    }
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    while (got < wanted) {
-        ssize_t n = read(file.Fd, bytes + got, wanted - got);
+    auto* into = static_cast<unsigned char*>(buffer);
+    while (done < bytes) {
+        ssize_t n = read(file.Fd, into + done, bytes - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno == EBADF ? DosBadHandle : DosReadFault;
         if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+        done += static_cast<std::size_t>(n);
     }
-    done = static_cast<std::uint16_t>(got / RecordBytes(file));
     return 0;
 }
 
-std::uint16_t WriteBlock(SysFile& file, const void* buffer, std::uint16_t count, std::uint16_t& done) {
+std::uint16_t HostVolume::Write(SysFile& file, const void* buffer, std::size_t bytes, std::size_t& done) {
     done = 0;
-    std::size_t wanted = static_cast<std::size_t>(count) * RecordBytes(file);
-    std::size_t put = 0;
-    if (file.Drive >= 0) {
-        std::uint16_t error = DosImageWrite(file, buffer, wanted, put);
-        done = static_cast<std::uint16_t>(put / RecordBytes(file));
-        return error;
-    }
-    const auto* bytes = static_cast<const unsigned char*>(buffer);
-    while (put < wanted) {
-        ssize_t n = write(file.Fd, bytes + put, wanted - put);
+    const auto* from = static_cast<const unsigned char*>(buffer);
+    while (done < bytes) {
+        ssize_t n = write(file.Fd, from + done, bytes - done);
         if (n < 0 && errno == EINTR) continue;
         // A full disk or the file-size limit ends the write short, as a full
         // DOS disk does: fewer records done and no error.
         if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) break;
         if (n < 0) return errno == EBADF ? DosBadHandle : DosWriteFault;
         if (n == 0) break;
-        put += static_cast<std::size_t>(n);
+        done += static_cast<std::size_t>(n);
     }
-    done = static_cast<std::uint16_t>(put / RecordBytes(file));
     return 0;
 }
 
-std::uint16_t Close(SysFile& file) {
-    if (file.Drive >= 0) return DosImageClose(file);
+std::uint16_t HostVolume::Close(SysFile& file) {
     int fd = file.Fd;
     file.Fd = -1;
     if (fd < 0) return DosBadHandle;
     DosForgetCreated(fd);
     if (close(fd) != 0) return errno == EBADF ? DosBadHandle : DosWriteFault;
     return 0;
+}
+
+std::int64_t HostVolume::FileSize(const SysFile& file) {
+    struct stat st {};
+    if (fstat(file.Fd, &st) != 0) return 0;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+namespace {
+
+// A file opened on a drive is the drive's until it is closed.
+void Opened(SysFile& file, const DosPath& path, std::uint16_t recSize) {
+    file.Drive = path.Drive;
+    file.RecSize = recSize == 0 ? 1 : recSize;
+}
+
+std::uint16_t OpenRead(SysFile& file, std::string_view name, std::uint16_t recSize) {
+    DosPath path = DosExpand(name);
+    std::uint16_t error = DosVolumeOf(path.Drive).OpenRead(path, file);
+    if (error == 0) Opened(file, path, recSize);
+    return error;
+}
+
+std::uint16_t Create(SysFile& file, std::string_view name, std::uint16_t recSize) {
+    DosPath path = DosExpand(name);
+    std::uint16_t error = DosVolumeOf(path.Drive).Create(path, file);
+    if (error == 0) Opened(file, path, recSize);
+    return error;
+}
+
+std::uint16_t ReadBlock(SysFile& file, void* buffer, std::uint16_t count, std::uint16_t& done) {
+    std::size_t got = 0;
+    std::uint16_t error = DosVolumeOf(file.Drive).Read(file, buffer, count * RecordBytes(file), got);
+    done = static_cast<std::uint16_t>(got / RecordBytes(file));
+    return error;
+}
+
+std::uint16_t WriteBlock(SysFile& file, const void* buffer, std::uint16_t count, std::uint16_t& done) {
+    std::size_t put = 0;
+    std::uint16_t error = DosVolumeOf(file.Drive).Write(file, buffer, count * RecordBytes(file), put);
+    done = static_cast<std::uint16_t>(put / RecordBytes(file));
+    return error;
+}
+
+std::uint16_t Close(SysFile& file) {
+    std::uint16_t error = DosVolumeOf(file.Drive).Close(file);
+    file.Fd = -1;
+    file.Drive = -1;
+    return error;
 }
 
 }  // namespace

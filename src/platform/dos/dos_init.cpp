@@ -12,7 +12,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_given_names.h"
-#include "platform/dos/dos_image.h"
+#include "platform/dos/dos_image_volume.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_status.h"
 

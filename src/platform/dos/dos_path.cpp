@@ -7,7 +7,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_drives.h"
-#include "platform/dos/dos_image.h"
+#include "platform/dos/dos_image_volume.h"
 #include "platform/dos/dos_names.h"
 
 namespace {

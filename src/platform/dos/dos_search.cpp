@@ -26,7 +26,7 @@
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_given_names.h"
 #include "platform/dos/dos_entry_facts.h"
-#include "platform/dos/dos_image.h"
+#include "platform/dos/dos_image_volume.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
 
