@@ -141,5 +141,31 @@ TEST_P(DosImageTest, TheDisksFiguresAndNothingRun) {
     ExpectClean("after the runs");
 }
 
+TEST_P(DosImageTest, AFileIsCopiedWithinTheImageAndOutOfIt) {
+    // Through the services as a copy moves it: blocks of 32 KiB.
+    auto copy = [](const std::string& from, const std::string& to) {
+        SysFile in;
+        SysFile out;
+        SysOpenRead(in, from, 1);
+        SysCreate(out, to, 1);
+        std::vector<char> buffer(32768);
+        std::uint16_t read = 0;
+        std::uint16_t written = 0;
+        do {
+            SysReadBlock(in, buffer.data(), static_cast<std::uint16_t>(buffer.size()), read);
+            SysWriteBlock(out, buffer.data(), read, written);
+        } while (read != 0 && written == read);
+        SysClose(in);
+        SysClose(out);
+    };
+    copy("A:\\SUB\\BIG.BIN", "A:\\SUB\\DEEP\\COPY.BIN");
+    copy("A:\\SUB\\DEEP\\COPY.BIN", "D:\\OUT.BIN");
+    ExpectClean("after the copies");
+    std::string original = Mtype("SUB/BIG.BIN");
+    EXPECT_EQ(original.size(), 70000u);
+    EXPECT_EQ(Mtype("SUB/DEEP/COPY.BIN"), original);
+    EXPECT_EQ(FatReadFile(work_ + "/out.bin"), original);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, DosImageTest, ::testing::ValuesIn(FatKinds()),
                          [](const ::testing::TestParamInfo<FatKind>& info) { return std::string(info.param.Name); });
