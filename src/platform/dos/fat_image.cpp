@@ -28,13 +28,15 @@ bool OtherHoldsFcntlLock(int fd) {
     return probe.l_type != F_UNLCK;
 }
 
+// An open-file-description lock: unlike a process's record lock, closing
+// another descriptor of the same file elsewhere in the program keeps it.
 bool TakeFcntlLock(int fd) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;
-    return fcntl(fd, F_SETLK, &lock) == 0;
+    return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -309,6 +310,34 @@ TEST_P(FatImageTest, LockedImageIsOnlyRead) {
         close(holder);
     }
     EXPECT_FALSE(Mounted().ReadOnly());
+}
+
+// A mounted image is held against others: a second mount only reads, and an
+// emulator's look for an fcntl lock finds one, even after the program has
+// opened and closed the image file again for something else.
+TEST_P(FatImageTest, MountedImageIsHeldAgainstOthers) {
+    FatVolume& v = Mounted();
+    ASSERT_FALSE(v.ReadOnly());
+    std::string why;
+    std::unique_ptr<FatVolume> second = FatVolume::Mount(image_, why);
+    ASSERT_TRUE(second) << why;
+    EXPECT_TRUE(second->ReadOnly());
+    second.reset();
+    close(open(image_.c_str(), O_RDONLY));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int fd = open(image_.c_str(), O_RDWR);
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        bool seen = fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+        bool flocked = flock(fd, LOCK_EX | LOCK_NB) != 0;
+        _exit(seen && flocked ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FatImageTest, ::testing::Values(FatKinds()[0]), KindName);
