@@ -37,6 +37,10 @@ bool FatTable::WriteBack(CachedSector& sector) {
 std::uint8_t* FatTable::Byte(std::uint64_t offset, bool forWrite) {
     std::uint64_t index = offset / geometry_.SectorSize;
     CachedSector* slot = nullptr;
+    if (recent_ != nullptr && recent_->Index == index) {  // a walk stays in one sector for long
+        if (forWrite) recent_->Dirty = true;
+        return recent_->Bytes.data() + offset % geometry_.SectorSize;
+    }
     for (CachedSector& s : cache_) {
         if (s.Index == index) {
             slot = &s;
@@ -54,6 +58,7 @@ std::uint8_t* FatTable::Byte(std::uint64_t offset, bool forWrite) {
         slot->Index = index;
     }
     slot->Used = ++clock_;
+    recent_ = slot;
     if (forWrite) slot->Dirty = true;
     return slot->Bytes.data() + offset % geometry_.SectorSize;
 }
