@@ -152,6 +152,7 @@ std::uint16_t FatTable::Next(std::uint32_t cluster, std::uint32_t& next) {
 }
 
 bool FatTable::Allocate(std::uint32_t previous, std::uint32_t& cluster) {
+    if (freeCount_ == 0) return false;  // known full: no walk over the whole FAT for each write
     std::uint32_t count = geometry_.ClusterCount;
     std::uint32_t start = geometry_.InRange(nextFree_) ? nextFree_ : 2;
     for (std::uint32_t i = 0; i < count; ++i) {

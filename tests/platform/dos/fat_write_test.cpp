@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <tuple>
@@ -63,6 +64,21 @@ const std::vector<WriteCase>& WriteCases() {
          [](FatImageBase& t) {
              EXPECT_EQ(t.Mtype("NEW.BIN"), FatPattern(100000, 7));
              EXPECT_EQ(Mattrib(t.Mt(), "NEW.BIN"), "A");
+             // Stamped with the local time, as mdir reads it back.
+             std::optional<MdirLine> line = Line(Mdir(t.Mt(), ""), "NEW.BIN");
+             ASSERT_TRUE(line);
+             std::time_t now = std::time(nullptr);
+             bool recent = false;
+             for (std::time_t back = 0; back <= 120; back += 60) {
+                 std::time_t then = now - back;
+                 std::tm local{};
+                 localtime_r(&then, &local);
+                 char date[16], time[8];
+                 std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+                 std::strftime(time, sizeof time, "%H:%M", &local);
+                 recent = recent || (line->Date == date && line->Time == time);
+             }
+             EXPECT_TRUE(recent) << line->Date << " " << line->Time;
          }},
         {"CopyIntoSubdirectoryAndEmptyFile", false, false,
          [](FatImageBase&, FatVolume& v) {
