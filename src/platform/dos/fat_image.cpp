@@ -46,14 +46,21 @@ FatImage::~FatImage() {
 }
 
 bool FatImage::Open(const std::string& path, std::string& why) {
-    fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    // Non-blocking, so that a FIFO put where an image was expected cannot hold the open.
+    const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    fd_ = open(path.c_str(), O_RDWR | flags);
     readOnly_ = false;
     if (fd_ < 0) {
-        fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd_ = open(path.c_str(), O_RDONLY | flags);
         readOnly_ = true;
     }
     if (fd_ < 0) {
         why = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "not a regular file";
         return false;
     }
     if (!readOnly_) {
