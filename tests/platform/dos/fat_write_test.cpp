@@ -190,13 +190,13 @@ const std::vector<WriteCase>& WriteCases() {
          [](FatImageBase&, FatVolume& v) {
              for (int i = 0; i < 140; ++i) {
                  WriteFile(v, "SUB/F" + std::to_string(i) + ".TXT", std::to_string(i));
-                 if (v.FreeBytes() > 0 && i < 100) WriteFile(v, "R" + std::to_string(i) + ".TXT", "r");
+                 WriteFile(v, "R" + std::to_string(i) + ".TXT", "r");  // past a cluster of FAT32 root entries
              }
          },
          [](FatImageBase& t) {
              EXPECT_EQ(Mdir(t.Mt(), "SUB").size(), 6u + 140u);
              EXPECT_EQ(t.Mtype("SUB/F139.TXT"), "139");
-             EXPECT_EQ(t.Mtype("R99.TXT"), "r");
+             EXPECT_EQ(t.Mtype("R139.TXT"), "r");
          }},
         {"FullRootDirectory", true, false,
          [](FatImageBase&, FatVolume& v) {
