@@ -11,6 +11,7 @@
 
 #include "platform/dos/fat_directory.h"
 
+#include <algorithm>
 #include <ctime>
 #include <cstring>
 
@@ -35,11 +36,16 @@ std::uint16_t ForEachEntry(FatStore& store, FatDir dir, std::uint32_t& last,
     const FatGeometry& g = store.Geometry;
     std::vector<std::uint8_t> buffer;
     last = 0;
-    if (dir == 0) {
-        buffer.resize(std::size_t(g.RootEntries) * 32);
-        if (!store.Image.Read(g.RootStart, buffer.data(), buffer.size())) return 100;
-        for (std::size_t i = 0; i < g.RootEntries; ++i) {
-            if (!visit(g.RootStart + i * 32, buffer.data() + i * 32)) return 0;
+    if (dir == 0) {  // read in pieces: a damaged root may claim 65,535 entries
+        constexpr std::size_t kPiece = 512;
+        buffer.resize(kPiece * 32);
+        for (std::size_t first = 0; first < g.RootEntries; first += kPiece) {
+            std::size_t count = std::min<std::size_t>(kPiece, g.RootEntries - first);
+            std::uint64_t at = g.RootStart + first * 32;
+            if (!store.Image.Read(at, buffer.data(), count * 32)) return 100;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!visit(at + i * 32, buffer.data() + i * 32)) return 0;
+            }
         }
         return 0;
     }
@@ -86,7 +92,7 @@ void FatSlot::SetSize(std::uint32_t size) {
 bool FatPackName(const std::string& name, std::uint8_t packed[11], bool forNewEntry) {
     std::memset(packed, ' ', 11);
     if (name == "." || name == "..") {
-        std::memcpy(packed, name.data(), name.size());
+        for (std::size_t i = 0; i < name.size(); ++i) packed[i] = '.';
         return true;
     }
     std::size_t dot = name.find('.');

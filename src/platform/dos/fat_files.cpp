@@ -32,6 +32,19 @@ FatOpenFile* FatHandles::Get(int handle) {
 
 namespace {
 
+// Pieces of a transfer that lie one after another on the disk and in memory,
+// moved with one read or write: a file on a fresh disk is a run of clusters.
+struct Run {
+    std::uint64_t At = 0;     // on the disk
+    std::size_t From = 0;     // in the caller's buffer
+    std::size_t Length = 0;
+
+    // True when the piece at the disk offset, for the buffer offset, goes on where the run ends.
+    bool Continues(std::uint64_t at, std::size_t from) const {
+        return Length > 0 && At + Length == at && From + Length == from;
+    }
+};
+
 // Moves the file's cluster to the one that holds byte offset, on from where it is.
 std::uint16_t Seek(FatStore& store, FatOpenFile& file, std::uint32_t offset) {
     std::uint32_t index = offset / store.Geometry.ClusterSize;
@@ -58,35 +71,55 @@ std::uint16_t FatFileRead(FatStore& store, FatOpenFile& file, void* buffer, std:
     done = 0;
     auto* out = static_cast<std::uint8_t*>(buffer);
     const std::uint32_t clusterSize = store.Geometry.ClusterSize;
+    Run run;
+    // The run read so far; on a fault what it was to bring is not counted as done.
+    auto readRun = [&]() {
+        if (run.Length == 0 || store.Image.Read(run.At, out + run.From, run.Length)) return true;
+        done -= run.Length;
+        file.Position -= static_cast<std::uint32_t>(run.Length);
+        return false;
+    };
     while (done < count && file.Position < file.Size) {
-        if (std::uint16_t error = Seek(store, file, file.Position)) return error;
+        if (std::uint16_t error = Seek(store, file, file.Position)) return readRun() ? error : 100;
         std::uint32_t within = file.Position % clusterSize;
         std::size_t piece = std::min<std::size_t>({count - done, clusterSize - within, file.Size - file.Position});
-        if (!store.Image.Read(store.Geometry.ClusterAt(file.Cluster) + within, out + done, piece)) return 100;
+        std::uint64_t at = store.Geometry.ClusterAt(file.Cluster) + within;
+        if (!run.Continues(at, done)) {
+            if (!readRun()) return 100;
+            run = Run{at, done, 0};
+        }
+        run.Length += piece;
         done += piece;
         file.Position += static_cast<std::uint32_t>(piece);
     }
-    return 0;
+    return readRun() ? 0 : 100;
 }
 
 std::uint16_t FatFileWrite(FatStore& store, FatOpenFile& file, const void* buffer, std::size_t count, std::size_t& done) {
     done = 0;
     const auto* in = static_cast<const std::uint8_t*>(buffer);
     const std::uint32_t clusterSize = store.Geometry.ClusterSize;
+    Run run;
+    auto writeRun = [&]() { return run.Length == 0 || store.Image.Write(run.At, in + run.From, run.Length); };
     while (done < count && file.Size < 0xFFFFFFFFu) {
         std::uint32_t within = file.Size % clusterSize;
         if (within == 0) {  // the chain is full: one more cluster
             std::uint32_t cluster = 0;
-            if (!store.Table.Allocate(file.Cluster, cluster)) return 0;  // a full disk ends the write short
+            if (!store.Table.Allocate(file.Cluster, cluster)) break;  // a full disk ends the write short
             if (file.First == 0) file.First = cluster;
             if (file.Cluster != 0) ++file.ClusterIndex;
             file.Cluster = cluster;
         }
         std::size_t piece = std::min<std::size_t>({count - done, clusterSize - within, 0xFFFFFFFFu - file.Size});
-        if (!store.Image.Write(store.Geometry.ClusterAt(file.Cluster) + within, in + done, piece)) return 5;
+        std::uint64_t at = store.Geometry.ClusterAt(file.Cluster) + within;
+        if (!run.Continues(at, done)) {
+            if (!writeRun()) return 5;
+            run = Run{at, done, 0};
+        }
+        run.Length += piece;
         done += piece;
         file.Size += static_cast<std::uint32_t>(piece);
         file.Position = file.Size;
     }
-    return 0;
+    return writeRun() ? 0 : 5;
 }

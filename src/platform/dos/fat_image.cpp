@@ -28,13 +28,15 @@ bool OtherHoldsFcntlLock(int fd) {
     return probe.l_type != F_UNLCK;
 }
 
+// An open-file-description lock: unlike a process's record lock, closing
+// another descriptor of the same file elsewhere in the program keeps it.
 bool TakeFcntlLock(int fd) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;
-    return fcntl(fd, F_SETLK, &lock) == 0;
+    return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
 }  // namespace
@@ -44,14 +46,21 @@ FatImage::~FatImage() {
 }
 
 bool FatImage::Open(const std::string& path, std::string& why) {
-    fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    // Non-blocking, so that a FIFO put where an image was expected cannot hold the open.
+    const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    fd_ = open(path.c_str(), O_RDWR | flags);
     readOnly_ = false;
     if (fd_ < 0) {
-        fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd_ = open(path.c_str(), O_RDONLY | flags);
         readOnly_ = true;
     }
     if (fd_ < 0) {
         why = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "not a regular file";
         return false;
     }
     if (!readOnly_) {

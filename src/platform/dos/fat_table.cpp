@@ -9,11 +9,14 @@
 
 #include "platform/dos/fat_table.h"
 
+#include <algorithm>
+
 #include "platform/dos/fat_image.h"
 
 namespace {
 
 constexpr std::size_t kCachedSectors = 16;
+constexpr std::size_t kScanBytes = 64 * 1024;
 
 }  // namespace
 
@@ -34,6 +37,10 @@ bool FatTable::WriteBack(CachedSector& sector) {
 std::uint8_t* FatTable::Byte(std::uint64_t offset, bool forWrite) {
     std::uint64_t index = offset / geometry_.SectorSize;
     CachedSector* slot = nullptr;
+    if (recent_ != nullptr && recent_->Index == index) {  // a walk stays in one sector for long
+        if (forWrite) recent_->Dirty = true;
+        return recent_->Bytes.data() + offset % geometry_.SectorSize;
+    }
     for (CachedSector& s : cache_) {
         if (s.Index == index) {
             slot = &s;
@@ -51,6 +58,7 @@ std::uint8_t* FatTable::Byte(std::uint64_t offset, bool forWrite) {
         slot->Index = index;
     }
     slot->Used = ++clock_;
+    recent_ = slot;
     if (forWrite) slot->Dirty = true;
     return slot->Bytes.data() + offset % geometry_.SectorSize;
 }
@@ -144,6 +152,7 @@ std::uint16_t FatTable::Next(std::uint32_t cluster, std::uint32_t& next) {
 }
 
 bool FatTable::Allocate(std::uint32_t previous, std::uint32_t& cluster) {
+    if (freeCount_ == 0) return false;  // known full: no walk over the whole FAT for each write
     std::uint32_t count = geometry_.ClusterCount;
     std::uint32_t start = geometry_.InRange(nextFree_) ? nextFree_ : 2;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -176,10 +185,29 @@ bool FatTable::FreeChain(std::uint32_t first) {
 std::int64_t FatTable::FreeClusters() {
     if (freeCount_ >= 0) return freeCount_;
     std::int64_t free = 0;
-    for (std::uint32_t c = 2; c - 2 < geometry_.ClusterCount; ++c) {
-        std::uint32_t value = 0;
-        if (!Get(c, value)) return -1;
-        if (value == 0) ++free;
+    if (geometry_.Bits == 12) {  // a FAT of a few kilobytes
+        for (std::uint32_t c = 2; c - 2 < geometry_.ClusterCount; ++c) {
+            std::uint32_t value = 0;
+            if (!Get(c, value)) return -1;
+            if (value == 0) ++free;
+        }
+    } else {
+        // Read straight through in large pieces, once the cache holds nothing newer.
+        if (!Flush()) return -1;
+        const std::uint64_t width = std::uint64_t(geometry_.Bits) / 8;
+        std::vector<std::uint8_t> piece(kScanBytes);
+        const std::uint64_t end = std::uint64_t(geometry_.ClusterCount) + 2;
+        for (std::uint64_t c = 2; c < end;) {
+            std::uint64_t count = std::min<std::uint64_t>(end - c, kScanBytes / width);
+            if (!image_.Read(geometry_.FatStart + c * width, piece.data(), count * width)) return -1;
+            for (std::uint64_t i = 0; i < count; ++i) {
+                const std::uint8_t* e = piece.data() + i * width;
+                std::uint32_t value = std::uint32_t(e[0]) | std::uint32_t(e[1]) << 8;
+                if (width == 4) value |= (std::uint32_t(e[2]) | std::uint32_t(e[3] & 0x0F) << 8) << 16;
+                if (value == 0) ++free;
+            }
+            c += count;
+        }
     }
     freeCount_ = free;
     return free;

@@ -72,6 +72,7 @@ private:
     FatImage& image_;
     const FatGeometry& geometry_;
     std::vector<CachedSector> cache_;
+    CachedSector* recent_ = nullptr;
     std::uint64_t clock_ = 0;
     std::int64_t freeCount_ = -1;
     std::uint32_t nextFree_ = 2;

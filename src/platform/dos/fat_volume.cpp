@@ -13,6 +13,7 @@
 // An interruption leaves at worst clusters no entry reaches, which fsck frees.
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/dos/fat_boot.h"
@@ -93,15 +94,18 @@ public:
         if (std::uint16_t error = PrepareNewEntry(path, packed, parent, offset)) return error;
         handle = handles_.Take();
         if (handle < 0) return 4;
+        // Known to the signal path before the entry is written: dropped
+        // early, it marks a free entry deleted, which is harmless.
+        FatOpenFile& file = *handles_.Get(handle);
+        file.EntryOffset = offset;
+        file.Created = true;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         std::uint8_t raw[32];
         FatNewEntry(raw, packed, kArchiveAttr, FatNow());
         if (!image_.Write(offset, raw, sizeof raw)) {
-            handles_.Files[handle].Used = false;
+            Release(file);
             return 5;
         }
-        FatOpenFile& file = *handles_.Get(handle);
-        file.Created = true;
-        file.EntryOffset = offset;
         return Finish();
     }
 
@@ -129,8 +133,16 @@ public:
     std::uint16_t Close(int handle) override {
         FatOpenFile* file = handles_.Get(handle);
         if (file == nullptr) return 6;
-        file->Used = false;
-        if (!file->Created) return 0;
+        if (!file->Created) {
+            Release(*file);
+            return 0;
+        }
+        // Until the entry is final the signal path may still drop it.
+        struct ReleaseAtEnd {
+            FatImageVolume& Volume;
+            FatOpenFile& File;
+            ~ReleaseAtEnd() { Volume.Release(File); }
+        } release{*this, *file};
         // The chain reaches the disk, every copy of the FAT, before the entry points at it.
         if (!table_.Flush() || !table_.WriteFsInfo() || !image_.Sync()) return 5;
         std::uint8_t tail[12];
@@ -149,11 +161,12 @@ public:
         FatOpenFile* file = handles_.Get(handle);
         if (file == nullptr) return 6;
         if (!file->Created) return 5;
-        file->Used = false;
         FatSlot slot;
         slot.Offset = file->EntryOffset;
-        if (!FatRemoveEntry(store_, slot) || !image_.Sync()) return 5;
-        if (!table_.FreeChain(file->First)) return 5;
+        bool removed = FatRemoveEntry(store_, slot) && image_.Sync();
+        std::uint32_t first = file->First;
+        Release(*file);
+        if (!removed || !table_.FreeChain(first)) return 5;
         return Finish();
     }
 
@@ -293,6 +306,12 @@ public:
     std::int64_t TotalBytes() override { return std::int64_t(geometry_.ClusterCount) * geometry_.ClusterSize; }
 
 private:
+    void Release(FatOpenFile& file) {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        file.Used = false;
+        file.Created = false;
+    }
+
     static bool FatIsDotName(const std::uint8_t* packed) { return packed[0] == '.'; }
 
     FatEntry EntryOf(const FatSlot& slot) const {

@@ -3,6 +3,7 @@
 // end without a crash or a hang, giving the read fault where a chain breaks.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -305,6 +306,11 @@ TEST(FatMount, FilesThatAreNoDiskAreRefused) {
     std::string why;
     EXPECT_EQ(FatVolume::Mount(dir + "/missing.img", why), nullptr);
     EXPECT_FALSE(why.empty());
+    EXPECT_EQ(FatVolume::Mount(dir, why), nullptr);
+    EXPECT_EQ(why, "not a regular file");
+    ASSERT_EQ(mkfifo((dir + "/fifo.img").c_str(), 0644), 0);
+    EXPECT_EQ(FatVolume::Mount(dir + "/fifo.img", why), nullptr);
+    EXPECT_EQ(why, "not a regular file");
     FatWriteFile(dir + "/empty.img", "");
     EXPECT_EQ(FatVolume::Mount(dir + "/empty.img", why), nullptr);
     EXPECT_EQ(why, "no FAT file system");

@@ -111,6 +111,7 @@ inline std::vector<MdirLine> Mdir(const std::string& mt, const std::string& dir,
         std::istringstream rest(line.substr(12));
         std::string size;
         rest >> size >> entry.Date >> entry.Time;
+        if (entry.Time.size() == 4) entry.Time = "0" + entry.Time;  // mdir writes hours before ten with one digit
         entry.Size = size == "<DIR>" ? -1 : std::stoll(size);
         std::getline(rest, entry.LongName);
         entry.LongName = Trimmed(entry.LongName);

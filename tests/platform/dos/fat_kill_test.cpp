@@ -82,6 +82,38 @@ TEST_P(FatKillTest, KilledCopyLeavesAtWorstLostClusters) {
     std::filesystem::remove_all(dir);
 }
 
+// The signal path's drop: the entry of a file being written goes with one
+// write, nothing else is touched, and what is left is at worst lost clusters.
+TEST_P(FatKillTest, FileDroppedAtEndLeavesAtWorstLostClusters) {
+    std::string missing = FatToolsMissing();
+    if (!missing.empty()) GTEST_SKIP() << "needs dosfstools and mtools; missing: " << missing;
+    std::string dir = FatTempDir();
+    std::string image = dir + "/disk.img";
+    std::string error;
+    ASSERT_TRUE(FatMakeImage(GetParam(), image, error)) << error;
+    {
+        std::string why;
+        std::unique_ptr<FatVolume> v = FatVolume::Mount(image, why);
+        ASSERT_TRUE(v) << why;
+        int kept = -1;
+        int dropped = -1;
+        ASSERT_EQ(v->Create({"KEPT.TXT"}, kept), 0);
+        ASSERT_EQ(v->Close(kept), 0);
+        ASSERT_EQ(v->Create({"DROPPED.BIN"}, dropped), 0);
+        std::string bytes = FatPattern(300000, 6);
+        std::size_t done = 0;
+        ASSERT_EQ(v->Write(dropped, bytes.data(), bytes.size(), done), 0);
+        v->DropCreatedAtEnd();
+    }
+    FatCheck check = FatFsck(GetParam(), image);
+    for (const std::string& line : check.Problems) EXPECT_TRUE(AllowedAfterKill(line)) << check.Output;
+    std::string listing;
+    FatRun("mdir -b " + FatMtools(GetParam(), image) + " ::/", listing);
+    EXPECT_EQ(listing.find("DROPPED"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("KEPT.TXT"), std::string::npos) << listing;
+    std::filesystem::remove_all(dir);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, FatKillTest, ::testing::Values(FatKinds()[0], FatKinds()[2]), KindName);
 
 }  // namespace

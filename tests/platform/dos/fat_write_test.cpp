@@ -3,10 +3,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <tuple>
@@ -62,6 +64,21 @@ const std::vector<WriteCase>& WriteCases() {
          [](FatImageBase& t) {
              EXPECT_EQ(t.Mtype("NEW.BIN"), FatPattern(100000, 7));
              EXPECT_EQ(Mattrib(t.Mt(), "NEW.BIN"), "A");
+             // Stamped with the local time, as mdir reads it back.
+             std::optional<MdirLine> line = Line(Mdir(t.Mt(), ""), "NEW.BIN");
+             ASSERT_TRUE(line);
+             std::time_t now = std::time(nullptr);
+             bool recent = false;
+             for (std::time_t back = 0; back <= 120; back += 60) {
+                 std::time_t then = now - back;
+                 std::tm local{};
+                 localtime_r(&then, &local);
+                 char date[16], time[8];
+                 std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+                 std::strftime(time, sizeof time, "%H:%M", &local);
+                 recent = recent || (line->Date == date && line->Time == time);
+             }
+             EXPECT_TRUE(recent) << line->Date << " " << line->Time;
          }},
         {"CopyIntoSubdirectoryAndEmptyFile", false, false,
          [](FatImageBase&, FatVolume& v) {
@@ -173,13 +190,13 @@ const std::vector<WriteCase>& WriteCases() {
          [](FatImageBase&, FatVolume& v) {
              for (int i = 0; i < 140; ++i) {
                  WriteFile(v, "SUB/F" + std::to_string(i) + ".TXT", std::to_string(i));
-                 if (v.FreeBytes() > 0 && i < 100) WriteFile(v, "R" + std::to_string(i) + ".TXT", "r");
+                 WriteFile(v, "R" + std::to_string(i) + ".TXT", "r");  // past a cluster of FAT32 root entries
              }
          },
          [](FatImageBase& t) {
              EXPECT_EQ(Mdir(t.Mt(), "SUB").size(), 6u + 140u);
              EXPECT_EQ(t.Mtype("SUB/F139.TXT"), "139");
-             EXPECT_EQ(t.Mtype("R99.TXT"), "r");
+             EXPECT_EQ(t.Mtype("R139.TXT"), "r");
          }},
         {"FullRootDirectory", true, false,
          [](FatImageBase&, FatVolume& v) {
@@ -309,6 +326,34 @@ TEST_P(FatImageTest, LockedImageIsOnlyRead) {
         close(holder);
     }
     EXPECT_FALSE(Mounted().ReadOnly());
+}
+
+// A mounted image is held against others: a second mount only reads, and an
+// emulator's look for an fcntl lock finds one, even after the program has
+// opened and closed the image file again for something else.
+TEST_P(FatImageTest, MountedImageIsHeldAgainstOthers) {
+    FatVolume& v = Mounted();
+    ASSERT_FALSE(v.ReadOnly());
+    std::string why;
+    std::unique_ptr<FatVolume> second = FatVolume::Mount(image_, why);
+    ASSERT_TRUE(second) << why;
+    EXPECT_TRUE(second->ReadOnly());
+    second.reset();
+    close(open(image_.c_str(), O_RDONLY));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int fd = open(image_.c_str(), O_RDWR);
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        bool seen = fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+        bool flocked = flock(fd, LOCK_EX | LOCK_NB) != 0;
+        _exit(seen && flocked ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FatImageTest, ::testing::Values(FatKinds()[0]), KindName);
