@@ -6,7 +6,10 @@
 //   dosfm in a pseudo-terminal, the clock from the answer to the first entry
 //   shown highlighted, beside `mdir` of the same directory.
 // - A 64 MiB copy into the image and one out of it, by the copy command's
-//   operation, beside `mcopy` of the same file each way.
+//   operation, beside `mcopy` of the same file each way. A copy into an image
+//   ends with the image synced, since what it wrote must reach the disk in
+//   order; mcopy does not sync, so its copy in is followed by a sync of the
+//   image.
 // - The private memory (Private_Dirty of smaps_rollup) once the root of a
 //   2 GiB FAT32 image is listed, beside that of a host directory of the same
 //   files: the FAT is read as needed, never whole.
@@ -157,7 +160,7 @@ int main(int argc, char** argv) {
         }
         result |= FileOpDelete(CsMake<79>("A:\\SOURCE.BIN"));
         std::filesystem::remove(dir + "/out.bin");
-        mcopyIn.push_back(TimeShell("mcopy -i '" + image + "' '" + source + "' ::/SOURCE.BIN"));
+        mcopyIn.push_back(TimeShell("mcopy -i '" + image + "' '" + source + "' ::/SOURCE.BIN && sync -d '" + image + "'"));
         mcopyOut.push_back(TimeShell("mcopy -i '" + image + "' ::/SOURCE.BIN '" + dir + "/out.bin'"));
         TimeShell("mdel -i '" + image + "' ::/SOURCE.BIN");
         std::filesystem::remove(dir + "/out.bin");
@@ -190,7 +193,7 @@ int main(int argc, char** argv) {
     double mdirMs = Min(mdir);
     BenchRow("answer to listing, 3,000 entries of a FAT32 image", BenchFigure(listMs, "ms"),
              "mdir " + BenchFigure(mdirMs, "ms"), listMs / mdirMs, "<= 1.0", BenchMet(listMs <= mdirMs));
-    BenchRow("copy of 64 MiB into a FAT32 image", BenchFigure(Min(in), "s", 3), "mcopy " + BenchFigure(Min(mcopyIn), "s", 3),
+    BenchRow("copy of 64 MiB into a FAT32 image", BenchFigure(Min(in), "s", 3), "mcopy, sync " + BenchFigure(Min(mcopyIn), "s", 3),
              Min(in) / Min(mcopyIn), "<= 1.0", BenchMet(Min(in) <= Min(mcopyIn)));
     BenchRow("copy of 64 MiB out of a FAT32 image", BenchFigure(Min(out), "s", 3),
              "mcopy " + BenchFigure(Min(mcopyOut), "s", 3), Min(out) / Min(mcopyOut), "<= 1.0",
