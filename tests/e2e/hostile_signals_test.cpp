@@ -148,8 +148,11 @@ TEST_P(StopSignalE2E, EndsWith128PlusTheSignalAndTheTerminalPutBack) {
     std::string ended = "dosfm ended with " + std::to_string(128 + c.Signal);
     ASSERT_TRUE(pty.WaitForText(ended)) << pty.Describe();
     ExpectTerminalPutBack(pty);
-    // What the shell writes next is in the terminal's own colours.
-    ASSERT_TRUE(pty.WaitStable());
+    // What the shell writes next is in the terminal's own colours; the shell
+    // has written it all once it sleeps.
+    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return ChildCommand(s.Pid()) == "sleep" || CommandName(s.Pid()) == "sleep"; }))
+        << pty.Describe();
+    pty.Pump(0);
     for (int y = 1; y <= pty.Rows(); ++y) {
         std::size_t at = pty.RowText(y).find(ended);
         if (at == std::string::npos) continue;
