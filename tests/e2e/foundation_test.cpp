@@ -112,6 +112,7 @@ TEST_F(TerminalE2E, ATerminalTypeThatCannotShowTheScreenIsRefusedUntouched) {
 }
 
 TEST_F(TerminalE2E, WaitingSendsNothing) {
+    drive.File("THIRD.TXT", "");  // room for the fence to move on either side
     PtySession pty(Options());
     ASSERT_TRUE(ReachCommandLoop(pty)) << pty.Describe();
     // A key that does nothing: nothing changes on the screen, so dosfm sends nothing.

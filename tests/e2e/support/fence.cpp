@@ -40,8 +40,13 @@ Fence ListingFence(PtySession& pty) {
     for (int y = 1; y <= ListRows; ++y) {
         for (int x : EntryColumns) {
             if (!Highlighted(pty.Cell(x, y))) continue;
+            // Towards two entries where there are: a key under test that
+            // moved the selection one step itself leaves the fence's own step
+            // a visible one, so it cannot pass for the fence.
             GridPlace selected{x, y};
-            if (EntryAt(pty, Next(selected))) {
+            bool roomAfter = EntryAt(pty, Next(Next(selected)));
+            bool roomBefore = Previous(Previous(selected)).Y >= 1 && EntryAt(pty, Previous(Previous(selected)));
+            if (EntryAt(pty, Next(selected)) && (roomAfter || !roomBefore)) {
                 return {MoveStep(PtyKeys::Right, Next(selected), selected),
                         MoveStep(PtyKeys::Left, selected, Next(selected))};
             }

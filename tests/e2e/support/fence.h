@@ -26,7 +26,9 @@ struct FenceStep {
 // fence found it.
 using Fence = std::vector<FenceStep>;
 
-// At the listing: the selection moved onto a neighbouring entry and back.
+// At the listing: the selection moved onto a neighbouring entry and back,
+// on the side with two entries where there is one (with fewer, a key that
+// itself moves the selection one step could pass for the fence's first).
 // Empty when the listing has no entry beside the selected one.
 Fence ListingFence(PtySession& pty);
 
