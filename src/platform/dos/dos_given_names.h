@@ -108,7 +108,7 @@ DosGivenNames& DosGivenFor(const DosDirId& dir);
 const DosGivenNames* DosGivenIn(const DosDirId& dir);
 
 // Notes that the name was handed out for the host entry of the directory.
-void DosNoteGiven(const DosDirId& dir, std::string_view host, const DosGivenName& given);
+void DosNoteGiven(const DosDirId& dir, std::string_view host, const DosGivenName& name);
 
 // A new entry that the DOS view made under a DOS name of its choosing: that
 // name now names it, whatever it named before.
