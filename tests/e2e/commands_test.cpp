@@ -101,8 +101,7 @@ TEST_F(CommandsE2E, ErrorScreenIsHeldUntilAKey) {
     pty.Send("2");
     ASSERT_TRUE(WaitForQuestion(pty, "Rename D:\\B.TXT to: ")) << pty.Describe();
     pty.Send("a.txt\r");
-    ASSERT_TRUE(pty.WaitForText(PressAnyKey)) << pty.Describe();
-    pty.Pump(300);
+    ASSERT_TRUE(WaitForHeldMessage(pty) && WaitForIdle(pty)) << pty.Describe();
     EXPECT_EQ(PromptRow(pty, 5), "Rename D:\\B.TXT to: a.txt");
     EXPECT_EQ(PromptRow(pty, 6), "Error #2 in renaming");
     EXPECT_EQ(PromptRow(pty, 9), PressAnyKey);
@@ -112,7 +111,7 @@ TEST_F(CommandsE2E, ErrorScreenIsHeldUntilAKey) {
     pty.Send(PtyKeys::Up);  // an extended key, read whole
     ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return !s.Contains(PressAnyKey) && !s.Contains("+++"); }))
         << pty.Describe();
-    pty.WaitStable();
+    WaitForIdle(pty);
     EXPECT_FALSE(Highlighted(pty.Cell(1, 1))) << pty.Describe();  // B.TXT is still the one selected
     EXPECT_EQ(drive.Read("a.txt"), "alpha\n");
     EXPECT_EQ(drive.Read("b.txt"), "beta\n");
@@ -129,7 +128,7 @@ TEST_F(CommandsE2E, TypePausesWithoutUsingTheCpuAndEscStops) {
     ASSERT_TRUE(ListRoot(pty)) << pty.Describe();
     pty.Send("\rp");
     ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return PromptRow(s, 5) == "l"; })) << pty.Describe();
-    ASSERT_TRUE(pty.WaitStable());
+    ASSERT_TRUE(WaitForIdle(pty)) << pty.Describe();
 
     IdleSecond pause = WatchOneSecond(pty);
     ASSERT_GE(pause.CpuNs, 0);
@@ -144,7 +143,7 @@ TEST_F(CommandsE2E, TypePausesWithoutUsingTheCpuAndEscStops) {
     EXPECT_EQ(PromptRow(pty, 7), PressAnyKey);
 
     // The wait for the closing key uses no CPU either.
-    ASSERT_TRUE(pty.WaitStable());
+    ASSERT_TRUE(WaitForIdle(pty)) << pty.Describe();
     IdleSecond keyWait = WatchOneSecond(pty);
     ASSERT_GE(keyWait.CpuNs, 0);
     EXPECT_LT(keyWait.CpuNs, 50'000'000)
@@ -198,7 +197,7 @@ TEST_F(CommandsE2E, APauseShowsAllTypedSoFarAndEscStopsAtOnce) {
         int cursorRow = 0;
         if (pauseFirst) {
             pty.Send("p");
-            ASSERT_TRUE(pty.WaitStable()) << pty.Describe();
+            ASSERT_TRUE(WaitForIdle(pty)) << pty.Describe();
             for (int y = 5; y <= 20; ++y) paused[y] = PromptRow(pty, y);
             cursorRow = pty.Cursor().Y;
             ASSERT_EQ(cursorRow, 20) << pty.Describe();  // the window has filled and scrolls
@@ -208,7 +207,7 @@ TEST_F(CommandsE2E, APauseShowsAllTypedSoFarAndEscStopsAtOnce) {
         }
         pty.Send(PtyKeys::Esc);
         ASSERT_TRUE(pty.WaitForText(PressAnyKey)) << pty.Describe();
-        pty.WaitStable();
+        WaitForIdle(pty);
         // Two line ends after the last character shown, then the request.
         ASSERT_EQ(PromptRow(pty, 20), PressAnyKey) << pty.Describe();
         EXPECT_EQ(PromptRow(pty, 19), "");
@@ -236,7 +235,7 @@ TEST_F(CommandsE2E, AFileOfEscapeSequencesNeverReachesTheTerminal) {
     ASSERT_TRUE(ListRoot(pty)) << pty.Describe();
     pty.Send("\r");
     ASSERT_TRUE(pty.WaitForText(PressAnyKey)) << pty.Describe();
-    pty.WaitStable();
+    WaitForIdle(pty);
     EXPECT_EQ(PromptRow(pty, 5), "\xE2\x86\x90[2J\xE2\x86\x90[H\xE2\x86\x90]0;owned\xE2\x86\x90[?1049h"
                                  "\xE2\x86\x90[31mRED\xE2\x86\x90" "c\xC2\xA2" "5n");
     EXPECT_FALSE(pty.AltScreen());
@@ -260,7 +259,7 @@ TEST_F(CommandsE2E, CtrlCWhileTypingEndsWith255) {
         pty.Send(paused ? "\rp" : "\r");
         ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return PromptRow(s, 5).rfind("x", 0) == 0; })) << pty.Describe();
         if (paused) {
-            ASSERT_TRUE(pty.WaitStable());
+            ASSERT_TRUE(WaitForIdle(pty)) << pty.Describe();
         }
         pty.Send(PtyKeys::CtrlC);
         PtyExit end = pty.WaitExit();

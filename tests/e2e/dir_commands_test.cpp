@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "e2e/support/drive_dir.h"
+#include "e2e/support/fence.h"
 #include "e2e/support/process_probe.h"
 #include "e2e/support/pty_session.h"
 #include "e2e/support/screen_cells.h"
@@ -45,7 +46,7 @@ protected:
         pty.Send(PtyKeys::Enter);
         return pty.WaitFor([](PtySession& s) { return !s.Contains(PathQuestion) && s.Contains(HelpText) &&
                                                       !s.Cursor().Visible; }) &&
-               pty.WaitStable();
+               WaitForIdle(pty);
     }
 
     DriveDir drive{"cmds"};
@@ -80,7 +81,7 @@ TEST_F(DirCommandsE2E, RunGivesTheTerminalToTheProgramAndCtrlCEndsOnlyIt) {
 
     pty.Send("4");
     ASSERT_TRUE(pty.WaitForText("Enter command line: ")) << pty.Describe();
-    ASSERT_TRUE(pty.WaitStable());
+    ASSERT_TRUE(WaitForIdle(pty)) << pty.Describe();
     // The whole screen is cleared for the question.
     EXPECT_EQ(Glyphs(pty, 1), "Enter command line: " + std::string(60, ' '));
     for (int y = 2; y <= 25; ++y) EXPECT_EQ(Glyphs(pty, y), std::string(80, ' ')) << "row " << y;
@@ -107,7 +108,7 @@ TEST_F(DirCommandsE2E, RunGivesTheTerminalToTheProgramAndCtrlCEndsOnlyIt) {
     pty.Send(PtyKeys::CtrlC);
     ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return s.Contains(HelpText) && !s.Contains("ready"); }))
         << pty.Describe();
-    ASSERT_TRUE(pty.WaitStable(300));
+    ASSERT_TRUE(WaitForIdle(pty)) << pty.Describe();
     EXPECT_TRUE(pty.Running()) << "Ctrl-C ended dosfm too";
     EXPECT_EQ(ChildCommand(pty.Pid()), "") << "the program is still there";
     EXPECT_FALSE(pty.AltScreen());
@@ -167,7 +168,7 @@ TEST_F(DirCommandsE2E, EveryOutcomeOfARunLeavesDosfmAsItWas) {
         }
         ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return s.Contains(HelpText) && !s.Cursor().Visible; }))
             << pty.Describe();
-        ASSERT_TRUE(pty.WaitStable(300));
+        ASSERT_TRUE(WaitForIdle(pty)) << pty.Describe();
 
         EXPECT_TRUE(pty.Running()) << pty.Describe();
         EXPECT_EQ(ChildCommand(pty.Pid()), "");
@@ -215,13 +216,15 @@ TEST_F(DirCommandsE2E, CtrlZStopsTheProgramAndDosfmAsOneJob) {
     pty.Send("fg\r");
     ASSERT_TRUE(pty.WaitFor([&](PtySession&) { return ProcessState(dosfm) != 'T' && ProcessState(program) != 'T'; }))
         << pty.Describe();
+    // A quiet period: dosfm, going on while it waits for the program, takes
+    // no key and shows nothing, so no state tells that it has chosen not to draw.
     ASSERT_TRUE(pty.WaitStable());
     EXPECT_FALSE(pty.Contains(HelpText)) << "dosfm drew while the program runs";
 
     pty.Send(PtyKeys::CtrlC);  // ends the program, which runs in the foreground again
     ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return s.Contains(HelpText) && !s.Contains("Stopped"); }))
         << pty.Describe();
-    ASSERT_TRUE(pty.WaitStable(300));
+    ASSERT_TRUE(WaitForIdle(pty)) << pty.Describe();
     EXPECT_EQ(CellDifference(before, TakeScreen(pty)), "") << pty.Describe();
     pty.Send(PtyKeys::Esc);
     ASSERT_TRUE(pty.WaitFor([dosfm](PtySession&) { return ProcessState(dosfm) == 0; })) << pty.Describe();
@@ -245,11 +248,11 @@ TEST_F(DirCommandsE2E, AMouseClickAfterAProgramLeftReportingOnIsNoKey) {
     ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return s.Contains(HelpText); })) << pty.Describe();
     pty.Send(PtyKeys::Right);  // onto KEEP
     ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return Highlighted(s.Cell(28, 1)); })) << pty.Describe();
-    ASSERT_TRUE(pty.WaitStable());
+    ASSERT_TRUE(WaitForIdle(pty)) << pty.Describe();
     ScreenCells before = TakeScreen(pty);
 
-    pty.Send("\x1b[M 8%\x1b[M#8%");  // press and release at column 24, row 5
-    pty.Pump(300);
+    // Press and release at column 24, row 5.
+    ASSERT_TRUE(SendFenced(pty, "\x1b[M 8%\x1b[M#8%", ListingFence(pty))) << pty.Describe();
 
     EXPECT_TRUE(std::filesystem::is_directory(drive.Path() + "/KEEP"));
     EXPECT_EQ(CellDifference(before, TakeScreen(pty)), "") << pty.Describe();
@@ -268,24 +271,23 @@ TEST_F(DirCommandsE2E, ARemoveThatFailsSendsNothing) {
     ASSERT_TRUE(pty.WaitForText(PathQuestion)) << pty.Describe();
     pty.Send("D:\\FULL\\");
     pty.Send(PtyKeys::Enter);
-    ASSERT_TRUE(pty.WaitForText("F.TXT")) << pty.Describe();
-    ASSERT_TRUE(pty.WaitStable());
+    ASSERT_TRUE(WaitForListing(pty, ".")) << pty.Describe();
     struct Case {
         const char* name;
-        std::string keys;  // the selection's moves and a first try, from entry 1
+        int x;                 // where the entry is shown, on row 1
+        std::string_view move;  // onto it, from the entry before
+        std::string_view firstTry;
     } cases[] = {
-        {".", "8"},
-        {"..", std::string(PtyKeys::Right) + std::string(PtyKeys::Delete)},
+        {".", 1, "", "8"},
+        {"..", 28, PtyKeys::Right, PtyKeys::Delete},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        pty.Send(c.keys);
-        ASSERT_TRUE(pty.WaitStable(300));
-        std::size_t bytes = pty.BytesWritten();
+        pty.Send(c.move);
+        ASSERT_TRUE(pty.WaitFor([&](PtySession& s) { return Highlighted(s.Cell(c.x, 1)); })) << pty.Describe();
+        ASSERT_TRUE(SendFenced(pty, c.firstTry, ListingFence(pty))) << pty.Describe();
         ScreenCells before = TakeScreen(pty);
-        pty.Send("8");
-        pty.Pump(300);
-        EXPECT_EQ(pty.BytesWritten(), bytes);
+        EXPECT_EQ(BytesBeyondFence(pty, "8", ListingFence(pty)), 0) << pty.Describe();
         EXPECT_EQ(CellDifference(before, TakeScreen(pty)), "");
     }
     // Up to the parent (Enter on ".."): the non-empty directory, and a
@@ -296,11 +298,10 @@ TEST_F(DirCommandsE2E, ARemoveThatFailsSendsNothing) {
     for (int moves = 0; moves < 2; ++moves) {
         SCOPED_TRACE(moves == 0 ? "FULL" : "RO.TXT");
         if (moves > 0) pty.Send(PtyKeys::Right);
-        ASSERT_TRUE(pty.WaitStable(300));
-        std::size_t bytes = pty.BytesWritten();
-        pty.Send(PtyKeys::Delete);
-        pty.Pump(300);
-        EXPECT_EQ(pty.BytesWritten(), bytes);
+        ASSERT_TRUE(pty.WaitFor([&](PtySession& s) { return Highlighted(s.Cell(moves > 0 ? 28 : 1, 1)); }) &&
+                    WaitForIdle(pty))
+            << pty.Describe();
+        EXPECT_EQ(BytesBeyondFence(pty, PtyKeys::Delete, ListingFence(pty)), 0) << pty.Describe();
     }
     EXPECT_TRUE(drive.Exists("FULL/F.TXT"));
     EXPECT_TRUE(drive.Exists("RO.TXT"));
@@ -317,7 +318,7 @@ TEST_F(DirCommandsE2E, InfoShowsFourLinesAndWaitsForAKey) {
 
     pty.Send("5");
     ASSERT_TRUE(pty.WaitForText("Press any key to continue...")) << pty.Describe();
-    ASSERT_TRUE(pty.WaitStable());
+    ASSERT_TRUE(WaitForIdle(pty)) << pty.Describe();
     auto line = [&](int y) {
         std::string text = Glyphs(pty, y, 2, 79);
         return text.substr(0, text.find_last_not_of(' ') + 1);
@@ -346,7 +347,7 @@ TEST_F(DirCommandsE2E, InfoShowsFourLinesAndWaitsForAKey) {
 
     pty.Send(PtyKeys::Down);  // an extended key, taken whole
     ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return !s.Contains("Press any key"); })) << pty.Describe();
-    ASSERT_TRUE(pty.WaitStable());
+    ASSERT_TRUE(WaitForIdle(pty)) << pty.Describe();
     EXPECT_EQ(CellDifference(before, TakeScreen(pty)), "") << pty.Describe();
 }
 
@@ -367,7 +368,7 @@ TEST_F(DirCommandsE2E, ChangeAndMakeShowTheirHintInAttribute112UnderTheQuestion)
         SCOPED_TRACE(c.key);
         pty.Send(c.key);
         ASSERT_TRUE(pty.WaitForText(c.hint)) << pty.Describe();
-        ASSERT_TRUE(pty.WaitStable());
+        ASSERT_TRUE(WaitForIdle(pty)) << pty.Describe();
         EXPECT_EQ(Glyphs(pty, 5), "+" + c.question + std::string(78 - c.question.size(), ' ') + "+");
         EXPECT_EQ(Glyphs(pty, 6), "+" + c.hint + std::string(78 - c.hint.size(), ' ') + "+");
         // The hint in attribute 112 from the text area's left edge, the rest of
@@ -386,7 +387,7 @@ TEST_F(DirCommandsE2E, ChangeAndMakeShowTheirHintInAttribute112UnderTheQuestion)
         pty.Send(PtyKeys::Enter);
         ASSERT_TRUE(pty.WaitFor([&](PtySession& s) { return !s.Contains(c.hint) && !s.Cursor().Visible; }))
             << pty.Describe();
-        ASSERT_TRUE(pty.WaitStable());
+        ASSERT_TRUE(WaitForIdle(pty)) << pty.Describe();
     }
     EXPECT_TRUE(std::filesystem::is_directory(drive.Path() + "/newdir"));
     EXPECT_EQ(Glyphs(pty, 1, 28, 35), "\xC2\xAB" "NEWDIR" "\xC2\xBB");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/support/drive_dir.h"
+#include "e2e/support/fence.h"
 #include "e2e/support/pty_session.h"
 #include "e2e/support/user_steps.h"
 
@@ -39,7 +40,7 @@ protected:
             pty.Send(PtyKeys::Enter);
         }
         return pty.WaitFor([](PtySession& s) { return s.Contains(HelpText) && !s.Cursor().Visible; }) &&
-               pty.WaitStable();
+               WaitForIdle(pty);
     }
 
     // The emulated terminal starts with a blinking block cursor (shape 1).
@@ -112,12 +113,11 @@ TEST_F(TerminalE2E, ATerminalTypeThatCannotShowTheScreenIsRefusedUntouched) {
 }
 
 TEST_F(TerminalE2E, WaitingSendsNothing) {
+    drive.File("THIRD.TXT", "");  // room for the fence to move on either side
     PtySession pty(Options());
     ASSERT_TRUE(ReachCommandLoop(pty)) << pty.Describe();
-    std::size_t before = pty.BytesWritten();
-    pty.Send("9");  // a key that does nothing: nothing changes on the screen
-    pty.Pump(300);
-    EXPECT_EQ(pty.BytesWritten(), before);
+    // A key that does nothing: nothing changes on the screen, so dosfm sends nothing.
+    EXPECT_EQ(BytesBeyondFence(pty, "9", ListingFence(pty)), 0) << pty.Describe();
 }
 
 TEST_F(TerminalE2E, EscEndsWithAClearedScreenAndTheTerminalPutBack) {
@@ -238,7 +238,7 @@ TEST_P(StopE2E, EndsWith128PlusSignalAndTheTerminalPutBack) {
 TEST_P(StopE2E, EndsTheSameWayWhileAskingTheFirstQuestion) {
     PtySession pty(Options());
     ASSERT_TRUE(pty.WaitForText(HelpText)) << pty.Describe();
-    ASSERT_TRUE(pty.WaitStable());
+    ASSERT_TRUE(WaitForIdle(pty)) << pty.Describe();
     pty.Signal(GetParam().Signal);
     PtyExit end = pty.WaitExit();
     ASSERT_TRUE(end.Exited) << pty.Describe();
@@ -380,7 +380,7 @@ TEST_F(TerminalE2E, KeysTypedWhileTheCursorStyleIsAskedAreKept) {
     pty.HoldReplies(false);
     ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return s.Contains(HelpText) && !s.Cursor().Visible; }))
         << pty.Describe();
-    ASSERT_TRUE(pty.WaitStable());
+    ASSERT_TRUE(WaitForIdle(pty)) << pty.Describe();
     EXPECT_FALSE(pty.Contains("README.TXT")) << "the typed path was not taken\n" << pty.Describe();
     EXPECT_FALSE(pty.Contains("$r")) << pty.Describe();
     pty.Send(PtyKeys::Esc);
@@ -444,7 +444,7 @@ TEST_F(TerminalE2E, ATooSmallTerminalShowsANoticeInWholeWordsUntilItIsEnlarged) 
     }
     pty.Resize(100, 30);
     ASSERT_TRUE(pty.WaitForText(HelpText)) << pty.Describe();
-    ASSERT_TRUE(pty.WaitStable());
+    ASSERT_TRUE(WaitForIdle(pty)) << pty.Describe();
     EXPECT_FALSE(pty.Contains("dosfm needs")) << pty.Describe();
     EXPECT_FALSE(pty.Cursor().Visible);
     // The screen sits at the top-left; the rest of the terminal stays blank.

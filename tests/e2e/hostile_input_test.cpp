@@ -8,6 +8,7 @@
 #include <string>
 
 #include "e2e/support/drive_dir.h"
+#include "e2e/support/process_probe.h"
 #include "e2e/support/pty_session.h"
 #include "e2e/support/user_steps.h"
 
@@ -36,7 +37,7 @@ TEST_F(InputE2E, APasteOfControlBytesAndEscapeSequencesGivesOnlyItsText) {
     // ring it, the CSI sequences set colours and the alternate screen.
     pty.Send("ne\x01\x02\x07w\x1b[31m\x1b[0m\x0e.\x0ft\x1b[?1049hx\x1b[200~\x1b[201~t\xff\xfe");
     ASSERT_TRUE(pty.WaitForText("to: new.txt")) << pty.Describe();
-    ASSERT_TRUE(pty.WaitStable());
+    ASSERT_TRUE(WaitForIdle(pty)) << pty.Describe();
     std::string echoed = pty.Output().substr(start);
     for (char c : std::string("\x01\x02\x07\x0e\x0f\xff\xfe")) {
         EXPECT_EQ(echoed.find(c), std::string::npos) << "byte " << static_cast<int>(static_cast<unsigned char>(c));
@@ -62,7 +63,7 @@ PtyOptions Tiny(PtyOptions options) {
 TEST_F(InputE2E, StartsInATerminalTooSmallAndAsksOnceItIsLargeEnough) {
     PtySession pty(Tiny(drive.Options()));
     ASSERT_TRUE(pty.WaitForText("dosfm needs a terminal")) << pty.Describe();
-    ASSERT_TRUE(pty.WaitStable());
+    ASSERT_TRUE(WaitForIdle(pty)) << pty.Describe();
     EXPECT_FALSE(pty.Contains(PathQuestion));
     pty.Resize(80, 25);
     ASSERT_TRUE(pty.WaitFor([](PtySession& s) {
@@ -84,8 +85,11 @@ TEST_F(InputE2E, StartsInATerminalTooSmallAndAsksOnceItIsLargeEnough) {
 TEST_F(InputE2E, KeysTypedWhileTooSmallAreTakenAndTheCursorStaysHidden) {
     PtySession pty(Tiny(drive.Options()));
     ASSERT_TRUE(pty.WaitForText("dosfm needs a terminal")) << pty.Describe();
+    long long readBefore = BytesRead(pty.Pid());
     pty.Send("D:\\\r");
-    ASSERT_TRUE(pty.WaitStable(300));
+    ASSERT_TRUE(pty.WaitFor([&](PtySession& s) { return BytesRead(s.Pid()) >= readBefore + 4; }) && WaitForIdle(pty))
+        << "the keys were not read while the terminal was too small\n"
+        << pty.Describe();
     pty.Resize(80, 25);
     ASSERT_TRUE(WaitForListing(pty, "A.TXT")) << pty.Describe();
     EXPECT_TRUE(EndWithEsc(pty));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/support/drive_dir.h"
+#include "e2e/support/entry_command.h"
 #include "e2e/support/pty_session.h"
 #include "e2e/support/tree_snapshot.h"
 #include "e2e/support/user_steps.h"
@@ -140,22 +141,7 @@ TEST_F(HostileNamesE2E, ListedAndTypedByTheirAliasesWithNoNameByteSent) {
 
 // One command on one entry; the tree afterwards is the tree before with
 // exactly the named change.
-struct NameCommandCase {
-    const char* Name;
-    const char* Alias;  // the entry the command is given
-    const char* Key;
-    const char* Question;
-    const char* Answer;
-    const char* Error;            // the held error line, or empty for a success
-    std::string Removed;          // host path gone afterwards
-    std::string Added;            // host path that appears ...
-    std::string AddedFrom;        // ... with the bytes this one had
-    bool InHostileDir = false;    // the entry is listed inside the hostile directory
-};
-
-void PrintTo(const NameCommandCase& c, std::ostream* os) {
-    *os << c.Name;
-}
+using NameCommandCase = EntryCommandCase;
 
 class HostileNameCommandE2E : public HostileNamesE2E, public ::testing::WithParamInterface<NameCommandCase> {};
 
@@ -163,34 +149,10 @@ TEST_P(HostileNameCommandE2E, ChangesExactlyTheNamedFile) {
     const NameCommandCase& c = GetParam();
     PtySession pty(Options());
     ASSERT_TRUE(ListPath(pty, "D:\\", "ABC.TXT")) << pty.Describe();
-    if (c.InHostileDir) {
-        ASSERT_TRUE(SelectEntry(pty, HostileDirAlias)) << pty.Describe();
-        pty.Send(PtyKeys::Enter);
-        ASSERT_TRUE(WaitForListing(pty, ".")) << pty.Describe();
-    }
-    ASSERT_TRUE(SelectEntry(pty, c.Alias)) << pty.Describe();
-    pty.Send(c.Key);
-    ASSERT_TRUE(WaitForQuestion(pty, c.Question)) << pty.Describe();
-    pty.Send(c.Answer);
-    pty.Send(PtyKeys::Enter);
-    if (*c.Error != '\0') {
-        ASSERT_TRUE(WaitForHeldMessage(pty)) << pty.Describe();
-        EXPECT_EQ(PromptRow(pty, 6), c.Error) << pty.Describe();
-        pty.Send("k");
-    }
-    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
-    EXPECT_TRUE(EndWithEsc(pty));
+    ASSERT_EQ(RunEntryCommand(pty, c), "") << pty.Describe();
     ExpectNoNameByteReachedTheTerminal(pty);
-
-    TreeSnapshot expected = before;
     TreeSnapshot after = SnapshotTree(drive.Path());
-    if (!c.Removed.empty()) expected.erase(c.Removed);
-    if (!c.Added.empty()) {
-        TreeEntry added = before.at(c.AddedFrom);
-        if (after.count(c.Added) != 0 && c.Removed != c.AddedFrom) added.Mode = after.at(c.Added).Mode;  // a new file
-        expected[c.Added] = added;
-    }
-    EXPECT_EQ(TreeDifference(expected, after), "");
+    EXPECT_EQ(TreeDifference(ExpectedTree(before, after, c), after), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -210,17 +172,17 @@ INSTANTIATE_TEST_SUITE_P(
                         "na_ve~1.txt", "Error #2 in renaming", "", "", ""},
         NameCommandCase{"CopyOntoAnotherAliasIsRefused", "CSI5N~1.LOG", "3", "Copy file D:\\CSI5N~1.LOG to: ",
                         "__BAD~1.TXT", "Error #2 in copying", "", "", ""},
-        NameCommandCase{"DeleteTheLastOfThreeSharingAStem", "TWOBLA~3.TXT", PtyKeys::Delete.data(),
+        NameCommandCase{"DeleteTheLastOfThreeSharingAStem", "TWOBLA~3.TXT", std::string(PtyKeys::Delete),
                         "Are you sure you want to delete D:\\TWOBLA~3.TXT? (Y/N)", "y", "", Files[2].Host, "", ""},
-        NameCommandCase{"DeleteTheUpperCaseTwin", "ABC.TXT", PtyKeys::Delete.data(),
+        NameCommandCase{"DeleteTheUpperCaseTwin", "ABC.TXT", std::string(PtyKeys::Delete),
                         "Are you sure you want to delete D:\\ABC.TXT? (Y/N)", "y", "", Files[11].Host, "", ""},
-        NameCommandCase{"DeleteInvalidUtf8", "__BAD~1.TXT", PtyKeys::Delete.data(),
+        NameCommandCase{"DeleteInvalidUtf8", "__BAD~1.TXT", std::string(PtyKeys::Delete),
                         "Are you sure you want to delete D:\\__BAD~1.TXT? (Y/N)", "Y", "", Files[5].Host, "", ""},
-        NameCommandCase{"DeleteARealNameThatAnAliasWouldBe", "NEW_LI~1.TXT", PtyKeys::Delete.data(),
+        NameCommandCase{"DeleteARealNameThatAnAliasWouldBe", "NEW_LI~1.TXT", std::string(PtyKeys::Delete),
                         "Are you sure you want to delete D:\\NEW_LI~1.TXT? (Y/N)", "y", "", Files[13].Host, "", ""},
-        NameCommandCase{"DeleteInsideTheDirectory", InnerAlias, PtyKeys::Delete.data(),
+        NameCommandCase{"DeleteInsideTheDirectory", InnerAlias, std::string(PtyKeys::Delete),
                         "Are you sure you want to delete D:\\DIR__7~1\\INNER_~1.TXT? (Y/N)", "y", "", InnerFile, "",
-                        "", true}),
+                        "", HostileDirAlias}),
     [](const ::testing::TestParamInfo<NameCommandCase>& info) { return info.param.Name; });
 
 }  // namespace

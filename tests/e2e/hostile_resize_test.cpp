@@ -61,7 +61,7 @@ TEST_P(ResizeE2E, ShowsTheNoticeThenTheSameScreenAndCarriesOn) {
         ASSERT_TRUE(pty.WaitForText("to: new")) << pty.Describe();
         break;
     }
-    ASSERT_TRUE(pty.WaitStable());
+    ASSERT_TRUE(WaitForIdle(pty)) << pty.Describe();
     ScreenCells before = TakeScreen(pty);
 
     pty.Resize(40, 10);
@@ -111,7 +111,6 @@ TEST(ResizeWhileAProgramRunsE2E, TheListingComesBackOnceTheTerminalIsLargeEnough
     drive.File("b.txt", "beta\n");
     PtySession pty(drive.Options());
     ASSERT_TRUE(ListPath(pty, "D:\\", "A.SH")) << pty.Describe();
-    ASSERT_TRUE(pty.WaitStable());
     ScreenCells listing = TakeScreen(pty);
     pty.Send("4");
     ASSERT_TRUE(WaitForQuestion(pty, "Enter command line: ")) << pty.Describe();

@@ -156,10 +156,13 @@ TEST_P(StopSignalE2E, EndsWith128PlusTheSignalAndTheTerminalPutBack) {
     std::string ended = "dosfm ended with " + std::to_string(128 + c.Signal);
     ASSERT_TRUE(pty.WaitForText(ended)) << pty.Describe();
     ExpectTerminalPutBack(pty);
-    // What the shell writes next is in the terminal's own colours, and, but
-    // after a child that keeps its own cursor, starts on the last row (its
-    // line end then moves the screen up by one).
-    ASSERT_TRUE(pty.WaitStable());
+    // What the shell writes next is in the terminal's own colours; the shell
+    // has written it all once it sleeps. But after a child that keeps its own
+    // cursor, it starts on the last row (its line end then moves the screen
+    // up by one).
+    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return ChildCommand(s.Pid()) == "sleep" || CommandName(s.Pid()) == "sleep"; }))
+        << pty.Describe();
+    pty.Pump(0);
     if (c.When != Moment::Child) {
         EXPECT_EQ(pty.RowText(pty.Rows() - 1).rfind(ended, 0), 0u) << pty.Describe();
     }

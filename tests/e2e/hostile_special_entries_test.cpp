@@ -13,27 +13,14 @@
 #include <string>
 
 #include "e2e/support/drive_dir.h"
+#include "e2e/support/entry_command.h"
 #include "e2e/support/pty_session.h"
 #include "e2e/support/tree_snapshot.h"
 #include "e2e/support/user_steps.h"
 
 namespace {
 
-struct SpecialCase {
-    const char* Name;
-    const char* Entry;  // the file the command is given
-    const char* Key;
-    const char* Question;
-    const char* Answer;
-    const char* Line;  // the held error line, or empty for a success
-    const char* Removed = "";    // the entry of the drive gone afterwards
-    const char* Added = "";      // the entry that appears ...
-    const char* AddedFrom = "";  // ... holding what this one held
-};
-
-void PrintTo(const SpecialCase& c, std::ostream* os) {
-    *os << c.Name;
-}
+using SpecialCase = EntryCommandCase;
 
 class SpecialEntriesE2E : public ::testing::TestWithParam<SpecialCase> {
 protected:
@@ -66,27 +53,9 @@ TEST_P(SpecialEntriesE2E, NothingIsWrittenThroughThem) {
     ASSERT_TRUE(ListPath(pty, "D:\\", "A.TXT")) << pty.Describe();
     EXPECT_FALSE(pty.Contains("PIPE.TXT")) << pty.Describe();
     EXPECT_FALSE(pty.Contains("ZERO.TXT")) << pty.Describe();
-    ASSERT_TRUE(SelectEntry(pty, c.Entry)) << pty.Describe();
-    pty.Send(c.Key);
-    ASSERT_TRUE(WaitForQuestion(pty, c.Question)) << pty.Describe();
-    pty.Send(std::string(c.Answer) + "\r");
-    if (*c.Line != '\0') {
-        ASSERT_TRUE(WaitForHeldMessage(pty)) << pty.Describe();
-        EXPECT_EQ(PromptRow(pty, 6), c.Line) << pty.Describe();
-        pty.Send("k");
-    }
-    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
-    EXPECT_TRUE(EndWithEsc(pty)) << pty.Describe();
-    TreeSnapshot expected = inside;
+    ASSERT_EQ(RunEntryCommand(pty, c), "") << pty.Describe();
     TreeSnapshot after = SnapshotTree(drive.Path());
-    if (*c.Added != '\0') {
-        expected[c.Added] = inside.at(c.AddedFrom);
-        if (std::string(c.Removed) != c.AddedFrom && after.count(c.Added) != 0) {
-            expected[c.Added].Mode = after.at(c.Added).Mode;  // a new file's own mode
-        }
-    }
-    if (*c.Removed != '\0') expected.erase(c.Removed);
-    EXPECT_EQ(TreeDifference(expected, after), "");
+    EXPECT_EQ(TreeDifference(ExpectedTree(inside, after, c), after), "");
     EXPECT_EQ(TreeDifference(out, SnapshotTree(outside.Path())), "") << "outside the drive";
     struct stat st {};
     if (!hostPathThere) {

@@ -76,12 +76,14 @@ protected:
     bool ReachCommandLoop() {
         return pty->WaitFor([](PtySession& s) {
             return s.Contains(HelpText) && s.Contains("README.TXT") && !s.Cursor().Visible;
-        }) && pty->WaitStable();
+        }) && WaitForIdle(*pty);
     }
 
     bool WaitStopped() {
-        return pty->WaitFor([this](PtySession& s) { return Stopped(program) && s.Contains("Stopped"); }) &&
-               pty->WaitStable();
+        return pty->WaitFor([this](PtySession& s) {
+            return Stopped(program) && s.Contains("Stopped") && s.RowText(s.Cursor().Y).rfind(Prompt, 0) == 0 &&
+                   s.Cursor().X == 3;
+        });
     }
 
     // Esc ends the program, then the shell ends; the terminal is as it was.
@@ -170,10 +172,10 @@ TEST(JobControlOutsideE2E, CtrlZWithNoShellToGoOnLeavesTheProgramRunning) {
     PtySession pty(drive.Options());
     ASSERT_TRUE(pty.WaitForText("Please enter directory or path:")) << pty.Describe();
     pty.Send("D:\\\r");
-    ASSERT_TRUE(pty.WaitForText(HelpText) && pty.WaitStable()) << pty.Describe();
+    ASSERT_TRUE(pty.WaitForText(HelpText) && WaitForIdle(pty)) << pty.Describe();
     std::size_t before = pty.BytesWritten();
     pty.Send("\x1a");
-    ASSERT_TRUE(pty.WaitFor([&](PtySession& s) { return s.BytesWritten() > before + 500; }) && pty.WaitStable())
+    ASSERT_TRUE(pty.WaitFor([&](PtySession& s) { return s.BytesWritten() > before + 500; }) && WaitForIdle(pty))
         << "the screen is not drawn again:\n"
         << pty.Describe();
     EXPECT_FALSE(Stopped(pty.Pid()));

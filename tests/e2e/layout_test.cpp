@@ -31,7 +31,7 @@ protected:
 TEST_F(LayoutE2E, FirstQuestionIsAskedInThePlusFramedPromptWindow) {
     PtySession pty(Options());
     ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return s.Cursor().Visible && s.Contains("+++"); }) &&
-                pty.WaitStable())
+                WaitForIdle(pty))
         << pty.Describe();
     EXPECT_EQ(pty.RowText(4), std::string(80, '+')) << pty.Describe();
     EXPECT_EQ(pty.RowText(21), std::string(80, '+')) << pty.Describe();
@@ -49,11 +49,11 @@ TEST_F(LayoutE2E, FirstQuestionIsAskedInThePlusFramedPromptWindow) {
 TEST_F(LayoutE2E, CommandWindowIsWholeOnceTheFirstListingIsDrawn) {
     PtySession pty(Options());
     ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return s.Cursor().Visible && s.Contains("+++"); }) &&
-                pty.WaitStable())
+                WaitForIdle(pty))
         << pty.Describe();
     pty.Send(PtyKeys::Enter);
     ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return !s.Cursor().Visible && s.Contains("README.TXT"); }) &&
-                pty.WaitStable())
+                WaitForIdle(pty))
         << pty.Describe();
 
     EXPECT_EQ(pty.RowText(20), std::string(35, '*') + " COMMANDS " + std::string(35, '*')) << pty.Describe();

@@ -70,7 +70,7 @@ protected:
     static bool WaitForRow(PtySession& pty, int y, const std::string& start, int x = 1) {
         return pty.WaitFor([&](PtySession& s) {
             return Glyphs(s, y, x, x + Width(start) - 1) == start && Highlighted(s.Cell(x, y));
-        }) && pty.WaitStable();
+        }) && WaitForIdle(pty);
     }
 
     // Exactly the cells of the one entry at (x, y), wide cells, carry the highlight.
@@ -90,7 +90,7 @@ protected:
 TEST_F(ListingE2E, FirstQuestionInTheFramedPromptWindow) {
     PtySession pty(Options());
     ASSERT_TRUE(pty.WaitForText(PathQuestion)) << pty.Describe();
-    ASSERT_TRUE(pty.WaitStable());
+    ASSERT_TRUE(WaitForIdle(pty)) << pty.Describe();
     EXPECT_EQ(Glyphs(pty, 4), std::string(80, '+'));
     EXPECT_EQ(Glyphs(pty, 21), std::string(80, '+'));
     EXPECT_EQ(Glyphs(pty, 5), FramedRow(PathQuestion));

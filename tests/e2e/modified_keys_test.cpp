@@ -27,7 +27,7 @@ TEST(ModifiedKeysE2E, CtrlAndAltKeysLeaveTheListingAsItIs) {
     };
     for (const char* keys : modified) pty.Send(keys);
     pty.Send(PtyKeys::Right);  // the one plain key: one step from the first entry
-    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return Highlighted(s.Cell(28, 1)); }) && pty.WaitStable())
+    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return Highlighted(s.Cell(28, 1)); }) && WaitForIdle(pty))
         << pty.Describe();
     EXPECT_TRUE(pty.Running());
     EXPECT_FALSE(Highlighted(pty.Cell(1, 1)));

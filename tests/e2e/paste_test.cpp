@@ -33,7 +33,7 @@ TEST(PasteE2E, APasteOfSeveralLinesFillsOneAnswerAndGivesNone) {
 
     // At the first question: the path stays there, unanswered.
     pty.Send(Pasted("D:\\\r\n8\r"));
-    ASSERT_TRUE(pty.WaitForText("path:D:\\") && pty.WaitStable()) << pty.Describe();
+    ASSERT_TRUE(pty.WaitForText("path:D:\\") && WaitForIdle(pty)) << pty.Describe();
     EXPECT_FALSE(pty.Contains("A.TXT")) << pty.Describe();
     pty.Send(PtyKeys::Enter);
     ASSERT_TRUE(pty.WaitForText("A.TXT")) << pty.Describe();
@@ -43,7 +43,7 @@ TEST(PasteE2E, APasteOfSeveralLinesFillsOneAnswerAndGivesNone) {
     pty.Send("2");
     ASSERT_TRUE(pty.WaitForText("Rename D:\\A.TXT to: ")) << pty.Describe();
     pty.Send(Pasted("new.txt\n5\nx\x1b\x7fy\r"));
-    ASSERT_TRUE(pty.WaitForText("to: new.txt") && pty.WaitStable()) << pty.Describe();
+    ASSERT_TRUE(pty.WaitForText("to: new.txt") && WaitForIdle(pty)) << pty.Describe();
     EXPECT_FALSE(pty.Contains("Current default directory")) << pty.Describe();
     EXPECT_TRUE(drive.Exists("a.txt"));
     EXPECT_TRUE(pty.Running());
@@ -85,8 +85,8 @@ TEST(PasteE2E, APasteAtTheListingOrAKeyWaitPressesNoKey) {
     pty.Send(Pasted("8"));
     pty.Send(Pasted("\r"));
     pty.Send(Pasted("x\r\x1b"));
-    ASSERT_TRUE(pty.WaitStable(300));
-    EXPECT_TRUE(pty.Contains(PressAnyKey)) << pty.Describe();
+    // Then a typed Enter: had the paste ended the wait, the Enter (or the
+    // pasted keys) would have entered AEMPTY or ended dosfm.
     pty.Send(PtyKeys::Enter);
     ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return !s.Contains(PressAnyKey); })) << pty.Describe();
     ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();

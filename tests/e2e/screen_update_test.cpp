@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "e2e/support/process_probe.h"
 #include "e2e/support/pty_session.h"
 #include "e2e/support/screen_cells.h"
+#include "e2e/support/user_steps.h"
 
 namespace {
 
@@ -41,15 +43,18 @@ TEST_P(ScreenUpdateE2E, EveryUpdateLeavesWhatAWholeDrawingShows) {
     options.Cols = c.Cols;
     options.Rows = c.Rows;
     PtySession pty(options);
-    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return s.BytesWritten() > 0; }) && pty.WaitStable(50))
+    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return s.BytesWritten() > 0; }) && WaitForIdle(pty, pty.Pid()))
         << pty.Describe();
     std::mt19937 random(7);
     for (int check = 0; check < 40; ++check) {
         for (int round = 1 + static_cast<int>(random() % 4); round > 0; --round) {
-            std::size_t before = pty.BytesWritten();
+            // A round may change nothing: it is over once the driver has read
+            // the key and waits for the next.
+            long long readBefore = BytesRead(pty.Pid());
             pty.Send(" ");
-            pty.WaitFor([&](PtySession& s) { return s.BytesWritten() > before; }, 1000);  // a round may change nothing
-            ASSERT_TRUE(pty.WaitStable(30)) << pty.Describe();
+            ASSERT_TRUE(pty.WaitFor([&](PtySession& s) { return BytesRead(s.Pid()) > readBefore; }) &&
+                        WaitForIdle(pty, pty.Pid()))
+                << pty.Describe();
             PtyCursor cursor = pty.Cursor();
             ASSERT_TRUE(!cursor.Visible || pty.Cell(cursor.X, cursor.Y).Glyph == "@")
                 << "the cursor is not where it belongs\n"
@@ -58,7 +63,7 @@ TEST_P(ScreenUpdateE2E, EveryUpdateLeavesWhatAWholeDrawingShows) {
         ScreenCells sent = TakeScreen(pty);
         std::size_t before = pty.BytesWritten();
         pty.Signal(SIGCONT);
-        ASSERT_TRUE(pty.WaitFor([&](PtySession& s) { return s.BytesWritten() > before; }) && pty.WaitStable(30))
+        ASSERT_TRUE(pty.WaitFor([&](PtySession& s) { return s.BytesWritten() > before; }) && WaitForIdle(pty, pty.Pid()))
             << pty.Describe();
         ScreenCells drawn = TakeScreen(pty);
         ASSERT_EQ(ScreenDifference(sent, drawn), "") << "check " << check << "\n" << pty.Describe();

@@ -47,7 +47,7 @@ protected:
 TEST_F(ShortTerminalE2E, RunsOn80x24WithRow25LeftOutUntilTheTerminalGrows) {
     PtySession pty(Options());
     ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return s.Cursor().Visible && s.Contains("+++"); }) &&
-                pty.WaitStable())
+                WaitForIdle(pty))
         << pty.Describe();
     EXPECT_FALSE(pty.Contains("dosfm needs")) << pty.Describe();
     // The first question in the prompt window, rows 4 to 21.
@@ -62,14 +62,14 @@ TEST_F(ShortTerminalE2E, RunsOn80x24WithRow25LeftOutUntilTheTerminalGrows) {
 
     pty.Send(PtyKeys::Enter);
     ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return !s.Cursor().Visible && s.Contains("GAMMA.TXT"); }) &&
-                pty.WaitStable())
+                WaitForIdle(pty))
         << pty.Describe();
     ExpectListingOnTop(pty);
     ExpectCommandWindowRows(pty);
     EXPECT_TRUE(Highlighted(pty.Cell(1, 1)));
 
     pty.Send(PtyKeys::Right);
-    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return Highlighted(s.Cell(28, 1)); }) && pty.WaitStable())
+    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return Highlighted(s.Cell(28, 1)); }) && WaitForIdle(pty))
         << pty.Describe();
     EXPECT_FALSE(Highlighted(pty.Cell(1, 1)));
     ExpectListingOnTop(pty);
@@ -77,7 +77,7 @@ TEST_F(ShortTerminalE2E, RunsOn80x24WithRow25LeftOutUntilTheTerminalGrows) {
 
     pty.Resize(80, 25);
     ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return s.RowText(25) == std::string(80, '*'); }) &&
-                pty.WaitStable())
+                WaitForIdle(pty))
         << pty.Describe();
     ExpectListingOnTop(pty);
     ExpectCommandWindowRows(pty);
@@ -85,7 +85,7 @@ TEST_F(ShortTerminalE2E, RunsOn80x24WithRow25LeftOutUntilTheTerminalGrows) {
 
     pty.Resize(80, 24);
     ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return s.Rows() == 24 && s.Contains("GAMMA.TXT"); }) &&
-                pty.WaitStable())
+                WaitForIdle(pty))
         << pty.Describe();
     ExpectListingOnTop(pty);
     ExpectCommandWindowRows(pty);

@@ -93,7 +93,7 @@ TEST_F(StartPathE2E, APathThatListsNothingLeavesTheQuestionWithTheAnswerCleared)
         return PromptRow(s, 5) == PathQuestion && s.Cursor().Visible && s.Cursor().Y == 5 &&
                s.Cursor().X == 2 + static_cast<int>(std::string(PathQuestion).size());
     })) << pty.Describe();
-    ASSERT_TRUE(pty.WaitStable());
+    ASSERT_TRUE(WaitForIdle(pty)) << pty.Describe();
     EXPECT_EQ(PromptRow(pty, 5), PathQuestion) << pty.Describe();
     EXPECT_FALSE(pty.Contains("NOPE")) << pty.Describe();
     ASSERT_TRUE(ListPath(pty, "D:\\", "A.TXT")) << pty.Describe();

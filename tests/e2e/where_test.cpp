@@ -110,7 +110,7 @@ TEST_F(WhereE2E, AStatusLineBelowTheScreenOnATallTerminal) {
     pty.Send(PtyKeys::Enter);
     ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return s.RowText(StatusRow).rfind("D:\\BIG\\ ", 0) == 0; }))
         << pty.Describe();
-    ASSERT_TRUE(pty.WaitStable());
+    ASSERT_TRUE(WaitForIdle(pty)) << pty.Describe();
     EXPECT_EQ(Trimmed(pty.RowText(StatusRow)), "D:\\BIG\\   200 of 252 entries shown   default directory D:\\")
         << pty.Describe();
 
@@ -155,7 +155,7 @@ TEST_F(WhereE2E, AResizeShowsOrHidesTheStatusLine) {
         SCOPED_TRACE(std::to_string(step.Cols) + "x" + std::to_string(step.Rows));
         pty.Resize(step.Cols, step.Rows);
         ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return s.Contains(HelpText); })) << pty.Describe();
-        ASSERT_TRUE(pty.WaitStable());
+        ASSERT_TRUE(WaitForIdle(pty)) << pty.Describe();
         if (step.Shown) {
             EXPECT_EQ(Trimmed(pty.RowText(StatusRow)), status) << pty.Describe();
         } else {

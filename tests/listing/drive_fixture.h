@@ -9,6 +9,7 @@
 #include "listing/listing.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
+#include "shell/shell.h"
 #include "windows/prompt.h"
 #include "support/dos_tree.h"
 #include "support/headless_fixture.h"
@@ -37,19 +38,16 @@ protected:
     DosTree tree;
 };
 
-// The fixed screen of the program: the listing window above the command
-// window, the listing window current, the cursor hidden.
+// The fixed screen of the program, as the shell lays it out: the listing
+// window above the command window and its help lines (covered by every
+// prompt window, put back after it), the listing window current, the cursor
+// hidden.
 class ListingOnScreen : public ListingOnDrive {
 protected:
     void SetUp() override {
         ListingOnDrive::SetUp();
         InitWindows();
-        OpenWindow(ListWindow, 1, 1, 80, 19, NormalAttr, NormalAttr, CountedString<255>{}, CountedString<255>{});
-        OpenWindow(CommandWindow, 1, 20, 80, 25, NormalAttr, NormalAttr, CsMake<255>(" COMMANDS "),
-                   CsMake<255>("******"));
-        ConWrite("command keys");  // covered by every prompt window, put back after it
-        ActivateWindow(ListWindow);
-        HideCursor();
+        LayOutFixedScreen();
     }
 
     // Answers each question for the path with the next text (Enter added),

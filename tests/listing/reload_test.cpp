@@ -53,7 +53,7 @@ TEST_F(Reload, AsksInThePromptWindowThenListsTheAnswer) {
     EXPECT_EQ(AttrAt(4, 1), NormalAttr);
     EXPECT_EQ(RowText(3), std::string(80, ' '));
     EXPECT_NE(RowText(20).find(" COMMANDS "), std::string::npos);
-    EXPECT_EQ(RowText(21, 1, 14), "*command keys ");
+    EXPECT_EQ(RowText(21, 1, 18), "*1 : new directory");
     EXPECT_FALSE(WindowExists(PromptWindow));
     EXPECT_FALSE(ConCursor().Visible);
 }

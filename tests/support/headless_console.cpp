@@ -25,8 +25,8 @@ HeadlessConsole& HeadlessConsole::Paste(std::string_view text) {
     return *this;
 }
 
-HeadlessConsole& HeadlessConsole::Key(std::uint8_t ch) {
-    script_.push_back(Step{PcKey{ch, 0}, false});
+HeadlessConsole& HeadlessConsole::Key(std::uint8_t ch, std::uint8_t scan) {
+    script_.push_back(Step{PcKey{ch, scan}, false});
     NoteInputChange();
     return *this;
 }

@@ -15,11 +15,12 @@ public:
     HeadlessConsole();
 
     // Script: characters as typed (each byte one key), characters as pasted
-    // (each byte one key marked pasted), an extended key, a Ctrl-Break that
+    // (each byte one key marked pasted), a key (a character, with the scan code
+    // a keyboard may give it), an extended key, a Ctrl-Break that
     // arrives when the script reaches it.
     HeadlessConsole& Type(std::string_view text);
     HeadlessConsole& Paste(std::string_view text);
-    HeadlessConsole& Key(std::uint8_t ch);
+    HeadlessConsole& Key(std::uint8_t ch, std::uint8_t scan = 0);
     HeadlessConsole& Extended(std::uint8_t scan);
     HeadlessConsole& Break();
 

@@ -1,5 +1,7 @@
 #include "e2e/support/process_probe.h"
 
+#include <sys/syscall.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,4 +60,24 @@ char ProcessState(pid_t pid) {
     std::size_t close = stat.rfind(')');
     if (close == std::string::npos || close + 2 >= stat.size()) return 0;
     return stat[close + 2];
+}
+
+bool WaitsWithoutLimit(pid_t pid) {
+    // The system call the process sleeps in and its arguments, in hex.
+    std::ifstream in(Proc(pid, "syscall"));
+    long long number = -1;
+    std::string fds;
+    std::string count;
+    std::string timeout;
+    if (!(in >> number >> fds >> count >> timeout)) return false;
+    if (ProcessState(pid) != 'S') return false;
+#ifdef SYS_poll
+    // The timeout is an int: -1 is no limit.
+    if (number == SYS_poll) return timeout == "0xffffffff" || timeout == "0xffffffffffffffff";
+#endif
+    return number == SYS_ppoll && timeout == "0x0";
+}
+
+long long BytesRead(pid_t pid) {
+    return static_cast<long long>(ProcessKiB(pid, "io", "rchar:"));
 }

@@ -25,3 +25,12 @@ std::string ChildCommand(pid_t pid);
 // The one-letter state of a process ('S' sleeping, 'T' stopped, ...), or 0
 // when it is gone.
 char ProcessState(pid_t pid);
+
+// The bytes the process has read so far (from files and terminals alike),
+// or -1 when it cannot be read.
+long long BytesRead(pid_t pid);
+
+// Whether the process sleeps in a wait for input that has no time limit
+// (poll or ppoll without a timeout): it has done all it can do until a key
+// or a signal comes.
+bool WaitsWithoutLimit(pid_t pid);

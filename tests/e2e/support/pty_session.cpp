@@ -282,6 +282,12 @@ void PtySession::Pump(int waitMs) {
     }
 }
 
+std::size_t PtySession::InputPending() const {
+    int pending = 0;
+    if (slave_ < 0 || ioctl(slave_, FIONREAD, &pending) != 0) return 0;
+    return static_cast<std::size_t>(pending);
+}
+
 void PtySession::Feed(const char* bytes, std::size_t len) {
     std::string out;
     for (std::size_t i = 0; i < len; ++i) {

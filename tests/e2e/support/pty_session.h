@@ -135,6 +135,8 @@ public:
     PtyExit WaitExit(int timeoutMs = DefaultTimeoutMs);
     // Reads whatever output is there, waiting at most waitMs for the first byte.
     void Pump(int waitMs = 0);
+    // Bytes sent to the program that it has not read yet.
+    std::size_t InputPending() const;
 
     int Cols() const { return cols_; }
     int Rows() const { return rows_; }

@@ -4,10 +4,6 @@
 
 namespace {
 
-// Grid columns of the listing, and its rows.
-constexpr int EntryColumns[] = {1, 28, 53};
-constexpr int ListRows = 19;
-
 std::string Glyphs(PtySession& pty, int y, int x, std::size_t cells) {
     std::string text;
     for (int at = x; at < x + static_cast<int>(cells) && at <= pty.Cols(); ++at) text += pty.Cell(at, y).Glyph;
@@ -44,10 +40,29 @@ std::string PromptRow(PtySession& pty, int y) {
     return row.substr(0, row.find_last_not_of(' ') + 1);
 }
 
+bool WaitForIdle(PtySession& pty, pid_t pid) {
+    if (pid < 0) {
+        // The session's program, or the dosfm that its shell started.
+        pid = pty.Pid();
+        for (int depth = 0; depth < 3 && CommandName(pid) != "dosfm"; ++depth) pid = FirstChild(pid);
+        if (pid <= 0) return false;
+    }
+    return pty.WaitFor([pid](PtySession& s) {
+        if (!WaitsWithoutLimit(pid) || s.InputPending() != 0) return false;
+        // What it wrote before it went to sleep is all there is: read it, and
+        // make sure nothing woke it meanwhile (a reply of the terminal's). The
+        // pty hands bytes on in both directions through a kernel worker, so
+        // bytes written just before are given that worker's moment to arrive.
+        std::size_t seen = s.BytesWritten();
+        s.Pump(5);
+        return s.BytesWritten() == seen && WaitsWithoutLimit(pid) && s.InputPending() == 0;
+    });
+}
+
 bool WaitForListing(PtySession& pty, const std::string& first) {
     return pty.WaitFor([&](PtySession& s) {
         return EntryIs(s, 1, 1, first) && Highlighted(s.Cell(1, 1)) && !s.Cursor().Visible && !s.Contains("+++");
-    }) && pty.WaitStable();
+    }) && WaitForIdle(pty);
 }
 
 bool WaitForCommandLoop(PtySession& pty) {
@@ -57,7 +72,7 @@ bool WaitForCommandLoop(PtySession& pty) {
             for (int x : EntryColumns) selection = selection || Highlighted(s.Cell(x, y));
         }
         return selection && !s.Cursor().Visible && !s.Contains("+++");
-    }) && pty.WaitStable();
+    }) && WaitForIdle(pty);
 }
 
 bool ListPath(PtySession& pty, const std::string& path, const std::string& first) {

@@ -25,6 +25,9 @@ inline constexpr const char* HelpLines[] = {
 inline constexpr const char* HelpText = "ESC : exit";
 inline const std::string DirOpen = "\xC2\xAB";   // « as a UTF-8 terminal shows it
 inline const std::string DirClose = "\xC2\xBB";  // »
+// The listing's grid: the columns its entries start at, and its rows.
+inline constexpr int EntryColumns[] = {1, 28, 53};
+inline constexpr int ListRows = 19;
 
 // A file's text in the listing: the name padded to 15, then the size.
 std::string ListedFile(const std::string& name, std::size_t size);
@@ -35,12 +38,20 @@ bool Highlighted(const PtyCell& cell);
 // The text of row y between the prompt window's frame, trailing blanks cut.
 std::string PromptRow(PtySession& pty, int y);
 
+// Until dosfm waits for a key with nothing left to do: asleep in a wait for
+// input without a time limit, every byte sent to it read, every byte it wrote
+// on the screen. pid is dosfm's (by default the session's program, or the
+// dosfm its shell started). Input that a loaded machine keeps on its way
+// through the pty for long is not seen, so wait first for the visible effect
+// of the last key sent, or fence it (e2e/support/fence.h).
+bool WaitForIdle(PtySession& pty, pid_t pid = -1);
+
 // Until the listing shows the entry first, highlighted, with no prompt
-// window open, the cursor hidden and the screen still.
+// window open, the cursor hidden and dosfm waiting for a key.
 bool WaitForListing(PtySession& pty, const std::string& first);
 
 // Until the listing is back after a command, whatever it shows: an entry
-// highlighted, no prompt window, the cursor hidden, all still.
+// highlighted, no prompt window, the cursor hidden, dosfm waiting for a key.
 bool WaitForCommandLoop(PtySession& pty);
 
 // Answers the first question with the path and waits for the listing.
