@@ -21,7 +21,7 @@ HostVolume noDrive(-1);
 }  // namespace
 
 DosVolume& DosVolumeOf(int drive) {
-    if (DosVolume* image = DosImageVolumeOf(drive)) return *image;
+    if (DosImageOf(drive) != nullptr) return *DosImageVolumeOf(drive);
     if (drive < 0 || drive >= DosDriveCount) return noDrive;
     return hostVolumes[static_cast<std::size_t>(drive)];
 }
