@@ -25,6 +25,15 @@ struct ConCursorState {
     std::uint8_t EndLine;
 };
 
+// What the console hands the device to show: the PC cells (character and
+// attribute of each, row by row) and the cursor. The console owns it and keeps
+// it current; the device may keep the reference for as long as the console
+// lives, to show the frame anew between presents (after a resize, say).
+struct ConFrame {
+    const std::uint8_t* Cells;  // ScreenBytes of them
+    ConCursorState Cursor;
+};
+
 class ConsoleBackend {
 public:
     virtual ~ConsoleBackend() = default;
@@ -38,9 +47,9 @@ public:
     // Waits for the next key and removes it.
     virtual PcKey TakeKey() = 0;
 
-    // Shows the cells and the cursor. Without force only when the screen was
-    // last shown 20 ms ago or more, so long output stays cheap yet visible.
-    virtual void Present(bool force, const ConCursorState& cursor) = 0;
+    // Shows the frame. Without force only when the screen was last shown
+    // 20 ms ago or more, so long output stays cheap yet visible.
+    virtual void Present(bool force, const ConFrame& frame) = 0;
 
     virtual void Bell() = 0;
 
@@ -65,18 +74,9 @@ public:
     // call.
     std::uint32_t InputChanges() const { return inputChanges_; }
 
-    // The console hands over unforced output only every so many writes, so a
-    // device that shows the screen on its own between them (after a resize, on
-    // going on after a stop, at the end) reads the cursor from here. The
-    // console sets it when it starts on the device.
-    void FollowCursor(ConCursorState (*source)()) { cursorSource_ = source; }
-
 protected:
     void NoteInputChange() { ++inputChanges_; }
-    bool FollowsCursor() const { return cursorSource_ != nullptr; }
-    ConCursorState CursorNow() const { return cursorSource_(); }
 
 private:
     std::uint32_t inputChanges_ = 0;
-    ConCursorState (*cursorSource_)() = nullptr;
 };

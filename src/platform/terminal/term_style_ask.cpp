@@ -17,15 +17,15 @@ int Terminal::ReadCursorStyle() {
     TermCursorStyleFilter filter;
     std::uint8_t typed[TermCursorStyleFilter::MaxOut];
     long long deadline = TermNowMs() + TermCursorStyleWaitMs;
-    for (long long now = TermNowMs(); !filter.Fenced() && now < deadline && TermStopSignal == 0; now = TermNowMs()) {
-        if (!PollInput(static_cast<int>(deadline - now))) continue;
+    for (long long now = TermNowMs(); !filter.Fenced() && now < deadline && TermEndSignal == 0; now = TermNowMs()) {
+        if (!TermKeyboard::Poll(static_cast<int>(deadline - now))) continue;
         std::uint8_t bytes[64];
         ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) break;  // the key wait finds out what became of the terminal
         now = TermNowMs();
-        for (ssize_t i = 0; i < n; ++i) FeedDecoder(typed, filter.Feed(bytes[i], typed), now);
+        for (ssize_t i = 0; i < n; ++i) keyboard_.Feed(typed, filter.Feed(bytes[i], typed), now);
     }
-    FeedDecoder(typed, filter.Finish(typed), TermNowMs());
+    keyboard_.Feed(typed, filter.Finish(typed), TermNowMs());
     return filter.Style();
 }

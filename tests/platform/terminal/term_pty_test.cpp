@@ -115,7 +115,7 @@ bool StopIsDefault() {
 [[noreturn]] void SuspendAndResume() {
     termios user{};
     tcgetattr(STDIN_FILENO, &user);
-    ConInit();
+    ConInitWith(TerminalStart().Backend);
     ConWrite("screen");
     termios now{};
     tcgetattr(STDIN_FILENO, &now);
@@ -148,7 +148,7 @@ TEST(TermPty, SuspendGivesTheUserModesToTheChildAndResumeTakesTheTerminalBack) {
 constexpr const char* TypedAheadOfBreak = "1\x1b[A2\x03";
 
 [[noreturn]] void BreakTypedWhileWriting() {
-    ConInit();
+    ConInitWith(TerminalStart().Backend);
     ConWrite("busy");
     TellParentToType();
     pollfd input{STDIN_FILENO, POLLIN, 0};
@@ -176,7 +176,7 @@ int stopSignal = 0;
 // The signal comes while the program is not in its key wait: the handler ends
 // the process itself and must not run the exit hooks or atexit handlers.
 [[noreturn]] void StopSignalWhileBusy() {
-    ConInit();
+    ConInitWith(TerminalStart().Backend);
     ConWrite("busy");
     SysAddExitHook([] { _exit(20); });
     std::atexit([] { _exit(21); });
