@@ -108,8 +108,10 @@ TermCaps TermReadCaps(bool utf8, const char* noColor) {
     Keep(caps.El, "el");
     Keep(caps.Ech, "ech");
     Keep(caps.Ich, "ich");
+    Keep(caps.Rep, "rep");
     Keep(caps.Rmam, "rmam");
     Keep(caps.Smam, "smam");
+    Keep(caps.Csr, "csr");
     Keep(caps.Clear, "clear");
     Keep(caps.Sgr0, "sgr0");
     Keep(caps.Bold, "bold");
@@ -120,9 +122,6 @@ TermCaps TermReadCaps(bool utf8, const char* noColor) {
     Keep(caps.Op, "op");
     Keep(caps.Civis, "civis");
     Keep(caps.Cnorm, "cnorm");
-    // A line feed may come out as a carriage return and a line feed (the
-    // output modes are the user's): never a step down.
-    if (std::strchr(caps.Cud1, '\n') != nullptr) caps.Cud1[0] = '\0';
     caps.LastCellScrolls = TermCapFlag("am") && !TermCapFlag("xenl");
     caps.BackColourErase = TermCapFlag("bce");
     int colours = TermCapString("setaf") != nullptr ? TermCapNumber("colors") : 0;

@@ -30,13 +30,15 @@ void TermKeyboard::Queue(const TermInput* inputs, int count) {
 void TermKeyboard::Feed(const std::uint8_t* bytes, int count, long long nowMs) {
     for (int i = 0; i < count; ++i) {
         TermInput inputs[TermInputsPerByte];
-        Queue(inputs, decoder_.Feed(bytes[i], nowMs, inputs));
+        int count = decoder_.Feed(bytes[i], nowMs, inputs);
+        Queue(inputs, count);
     }
 }
 
 void TermKeyboard::Expire(long long nowMs) {
     TermInput inputs[TermInputsPerByte];
-    Queue(inputs, decoder_.Expire(nowMs, inputs));
+    int count = decoder_.Expire(nowMs, inputs);
+    Queue(inputs, count);
 }
 
 int TermKeyboard::Read(long long nowMs) {

@@ -78,6 +78,8 @@ private:
     void Take(int row, int col) { shown_.Frame.At(row, col) = next_.At(row, col); }
 
     bool RewriteGapTo(int row, int col);
+    int Repeat(int row, int col);
+    void DrawRunInLook();
     bool EraseTail(int row, int col, int changedInTail);
     int EraseRun(int row, int col);
     void PutLastCell(int row, int col);
@@ -118,7 +120,10 @@ Bytes Renderer::Step(int row, int col) const {
         if (row > fromRow) relative(caps_.Cud, caps_.Cud1, row - fromRow);
         if (row < fromRow) relative(caps_.Cuu, caps_.Cuu1, fromRow - row);
     } else if (col == 0 && caps_.Cr[0] != '\0') {
-        Bytes vertical = Param(row > fromRow ? caps_.Cud : caps_.Cuu, row > fromRow ? row - fromRow : fromRow - row);
+        int count = row > fromRow ? row - fromRow : fromRow - row;
+        Bytes vertical = Param(row > fromRow ? caps_.Cud : caps_.Cuu, count);
+        Bytes one = Plain(row > fromRow ? caps_.Cud1 : caps_.Cuu1);
+        if (count == 1 && one.Length > 0 && (vertical.Length == 0 || one.Length < vertical.Length)) vertical = one;
         Bytes cr = Plain(caps_.Cr);
         if (vertical.Length > 0 && cr.Length + vertical.Length <= sizeof cr.Data) {
             std::memcpy(cr.Data + cr.Length, vertical.Data, vertical.Length);
@@ -269,6 +274,62 @@ void Renderer::PutLastCell(int row, int col) {
     Take(row, col);
 }
 
+// A run of one single-byte glyph in one look from col, written once and
+// repeated when that is shorter. It ends before the last column, where a
+// repeat would wrap. Returns the cells taken care of (0: none).
+int Renderer::Repeat(int row, int col) {
+    const TermCell& first = next_.At(row, col);
+    if (caps_.Rep[0] == '\0' || caps_.GlyphLength[first.Ch] != 1 || !caps_.GlyphOneColumn[first.Ch]) return 0;
+    int end = col + 1;
+    while (end < next_.Cols && end < next_.ScreenCols - 1 && next_.At(row, end) == first) ++end;
+    int count = end - col;
+    if (count < 3) return 0;
+    Bytes repeat = Param(caps_.Rep, static_cast<unsigned char>(caps_.Glyph[first.Ch][0]), count);
+    if (repeat.Length == 0 || repeat.Length >= static_cast<std::size_t>(count)) return 0;
+    if (!RewriteGapTo(row, col)) MoveTo(row, col);
+    SetLook(LookOf(first));
+    Send(repeat);
+    for (int c = col; c < end; ++c) Take(row, c);
+    shown_.Col = shown_.Row == row ? end : -1;
+    if (end >= next_.ScreenCols) shown_.Row = shown_.Col = -1;
+    return count;
+}
+
+// When the first changed cell is in other attributes than those in use, a run
+// of changed cells in these attributes elsewhere goes first, so that an
+// update of two runs (a highlight moved) changes attributes once, not twice.
+void Renderer::DrawRunInLook() {
+    if (!known_ || !shown_.LookKnown) return;
+    int cells = next_.Rows * next_.Cols;
+    int first = 0;
+    while (first < cells && shown_.Frame.Cells[first] == next_.Cells[first]) ++first;
+    if (first == cells || SameLook(LookOf(next_.Cells[first]), shown_.Look)) return;
+    for (int i = first + 1; i < cells; ++i) {
+        if (shown_.Frame.Cells[i] == next_.Cells[i] || !SameLook(LookOf(next_.Cells[i]), shown_.Look)) continue;
+        int row = i / next_.Cols;
+        int col = i % next_.Cols;
+        int end = col;
+        while (end < next_.Cols && Changed(row, end) && SameLook(LookOf(next_.At(row, end)), shown_.Look) &&
+               caps_.GlyphOneColumn[next_.At(row, end).Ch]) {
+            ++end;
+        }
+        // The terminal's last cell and the last column stay with the row.
+        if (end >= next_.ScreenCols - 1) end = next_.ScreenCols - 2;
+        if (end <= col) return;
+        if (!RewriteGapTo(row, col)) MoveTo(row, col);
+        for (int c = col; c < end; ++c) {
+            int repeated = Repeat(row, c);
+            if (repeated > 0) {
+                c += repeated - 1;
+                continue;
+            }
+            PutGlyph(next_.At(row, c), row, c);
+            Take(row, c);
+        }
+        return;
+    }
+}
+
 void Renderer::DrawRow(int row) {
     // Where the row's blank tail in one look starts, and how many of its
     // cells changed.
@@ -283,6 +344,12 @@ void Renderer::DrawRow(int row) {
     for (int col = 0; col < next_.Cols; ++col) {
         if (!Changed(row, col)) continue;
         if (col >= tail && EraseTail(row, col, changedInTail)) return;
+        int repeated = Repeat(row, col);
+        if (repeated > 0) {
+            if (col >= tail) changedInTail -= repeated;
+            col += repeated - 1;
+            continue;
+        }
         if (IsBlank(next_.At(row, col))) {
             int erased = EraseRun(row, col);
             if (erased > 0) {
@@ -316,6 +383,7 @@ void Renderer::Run() {
         TermRenderCap(caps_.Civis, out_);  // hidden before the drawing
         shown_.CursorVisible = 0;
     }
+    DrawRunInLook();
     for (int row = 0; row < next_.Rows; ++row) DrawRow(row);
     shown_.Known = true;
     frame.CursorRow = next_.CursorRow;
@@ -343,6 +411,7 @@ void TermRenderClear(const TermCaps& caps, TermShown& shown, int rows, int cols,
     // in the current background needs set first.
     TermRenderCap(caps.Sgr0, out);
     if (caps.Colours != TermColourMode::Mono) TermRenderCap(caps.Op, out);
+    TermRenderParam(caps.Csr, 0, rows - 1, out);
     TermRenderCap(caps.Clear, out);
     shown.LookKnown = true;
     shown.Look = DefaultLook;

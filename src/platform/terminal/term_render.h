@@ -16,8 +16,11 @@
 //   - the terminal's last cell written without scrolling on a terminal whose
 //     cursor wraps at once (automatic margins without the delayed wrap): with
 //     the margins off, or written one cell early and pushed there by an insert;
+//   - a run of one character written once and repeated, where the terminal
+//     repeats characters and that is shorter;
 //   - an attribute sent only where the next cell's differs from the last one
-//     sent, and nothing sent to tidy up after an update;
+//     sent: a run of changed cells in the attributes in use is sent first,
+//     wherever it is, and nothing is sent to tidy up after an update;
 //   - the cursor hidden before the drawing and shown after it; a hidden cursor
 //     stays where the last cell left it.
 
@@ -28,12 +31,14 @@
 
 // The capabilities the renderer uses, read from the terminal description
 // once (TermReadCaps); an empty string is one the terminal lacks. Padding is
-// dropped: terminals that need it are not driven at their baud rate here.
+// dropped: terminals that need it are not driven at their baud rate here. A
+// line feed is taken as a plain step down: the terminal's output modes never
+// add a carriage return to it.
 struct TermCaps {
     static constexpr std::size_t CapSize = 64;
     using Cap = char[CapSize];
     Cap Cup{}, Hpa{}, Vpa{}, Cuf{}, Cub{}, Cud{}, Cuu{}, Cuf1{}, Cub1{}, Cud1{}, Cuu1{}, Cr{};
-    Cap El{}, Ech{}, Ich{}, Rmam{}, Smam{}, Clear{};
+    Cap El{}, Ech{}, Ich{}, Rep{}, Rmam{}, Smam{}, Csr{}, Clear{};
     Cap Sgr0{}, Bold{}, Rev{}, Smul{}, Setaf{}, Setab{}, Op{};
     Cap Civis{}, Cnorm{};
     bool LastCellScrolls = false;  // automatic margins without the delayed wrap
@@ -104,8 +109,9 @@ protected:
 // A shown frame of another size, or not known, has every cell sent.
 void TermRender(const TermCaps& caps, TermShown& shown, const TermFrame& next, TermSink& out);
 
-// Clears the terminal (in its own colours) to a frame of rows x cols Default
-// blanks with the cursor top-left; without a clear capability nothing is sent
+// Clears the terminal (in its own colours, the scrolling region the whole
+// screen again, as a program run meanwhile may have left it otherwise) to a
+// frame of rows x cols Default blanks with the cursor top-left; without a clear capability nothing is sent
 // and nothing is known any more, so the next render sends every cell.
 void TermRenderClear(const TermCaps& caps, TermShown& shown, int rows, int cols, TermSink& out);
 

@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -48,10 +49,10 @@ bool TermScreen::StatusShown() const {
 void TermScreen::Compose(const ConFrame& frame, bool eraseStatus) {
     next_.ScreenRows = rows_;
     next_.ScreenCols = cols_;
-    next_.Rows = rows_ < TermMaxRows ? rows_ : TermMaxRows;
-    next_.Cols = cols_ < TermMaxCols ? cols_ : TermMaxCols;
-    int pcRows = next_.Rows < ScreenHeight ? next_.Rows : ScreenHeight;
-    int pcCols = next_.Cols < ScreenWidth ? next_.Cols : ScreenWidth;
+    next_.Rows = std::min(rows_, TermMaxRows);
+    next_.Cols = std::min(cols_, TermMaxCols);
+    int pcRows = std::min(next_.Rows, ScreenHeight);
+    int pcCols = std::min(next_.Cols, ScreenWidth);
     for (int row = 0; row < next_.Rows; ++row) {
         TermCell* cells = &next_.At(row, 0);
         int col = 0;

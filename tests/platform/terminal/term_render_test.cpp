@@ -44,7 +44,24 @@ public:
     Emulated(const Emulated&) = delete;
     Emulated& operator=(const Emulated&) = delete;
 
-    void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+    // A repeat of the character before (CSI n b, which the renderer sends only
+    // after a one-byte glyph) is carried out here: libvterm 0.1 gets the
+    // cursor wrong after one.
+    void Feed(const std::string& bytes) {
+        std::string out;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            std::size_t end = i + 2;
+            while (bytes[i] == '\x1b' && end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
+            if (bytes[i] == '\x1b' && i > 0 && i + 1 < bytes.size() && bytes[i + 1] == '[' && end < bytes.size() &&
+                end > i + 2 && bytes[end] == 'b') {
+                out.append(static_cast<std::size_t>(std::stoi(bytes.substr(i + 2, end - i - 2))), bytes[i - 1]);
+                i = end;
+                continue;
+            }
+            out += bytes[i];
+        }
+        vterm_input_write(vt_, out.data(), out.size());
+    }
     VTermScreenCell Cell(int row, int col) const {
         VTermScreenCell cell{};
         vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
@@ -195,9 +212,9 @@ INSTANTIATE_TEST_SUITE_P(Descriptions, TermRenderTable,
                          });
 
 // What a small update sends: a move of the listing's highlight from one entry
-// to the next is the two entries' text, one step to each and one change of
-// colours each, and nothing after.
-TEST(TermRender, AHighlightMovedSendsTheTwoEntriesAndOneStepAndLookEach) {
+// to the next is the two entries' text (their blanks repeated), one step to
+// each, one change of colours, and nothing after.
+TEST(TermRender, AHighlightMovedSendsTheTwoEntriesWithOneStepEachAndOneChangeOfColours) {
     ASSERT_TRUE(TermUseType("xterm-256color", STDERR_FILENO));
     auto caps = std::make_unique<TermCaps>(TermReadCaps(true, nullptr));
     auto shown = std::make_unique<TermShown>();
@@ -220,7 +237,8 @@ TEST(TermRender, AHighlightMovedSendsTheTwoEntriesAndOneStepAndLookEach) {
     entry(27, 0x07);
     entry(52, 0x70);
     TermRender(*caps, *shown, *next, out);
-    EXPECT_EQ(out.Bytes, "\x1b[28G\x1b[37;40mF001.TXT       1\x1b[9C\x1b[30;47mF001.TXT       1");
+    // The new highlight first, in the colours in use, then the old one's.
+    EXPECT_EQ(out.Bytes, "\x1b[9CF001.TXT \x1b[6b1\x1b[28G\x1b[37;40mF001.TXT \x1b[6b1");
 }
 
 }  // namespace
