@@ -163,8 +163,9 @@ int main(int argc, char** argv) {
             priv.push_back(run.PrivateKiB);
             peak.push_back(run.PeakKiB);
             ls.push_back(BenchLsSeconds(dir) * 1000);
-            if (sizes[s] == 300) nnn.push_back(NnnPrivateKiB(dir));
         }
+        // nnn after dosfm's rounds, so that it takes no part in their times.
+        for (int r = 0; sizes[s] == 300 && r < rounds; ++r) nnn.push_back(NnnPrivateKiB(dir));
         if (sizes[s] == 300) {
             nnnKiB = BenchMedian(nnn);
             if (nnnKiB <= 0) return 1;

@@ -14,37 +14,43 @@ constexpr std::uint8_t CtrlZ = 0x1A;
 
 }  // namespace
 
-void TermKeyboard::Queue(const TermInput* inputs, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (inputs[i].IsBreak) {
+void TermKeyboard::TakeEvents(const TermEvents& events) {
+    for (int i = 0; i < events.Count; ++i) {
+        const TermEvent& event = events.Event[i];
+        switch (event.Kind) {
+        case TermEventKind::Break:
             BreakRequested = 1;
-        } else if (inputs[i].Key.Ch == CtrlZ && inputs[i].Key.Scan == 0) {
-            TermRequestSuspend();  // as the terminal itself would stop a job
-        } else if (count_ < QueueSize) {
-            queue_[(head_ + count_) % QueueSize] = inputs[i].Key;
-            ++count_;
+            break;
+        case TermEventKind::CursorStyle:
+            style_ = event.Style;
+            break;
+        case TermEventKind::DeviceAttributes:
+            attributesCame_ = true;
+            break;
+        case TermEventKind::Key:
+            if (event.Key.Ch == CtrlZ && event.Key.Scan == 0) {
+                TermRequestSuspend();  // as the terminal itself would stop a job
+            } else if (count_ < QueueSize) {
+                queue_[(head_ + count_) % QueueSize] = event.Key;
+                ++count_;
+            }
+            break;
         }
     }
 }
 
 void TermKeyboard::Feed(const std::uint8_t* bytes, int count, long long nowMs) {
-    for (int i = 0; i < count; ++i) {
-        TermInput inputs[TermInputsPerByte];
-        int count = decoder_.Feed(bytes[i], nowMs, inputs);
-        Queue(inputs, count);
-    }
+    for (int i = 0; i < count; ++i) TakeEvents(decoder_.Feed(bytes[i], nowMs));
 }
 
 void TermKeyboard::Expire(long long nowMs) {
-    TermInput inputs[TermInputsPerByte];
-    int count = decoder_.Expire(nowMs, inputs);
-    Queue(inputs, count);
+    TakeEvents(decoder_.Expire(nowMs));
 }
 
 int TermKeyboard::Read(long long nowMs) {
     constexpr int Chunk = 64;
     int total = 0;
-    while (count_ + Chunk * TermInputsPerByte <= QueueSize) {
+    while (count_ + Chunk * TermEventsPerByte <= QueueSize) {
         pollfd input{STDIN_FILENO, POLLIN, 0};
         if (poll(&input, 1, 0) <= 0) break;
         std::uint8_t bytes[Chunk];

@@ -3,8 +3,9 @@
 //
 // The terminal's input: the bytes read from standard input (the descriptor
 // is shared with the user's shell, so it stays blocking: poll first, then
-// one read), decoded into keys that wait in a queue in the order typed. A
-// break and a Ctrl-Z are acted on as they are decoded, not queued.
+// one read), decoded into events: keys wait in a queue in the order typed; a
+// break and a Ctrl-Z are acted on as they are decoded, not queued; the
+// terminal's answers to the start's questions are kept.
 
 #include <cstdint>
 
@@ -27,17 +28,28 @@ public:
     // wake-up; true when input is waiting.
     static bool Poll(int timeoutMs);
 
+    // The answers: whether the device attributes came since ForgetReplies, and
+    // the cursor style reported last (-1: none).
+    void ForgetReplies() {
+        attributesCame_ = false;
+        style_ = -1;
+    }
+    bool AttributesCame() const { return attributesCame_; }
+    int ReportedStyle() const { return style_; }
+
     bool HasKey() const { return count_ > 0; }
     PcKey Take();
     bool Pending() const { return decoder_.Pending(); }
     int WaitLimitMs(long long nowMs) const { return decoder_.WaitLimitMs(nowMs); }
 
 private:
-    void Queue(const TermInput* inputs, int count);
+    void TakeEvents(const TermEvents& events);
 
     TermKeyDecoder decoder_;
     static constexpr int QueueSize = 256;
     PcKey queue_[QueueSize]{};
     int head_ = 0;
     int count_ = 0;
+    bool attributesCame_ = false;
+    int style_ = -1;
 };

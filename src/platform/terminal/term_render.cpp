@@ -57,7 +57,7 @@ public:
 
 private:
     TermLook LookOf(const TermCell& cell) const {
-        return cell.Default ? DefaultLook : TermLookOf(cell.Attr, caps_.Colours);
+        return cell.Painted ? TermLookOf(cell.Attr, caps_.Colours) : DefaultLook;
     }
     bool IsBlank(const TermCell& cell) const {
         return caps_.GlyphLength[cell.Ch] == 1 && caps_.Glyph[cell.Ch][0] == ' ';

@@ -51,16 +51,18 @@ struct TermCaps {
     bool GlyphOneColumn[256]{};
 };
 
-// One cell: a screen byte in an attribute, or (Default) a byte in the
-// terminal's own colours without attributes, as a cleared terminal shows it.
+// One cell: a screen byte painted in an attribute, or (not Painted) a byte in
+// the terminal's own colours without attributes, as a cleared terminal shows
+// it. All zero is such a blank (00h shows as a blank), so frames cost no
+// memory until they are drawn on.
 struct TermCell {
-    std::uint8_t Ch = ' ';
+    std::uint8_t Ch = 0;
     std::uint8_t Attr = 0;
-    bool Default = true;
+    bool Painted = false;
 };
 
 inline bool operator==(const TermCell& a, const TermCell& b) {
-    return a.Ch == b.Ch && a.Default == b.Default && (a.Default || a.Attr == b.Attr);
+    return a.Ch == b.Ch && a.Painted == b.Painted && (!a.Painted || a.Attr == b.Attr);
 }
 
 // Rows below the PC screen that the terminal draws: a blank one and the
@@ -111,7 +113,7 @@ void TermRender(const TermCaps& caps, TermShown& shown, const TermFrame& next, T
 
 // Clears the terminal (in its own colours, the scrolling region the whole
 // screen again, as a program run meanwhile may have left it otherwise) to a
-// frame of rows x cols Default blanks with the cursor top-left; without a clear capability nothing is sent
+// frame of rows x cols blanks in the terminal's own colours with the cursor top-left; without a clear capability nothing is sent
 // and nothing is known any more, so the next render sends every cell.
 void TermRenderClear(const TermCaps& caps, TermShown& shown, int rows, int cols, TermSink& out);
 

@@ -36,7 +36,6 @@ void TermOutput::Flush() {
 
 void TermScreen::Start(bool utf8, const char* noColor) {
     caps_ = TermReadCaps(utf8, noColor);
-    shown_ = TermShown{};
 }
 
 bool TermScreen::StatusShown() const {
@@ -58,16 +57,16 @@ void TermScreen::Compose(const ConFrame& frame, bool eraseStatus) {
         int col = 0;
         if (row < pcRows) {
             const std::uint8_t* pc = frame.Cells + row * ScreenWidth * 2;
-            for (; col < pcCols; ++col) cells[col] = TermCell{pc[col * 2], pc[col * 2 + 1], false};
+            for (; col < pcCols; ++col) cells[col] = TermCell{pc[col * 2], pc[col * 2 + 1], true};
         }
         for (; col < next_.Cols; ++col) cells[col] = TermCell{};
     }
     if (StatusShown()) {
         std::size_t length = eraseStatus ? 0 : std::strlen(status_);
         for (int col = 0; col < next_.Cols; ++col) {
-            next_.At(ScreenHeight, col) = TermCell{' ', NormalAttr, false};
+            next_.At(ScreenHeight, col) = TermCell{' ', NormalAttr, true};
             std::uint8_t ch = static_cast<std::size_t>(col) < length ? static_cast<std::uint8_t>(status_[col]) : ' ';
-            next_.At(StatusRow, col) = TermCell{ch, NormalAttr, false};
+            next_.At(StatusRow, col) = TermCell{ch, NormalAttr, true};
         }
     }
     next_.CursorRow = frame.Cursor.Y - 1;

@@ -101,7 +101,7 @@ std::string Utf8Of(std::uint32_t ch) {
 std::string Difference(const TermCaps& caps, const TermCell& want, const VTermScreenCell& got) {
     std::string wantGlyph(caps.Glyph[want.Ch], caps.GlyphLength[want.Ch]);
     std::string gotGlyph = got.chars[0] == 0 ? " " : Utf8Of(got.chars[0]);
-    TermLook look = want.Default ? TermLook{-1, -1, false, false, false} : TermLookOf(want.Attr, caps.Colours);
+    TermLook look = want.Painted ? TermLookOf(want.Attr, caps.Colours) : TermLook{-1, -1, false, false, false};
     auto colourIs = [](const VTermColor& colour, int index, bool foreground) {
         if (index < 0) return foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour);
         return VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx == index;
@@ -124,7 +124,7 @@ void Change(std::mt19937& random, TermFrame& frame) {
     if (random() % 8 == 0) {
         auto attr = static_cast<std::uint8_t>(random());
         bool own = random() % 4 == 0;
-        for (int i = 0; i < cells; ++i) frame.Cells[i] = TermCell{' ', attr, own};
+        for (int i = 0; i < cells; ++i) frame.Cells[i] = TermCell{' ', attr, !own};
     }
     int runs = 1 + static_cast<int>(random() % 12);
     for (int run = 0; run < runs; ++run) {
@@ -140,7 +140,7 @@ void Change(std::mt19937& random, TermFrame& frame) {
         for (int i = row * frame.Cols + col; i < row * frame.Cols + col + length && i < cells; ++i) {
             std::uint8_t ch = kind == 0 ? ' ' : kind == 2 ? static_cast<std::uint8_t>(random())
                                                         : static_cast<std::uint8_t>(" abcXYZ0"[random() % 8]);
-            frame.Cells[i] = TermCell{ch, oneAttr ? attr : static_cast<std::uint8_t>(random()), kind == 3};
+            frame.Cells[i] = TermCell{ch, oneAttr ? attr : static_cast<std::uint8_t>(random()), kind != 3};
         }
     }
     frame.CursorVisible = random() % 3 != 0;
@@ -221,10 +221,10 @@ TEST(TermRender, AHighlightMovedSendsTheTwoEntriesWithOneStepEachAndOneChangeOfC
     auto next = std::make_unique<TermFrame>();
     next->Rows = next->ScreenRows = 25;
     next->Cols = next->ScreenCols = 80;
-    for (TermCell& cell : next->Cells) cell = TermCell{' ', 0x07, false};
+    for (TermCell& cell : next->Cells) cell = TermCell{' ', 0x07, true};
     auto entry = [&](int col, std::uint8_t attr) {
         const char* text = "F001.TXT       1";
-        for (int i = 0; text[i] != '\0'; ++i) next->At(2, col + i) = TermCell{static_cast<std::uint8_t>(text[i]), attr, false};
+        for (int i = 0; text[i] != '\0'; ++i) next->At(2, col + i) = TermCell{static_cast<std::uint8_t>(text[i]), attr, true};
     };
     entry(27, 0x07);
     entry(52, 0x07);
