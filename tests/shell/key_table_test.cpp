@@ -3,45 +3,55 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 #include <utility>
+
+#include "platform/console/console_backend.h"
 
 namespace {
 
-using Actions = std::pair<KeyAction, KeyAction>;  // on a directory entry, on any other
+// The names of the commands on a directory entry and on any other (nullptr: none).
+using Actions = std::pair<const char*, const char*>;
 
 const std::map<int, Actions> CharacterKeys = {
-    {'1', {KeyAction::EnterDirectory, KeyAction::AskForPath}},
-    {'2', {KeyAction::None, KeyAction::Rename}},
-    {'3', {KeyAction::None, KeyAction::Copy}},
-    {'4', {KeyAction::None, KeyAction::Run}},
-    {'5', {KeyAction::Info, KeyAction::Info}},
-    {'6', {KeyAction::ChangeDir, KeyAction::ChangeDir}},
-    {'7', {KeyAction::MakeDir, KeyAction::MakeDir}},
-    {'8', {KeyAction::RemoveDir, KeyAction::None}},
-    {0x0D, {KeyAction::EnterDirectory, KeyAction::Type}},
-    {0x1B, {KeyAction::Quit, KeyAction::Quit}},
+    {'1', {"enter the directory", "ask for a path"}},
+    {'2', {nullptr, "rename"}},
+    {'3', {nullptr, "copy"}},
+    {'4', {nullptr, "run"}},
+    {'5', {"directory information", "directory information"}},
+    {'6', {"change directory", "change directory"}},
+    {'7', {"make directory", "make directory"}},
+    {'8', {"remove directory", nullptr}},
+    {0x0D, {"enter the directory", "type"}},
+    {0x1B, {"exit", "exit"}},
 };
 
 const std::map<int, Actions> ExtendedKeys = {
-    {0x48, {KeyAction::MoveUp, KeyAction::MoveUp}},
-    {0x50, {KeyAction::MoveDown, KeyAction::MoveDown}},
-    {0x4B, {KeyAction::MoveLeft, KeyAction::MoveLeft}},
-    {0x4D, {KeyAction::MoveRight, KeyAction::MoveRight}},
-    {0x49, {KeyAction::MoveToFirst, KeyAction::MoveToFirst}},
-    {0x51, {KeyAction::MoveToLast, KeyAction::MoveToLast}},
-    {0x53, {KeyAction::RemoveDir, KeyAction::Delete}},
+    {PcScanUp, {"move up", "move up"}},
+    {PcScanDown, {"move down", "move down"}},
+    {PcScanLeft, {"move left", "move left"}},
+    {PcScanRight, {"move right", "move right"}},
+    {PcScanPgUp, {"first entry", "first entry"}},
+    {PcScanPgDn, {"last entry", "last entry"}},
+    {PcScanDel, {"remove directory", "delete"}},
 };
 
-KeyAction Expected(const std::map<int, Actions>& table, int code, bool onDirectory) {
+std::string Expected(const std::map<int, Actions>& table, int code, bool onDirectory) {
     auto row = table.find(code);
-    if (row == table.end()) return KeyAction::None;
-    return onDirectory ? row->second.first : row->second.second;
+    if (row == table.end()) return "none";
+    const char* name = onDirectory ? row->second.first : row->second.second;
+    return name != nullptr ? name : "none";
+}
+
+std::string Found(std::uint8_t key, std::uint8_t scan, bool onDirectory) {
+    const KeyCommand* command = LookupKey(key, scan, onDirectory);
+    return command != nullptr ? command->Name : "none";
 }
 
 }  // namespace
 
 // Every character and every extended scan code, on a directory entry and on
-// any other entry: the listed keys call their action, all others nothing.
+// any other entry: the listed keys call their command, all others nothing.
 TEST(KeyTable, EveryKeyOnADirectoryAndOnAFile) {
     for (bool onDirectory : {true, false}) {
         for (int code = 0; code <= 255; ++code) {
@@ -49,11 +59,11 @@ TEST(KeyTable, EveryKeyOnADirectoryAndOnAFile) {
             if (code != 0) {
                 // The scan argument means nothing for a character key.
                 for (std::uint8_t scan : {0x00, 0x48, 0x53}) {
-                    EXPECT_EQ(LookupKey(c, scan, onDirectory), Expected(CharacterKeys, code, onDirectory))
+                    EXPECT_EQ(Found(c, scan, onDirectory), Expected(CharacterKeys, code, onDirectory))
                         << "character " << code << (onDirectory ? " on a directory" : " on a file");
                 }
             }
-            EXPECT_EQ(LookupKey(0, c, onDirectory), Expected(ExtendedKeys, code, onDirectory))
+            EXPECT_EQ(Found(0, c, onDirectory), Expected(ExtendedKeys, code, onDirectory))
                 << "extended key " << code << (onDirectory ? " on a directory" : " on a file");
         }
     }

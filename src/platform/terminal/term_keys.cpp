@@ -12,19 +12,22 @@ struct PcScans {
     std::uint8_t Plain, Shift, Ctrl, Alt;
 };
 
-constexpr PcScans Up{0x48, 0x48, 0x8D, 0x98}, Down{0x50, 0x50, 0x91, 0xA0}, Left{0x4B, 0x4B, 0x73, 0x9B},
-                  Right{0x4D, 0x4D, 0x74, 0x9D}, Home{0x47, 0x47, 0x77, 0x97}, End{0x4F, 0x4F, 0x75, 0x9F},
-                  PgUp{0x49, 0x49, 0x84, 0x99}, PgDn{0x51, 0x51, 0x76, 0xA1}, Ins{0x52, 0x52, 0x92, 0xA2},
-                  Del{0x53, 0x53, 0x93, 0xA3}, None{0, 0, 0, 0};
+constexpr PcScans Up{PcScanUp, PcScanUp, PcScanCtrlUp, PcScanAltUp},
+                  Down{PcScanDown, PcScanDown, PcScanCtrlDown, PcScanAltDown},
+                  Left{PcScanLeft, PcScanLeft, PcScanCtrlLeft, PcScanAltLeft},
+                  Right{PcScanRight, PcScanRight, PcScanCtrlRight, PcScanAltRight},
+                  Home{PcScanHome, PcScanHome, PcScanCtrlHome, PcScanAltHome},
+                  End{PcScanEnd, PcScanEnd, PcScanCtrlEnd, PcScanAltEnd},
+                  PgUp{PcScanPgUp, PcScanPgUp, PcScanCtrlPgUp, PcScanAltPgUp},
+                  PgDn{PcScanPgDn, PcScanPgDn, PcScanCtrlPgDn, PcScanAltPgDn},
+                  Ins{PcScanIns, PcScanIns, PcScanCtrlIns, PcScanAltIns},
+                  Del{PcScanDel, PcScanDel, PcScanCtrlDel, PcScanAltDel}, None{0, 0, 0, 0};
 
-// F1..F12 (n from 1).
+// F1..F12 (n from 1): F1..F10 and F11, F12 each in runs of their own.
 constexpr PcScans FunctionKey(int n) {
-    if (n <= 10) {
-        return PcScans{static_cast<std::uint8_t>(0x3A + n), static_cast<std::uint8_t>(0x53 + n),
-                       static_cast<std::uint8_t>(0x5D + n), static_cast<std::uint8_t>(0x67 + n)};
-    }
-    return PcScans{static_cast<std::uint8_t>(0x84 + n - 10), static_cast<std::uint8_t>(0x86 + n - 10),
-                   static_cast<std::uint8_t>(0x88 + n - 10), static_cast<std::uint8_t>(0x8A + n - 10)};
+    auto at = [](std::uint8_t first, int k) { return static_cast<std::uint8_t>(first + k); };
+    if (n <= 10) return PcScans{at(PcScanF1, n - 1), at(PcScanShiftF1, n - 1), at(PcScanCtrlF1, n - 1), at(PcScanAltF1, n - 1)};
+    return PcScans{at(PcScanF11, n - 11), at(PcScanShiftF11, n - 11), at(PcScanCtrlF11, n - 11), at(PcScanAltF11, n - 11)};
 }
 
 // Modifier bits as terminals number them: the parameter is 1 + these.

@@ -159,7 +159,7 @@ constexpr const char* TypedAheadOfBreak = "1\x1b[A2\x03";
     PcKey key = keys->TakeKey();
     if (key.Ch != '1') _exit(12);
     key = keys->TakeKey();
-    if (key.Ch != 0 || key.Scan != 0x48) _exit(13);
+    if (key.Ch != 0 || key.Scan != PcScanUp) _exit(13);
     key = keys->TakeKey();
     if (key.Ch != '2') _exit(14);
     SysSetTerminateHandler([](int code) { _exit(code); });
