@@ -67,7 +67,7 @@ class TermKeyDecoder {
 public:
     // Without UTF-8 (the locale's character set is another one), bytes from
     // 80h up are dropped.
-    explicit TermKeyDecoder(bool utf8 = true) : utf8_(utf8) {}
+    constexpr explicit TermKeyDecoder(bool utf8 = true) : utf8_(utf8) {}
 
     // The events the byte completed. nowMs: when the byte was read, on a
     // monotonic clock in milliseconds. A byte read after the wait for what is

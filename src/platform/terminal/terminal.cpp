@@ -45,7 +45,8 @@ void CopyStyle(char* out, std::size_t size, const char* style, int value) {
     CopyCap(out, size, bytes);
 }
 
-Terminal terminal;
+// Constant-initialized: the frames inside cost no memory until they are drawn on.
+constinit Terminal terminal;
 
 // The window title is saved on the terminal's own stack and put back from it
 // (XTWINOPS 22 and 23, the title alone), and set with OSC 2.
