@@ -7,7 +7,8 @@
 // the key until the screen is still again. The least any update could carry
 // is the text of the two entries that change (one loses the highlight, one
 // gains it): that is the reference. A scrolling move (Down on row 19) and the
-// first drawing of the whole listing are shown beside it.
+// first drawing of the whole listing are shown beside it. The same number of
+// moves in nnn on the same directory gives the second reference.
 
 #include <stdlib.h>
 
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_nnn.h"
 #include "bench/bench_table.h"
 #include "e2e/support/pty_session.h"
 
@@ -64,6 +66,41 @@ long Move(PtySession& pty, std::string_view key, int x, int y) {
     pty.Send(key);
     if (!pty.WaitFor([&](PtySession& s) { return Highlighted(s.Cell(x, y)); }) || !pty.WaitStable(100)) return -1;
     return static_cast<long>(pty.BytesWritten() - before);
+}
+
+// nnn on the same directory, once its listing shows: the bytes of each move
+// down its list (its selection moves from one entry to the next, and its
+// status line says which entry it is on), until the screen is still again.
+// Like dosfm's, the moves stay on the entries shown: nnn's list shows 22 of
+// them, so at most 20 moves, which scroll nothing. Empty when it did not start.
+std::vector<std::size_t> NnnMoves(const std::string& dir, int moves) {
+    constexpr int MostMovesOnScreen = 20;
+    if (moves > MostMovesOnScreen) moves = MostMovesOnScreen;
+    std::vector<std::size_t> bytes;
+    std::string home = BenchTempDir("nnn-home");
+    if (home.empty()) return bytes;
+    {
+        PtySession pty(BenchNnnOptions(dir, home));
+        if (pty.WaitForText("f000.txt", 10000) && pty.WaitStable(300)) {
+            for (int i = 0; i < moves; ++i) {
+                std::size_t before = pty.BytesWritten();
+                pty.Send(BenchNnnDown);
+                if (!pty.WaitFor([&](PtySession& s) { return s.BytesWritten() > before; }, 2000) ||
+                    !pty.WaitStable(100)) {
+                    bytes.clear();
+                    break;
+                }
+                bytes.push_back(pty.BytesWritten() - before);
+            }
+        } else {
+            std::fprintf(stderr, "nnn showed no listing:\n%s\n", pty.Describe().c_str());
+        }
+        pty.Send("q");
+        pty.WaitExit(2000);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    return bytes;
 }
 
 }  // namespace
@@ -123,9 +160,15 @@ int main(int argc, char** argv) {
     if (status != 0) std::fprintf(stderr, "the screen did not show the move:\n%s\n", pty.Describe().c_str());
     pty.Send(PtyKeys::Esc);
     pty.WaitExit(2000);
+    Stats nnn;
+    if (status == 0) nnn.Bytes = NnnMoves(dir, moves);
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     if (status != 0) return status;
+    if (nnn.Bytes.empty()) {
+        std::fprintf(stderr, "no moves measured in nnn (%s)\n", BenchNnnProgram);
+        return 1;
+    }
 
     // Two entries of the listing, as the terminal shows them: one byte a cell.
     double limit = static_cast<double>(EntryText(1).size() + EntryText(2).size());
@@ -138,8 +181,13 @@ int main(int argc, char** argv) {
                 scrolling.Mean(), scrolling.Min(), scrolling.Max(), scrolling.Mean() / limit);
     std::printf("  whole listing drawn (answer)  %8zu   ratio move / whole %6.3f\n", wholeListing,
                 plain.Mean() / static_cast<double>(wholeListing));
+    std::printf("  nnn, one move down its list   mean %8.1f  min %5zu  max %5zu   (%zu moves)\n", nnn.Mean(), nnn.Min(),
+                nnn.Max(), nnn.Bytes.size());
     BenchRow("bytes one cursor move sends (median of " + std::to_string(moves) + ")", BenchFigure(plain.Median(), "B", 0),
              "two entries' text " + BenchFigure(limit, "B", 0), plain.Median() / limit, "<= 64 B",
              BenchMet(plain.Median() <= 64));
+    BenchRow("bytes one cursor move sends, beside nnn (medians)", BenchFigure(plain.Median(), "B", 0),
+             "nnn " + BenchFigure(nnn.Median(), "B", 0), plain.Median() / nnn.Median(), "<= 0.5",
+             BenchMet(plain.Median() / nnn.Median() <= 0.5));
     return 0;
 }

@@ -12,7 +12,9 @@
 // is still, the private memory (Private_Dirty of smaps_rollup) and the peak
 // resident size (VmHWM) are read: of the 100,000-file listing beside the
 // 300-file one, and of the 300-file one beside `cat` waiting in a
-// pseudo-terminal. Each figure is the median of the rounds.
+// pseudo-terminal, and of nnn showing the same 300-file directory (in its
+// detail mode, see bench_nnn.h), measured the same way in each round. Each
+// figure is the median of the rounds.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "bench/bench_ls.h"
+#include "bench/bench_nnn.h"
 #include "bench/bench_table.h"
 #include "e2e/support/process_probe.h"
 #include "e2e/support/pty_session.h"
@@ -87,6 +90,29 @@ bool RunOnce(const std::string& dir, Run& run) {
     return true;
 }
 
+// Private memory of nnn once its listing of the 300-file directory shows
+// (its first entry on the screen) and the screen is still; -1 when it did
+// not show it.
+double NnnPrivateKiB(const std::string& dir) {
+    std::string home = BenchTempDir("nnn-home");
+    if (home.empty()) return -1;
+    double kib = -1;
+    {
+        PtySession pty(BenchNnnOptions(dir, home));
+        if (pty.WaitForText("f0000000.txt", 10000)) {
+            pty.WaitStable(200, 5000);
+            kib = ProcessKiB(pty.Pid(), "smaps_rollup", "Private_Dirty:");
+        } else {
+            std::fprintf(stderr, "nnn showed no listing:\n%s\n", pty.Describe().c_str());
+        }
+        pty.Send("q");
+        pty.WaitExit(2000);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    return kib;
+}
+
 // Private memory of cat waiting in a pseudo-terminal: a program that holds
 // nothing but its libraries.
 double CatPrivateKiB() {
@@ -120,10 +146,11 @@ int main(int argc, char** argv) {
     const int sizes[] = {1, 300, 100000};
     Figures figures[3] = {};
     double lsMs = 0;
+    double nnnKiB = 0;
     for (int s = 0; s < 3; ++s) {
         std::string dir = MakeDirectory(sizes[s]);
         if (dir.empty()) return 1;
-        std::vector<double> question, listing, priv, peak, ls;
+        std::vector<double> question, listing, priv, peak, ls, nnn;
         BenchLsSeconds(dir);
         for (int r = 0; r < rounds; ++r) {
             Run run;
@@ -136,6 +163,12 @@ int main(int argc, char** argv) {
             priv.push_back(run.PrivateKiB);
             peak.push_back(run.PeakKiB);
             ls.push_back(BenchLsSeconds(dir) * 1000);
+        }
+        // nnn after dosfm's rounds, so that it takes no part in their times.
+        for (int r = 0; sizes[s] == 300 && r < rounds; ++r) nnn.push_back(NnnPrivateKiB(dir));
+        if (sizes[s] == 300) {
+            nnnKiB = BenchMedian(nnn);
+            if (nnnKiB <= 0) return 1;
         }
         figures[s] = Figures{BenchMedian(question), BenchMedian(listing), BenchMedian(priv), BenchMedian(peak)};
         if (sizes[s] == 100000) lsMs = BenchMedian(ls);
@@ -169,5 +202,9 @@ int main(int argc, char** argv) {
     BenchRow("private memory after listing 300 files", BenchFigure(small.Private, "KiB", 0),
              "cat waiting " + BenchFigure(catKiB, "KiB", 0), small.Private / catKiB, goal,
              BenchMet(small.Private <= 512));
+    std::printf("  nnn on the 300 host files: private %6.0f KiB\n", nnnKiB);
+    BenchRow("private memory after listing 300 files, beside nnn", BenchFigure(small.Private, "KiB", 0),
+             "nnn " + BenchFigure(nnnKiB, "KiB", 0), small.Private / nnnKiB, "<= 0.75",
+             BenchMet(small.Private / nnnKiB <= 0.75));
     return 0;
 }

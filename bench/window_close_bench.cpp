@@ -139,7 +139,7 @@ int ChangedCells(const std::uint8_t* before) {
     unsetenv("LINES");
     unsetenv("COLUMNS");
 
-    ConInit();
+    ConInitWith(TerminalStart().Backend);
     ScrInit();
     LayOutScreen();
     ConFlush();

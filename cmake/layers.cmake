@@ -23,7 +23,6 @@ function(dosfm_layer name folder)
   endforeach()
 
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
-  list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/src/shell/main.cpp)
   if(sources)
     add_library(dosfm_${name} STATIC ${sources})
     target_include_directories(dosfm_${name} PUBLIC ${root})

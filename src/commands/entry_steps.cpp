@@ -10,7 +10,7 @@
 namespace {
 
 constexpr std::string_view AnswerLead = " to: ";
-constexpr std::string_view PressAnyKey = "Press any key to continue...";
+constexpr std::string_view PressAnyKeyText = "Press any key to continue...";
 
 }  // namespace
 
@@ -38,13 +38,17 @@ void WriteErrorLine(FileOpResult code, std::string_view suffix) {
     ConWrite(ErrorWords(suffix, code));
 }
 
+void PressAnyKey(std::uint8_t attr) {
+    SetTextAttr(attr);
+    ConWrite(PressAnyKeyText);
+    SetTextAttr(NormalAttr);
+    if (ConReadKey() == 0) ConReadKey();  // the scan code of an extended key
+}
+
 void HoldUntilKey() {
     ConWriteLn();
     ConWriteLn();
-    SetTextAttr(HighlightAttr);
-    ConWrite(PressAnyKey);
-    SetTextAttr(NormalAttr);
-    if (ConReadKey() == 0) ConReadKey();
+    PressAnyKey(HighlightAttr);
 }
 
 void EndChangeCommand(FileOpResult result, std::string_view suffix) {

@@ -27,8 +27,12 @@ TypedAnswer AskForName(std::string_view question, const FileOpName& path);
 // wait that follows (HoldUntilKey) ends it.
 void WriteErrorLine(FileOpResult code, std::string_view suffix);
 
-// Two line ends, "Press any key to continue..." highlighted, and a wait for a
-// key (an extended key read whole). The caller closes the window.
+// "Press any key to continue..." in the attribute, and a wait for a key (an
+// extended key read whole; the wait uses no CPU); the normal attribute again
+// after it. The one way every command waits for a key to go on.
+void PressAnyKey(std::uint8_t attr);
+
+// Two line ends, then PressAnyKey highlighted. The caller closes the window.
 void HoldUntilKey();
 
 // The end of rename, copy and delete: a failure's error line held until a

@@ -5,6 +5,7 @@
 
 #include "commands/commands.h"
 #include "commands/disk_percent.h"
+#include "commands/entry_steps.h"
 #include "listing/listing.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
@@ -17,13 +18,6 @@ namespace {
 // does not start with a capital letter gives a number no drive has.
 std::uint8_t ListedDrive() {
     return static_cast<std::uint8_t>(ListPath.Ch[0] - 64);
-}
-
-// The key wait blocks in the console's poll: no CPU is used meanwhile.
-void WaitForAnyKey() {
-    while (!ConKeyPressed()) {
-    }
-    if (ConReadKey() == 0) ConReadKey();  // the scan code of an extended key
 }
 
 }  // namespace
@@ -50,7 +44,6 @@ void InfoCommand() {
     ConWriteReal(DiskPercentFull(free, size));
     ConWrite("% full.");
     ConWriteLn();
-    ConWrite("Press any key to continue...");
-    WaitForAnyKey();
+    PressAnyKey(NormalAttr);
     CloseActiveWindow();
 }

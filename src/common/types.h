@@ -27,5 +27,6 @@ constexpr std::uint8_t CommandWindow = 2;
 constexpr std::uint8_t PromptWindow = 3;
 constexpr std::uint8_t RunWindow = 4;
 
-// Result code of the file-operations layer: 0 success, 1 to 3 per operation.
+// Result code of the file-operations layer: 0 success, 1 to 5 by what failed
+// (FileOpCode names them; 255, a copy given up, is never shown).
 using FileOpResult = std::uint8_t;

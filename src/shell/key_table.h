@@ -1,35 +1,19 @@
 #pragma once
 // Only the shell's own files use this.
 //
-// The command keys: which operation a key calls, by whether the selected entry
-// is a directory entry.
+// The command keys: one table of each key with the command it calls on a
+// directory entry and on a file entry (key_table.cpp).
 
 #include <cstdint>
 
-enum class KeyAction {
-    None,
-    EnterDirectory,
-    AskForPath,
-    Rename,
-    Copy,
-    Run,
-    Info,
-    ChangeDir,
-    MakeDir,
-    RemoveDir,
-    Type,
-    Delete,
-    Quit,
-    MoveUp,
-    MoveDown,
-    MoveLeft,
-    MoveRight,
-    MoveToFirst,
-    MoveToLast,
+// A command a key calls on the selected entry.
+struct KeyCommand {
+    const char* Name;
+    void (*Run)();
+    // A cursor key or PgUp, PgDn: it moves the selection and nothing else.
+    bool MovesSelection;
 };
 
-// key is the character read; for 0 (an extended key) scan is its scan code.
-KeyAction LookupKey(std::uint8_t key, std::uint8_t scan, bool onDirectory);
-
-// The cursor keys and PgUp, PgDn: they move the selection and nothing else.
-bool IsSelectionMove(KeyAction action);
+// The command of a key, or nullptr for a key that calls none there. key is
+// the character read; for 0 (an extended key) scan is its scan code.
+const KeyCommand* LookupKey(std::uint8_t key, std::uint8_t scan, bool onDirectory);

@@ -7,7 +7,6 @@
 #include "platform/console/console.h"
 #include "platform/memory/video.h"
 #include "screen/screen.h"
-#include "shell/dispatch.h"
 #include "shell/key_table.h"
 #include "shell/where.h"
 #include "windows/prompt.h"
@@ -72,10 +71,11 @@ void CommandLoop() {
         LastKey = ConReadKey();
         bool onDirectory = IsDirectoryEntry(SelIndex);
         if (LastKey == 0) LastScan = ConReadKey();
-        KeyAction action = LookupKey(LastKey, LastScan, onDirectory);
-        DispatchKey(action);
+        const KeyCommand* command = LookupKey(LastKey, LastScan, onDirectory);
+        if (command == nullptr) continue;
+        command->Run();
         // A move changes neither the listing nor the default directory.
-        if (!QuitRequested && !IsSelectionMove(action) && action != KeyAction::None) ShowWhereListed();
+        if (!QuitRequested && !command->MovesSelection) ShowWhereListed();
     }
 }
 

@@ -32,7 +32,7 @@ public:
 
     bool KeyReady(bool) override { return true; }
     PcKey TakeKey() override { return Next < Keys.size() ? Keys[Next++] : PcKey{13, 0}; }
-    void Present(bool, const ConCursorState&) override {}
+    void Present(bool, const ConFrame&) override {}
     void Bell() override {}
     void HandToChild() override {}
     void TakeBackFromChild() override {}

@@ -1,4 +1,4 @@
-// The key decoder fed terminal bytes split into reads at random points, with
+// The key decoder (keys and the terminal's answers) fed terminal bytes split into reads at random points, with
 // random gaps between the reads, as the key wait would feed it.
 //
 // Input: one flag byte (bit 0: a UTF-8 locale), then reads, each a header byte
@@ -7,7 +7,7 @@
 //
 // Checked: the counts and wait limits stay in their ranges, nothing stays
 // pending once the wait has run out, Ctrl-C is only ever a break, every
-// extended key has a scan code; and reads that follow each other within the
+// extended key has a scan code, a reported cursor style is one there is; and reads that follow each other within the
 // Esc wait decode exactly as the same bytes read all at once.
 
 #include <cstdint>
@@ -26,9 +26,10 @@ struct Read {
 };
 
 struct Decoded {
-    bool IsBreak;
+    TermEventKind Kind;
     std::uint8_t Ch;
     std::uint8_t Scan;
+    int Style;
     bool operator==(const Decoded&) const = default;
 };
 
@@ -49,20 +50,20 @@ public:
         Check(decoder_.Pending() == (limit != -1));
         if (limit >= 0 && read.GapMs >= limit) {
             now_ += limit;
-            Collect(decoder_.Expire(now_, out_));
+            Collect(decoder_.Expire(now_));
         }
         now_ = start + read.GapMs;
-        for (std::uint8_t byte : read.Bytes) Collect(decoder_.Feed(byte, now_, out_));
+        for (std::uint8_t byte : read.Bytes) Collect(decoder_.Feed(byte, now_));
     }
 
     // The wait after the last read runs out.
     void End() {
         int limit = decoder_.WaitLimitMs(now_);
-        if (limit > 0) Collect(decoder_.Expire(now_ + limit - 1, out_));  // not yet: nothing changes
+        if (limit > 0) Collect(decoder_.Expire(now_ + limit - 1));  // not yet: nothing changes
         Check(decoder_.Pending() == (limit != -1));
         if (limit >= 0) {
             now_ += limit;
-            Collect(decoder_.Expire(now_, out_));
+            Collect(decoder_.Expire(now_));
         }
         Check(!decoder_.Pending());
         Check(decoder_.WaitLimitMs(now_) == -1);
@@ -71,20 +72,22 @@ public:
     const std::vector<Decoded>& Keys() const { return keys_; }
 
 private:
-    void Collect(int count) {
-        Check(count >= 0 && count <= TermInputsPerByte);
-        for (int i = 0; i < count; ++i) {
-            const TermInput& in = out_[i];
-            if (!in.IsBreak) {
+    void Collect(const TermEvents& events) {
+        Check(events.Count >= 0 && events.Count <= TermEventsPerByte);
+        for (int i = 0; i < events.Count; ++i) {
+            const TermEvent& in = events.Event[i];
+            bool key = in.Kind == TermEventKind::Key;
+            if (key) {
                 Check(in.Key.Ch != 0x03);
                 Check(in.Key.Ch != 0 || in.Key.Scan != 0);
             }
-            keys_.push_back({in.IsBreak, in.Key.Ch, in.IsBreak ? std::uint8_t{0} : in.Key.Scan});
+            if (in.Kind == TermEventKind::CursorStyle) Check(in.Style >= -1 && in.Style <= 6);
+            keys_.push_back({in.Kind, key ? in.Key.Ch : std::uint8_t{0}, key ? in.Key.Scan : std::uint8_t{0},
+                             in.Kind == TermEventKind::CursorStyle ? in.Style : -1});
         }
     }
 
     TermKeyDecoder decoder_;
-    TermInput out_[TermInputsPerByte];
     long long now_ = 1000;
     std::vector<Decoded> keys_;
 };

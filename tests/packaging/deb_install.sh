@@ -25,7 +25,7 @@ fail() {
 # linked into the program, so it is not one of them).
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libc6 libncursesw6 libtinfo6; do
+for lib in libc6 libtinfo6; do
   echo "$depends" | grep -q "$lib" || fail "no dependency on $lib"
 done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"

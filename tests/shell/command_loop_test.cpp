@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr std::uint8_t Up = 0x48, Down = 0x50, Right = 0x4D, PgUp = 0x49, PgDn = 0x51, F1 = 0x3B, Home = 0x47;
+constexpr std::uint8_t Up = PcScanUp, Down = PcScanDown, Right = PcScanRight, PgUp = PcScanPgUp, PgDn = PcScanPgDn,
+                       F1 = PcScanF1, Home = PcScanHome;
 
 }  // namespace
 
@@ -89,7 +90,7 @@ TEST_F(CommandLoopTest, DirectoryAndProgramKeysReachTheirCommands) {
     ASSERT_TRUE(tree.Exists("d/sub/gone"));
     ASSERT_TRUE(tree.Exists("d/sub/also"));
     keys.Extended(Right).Extended(Right).Extended(Right).Type("8");  // ALSO, after ., .. and A.TXT
-    keys.Extended(Right).Extended(Right).Extended(Right).Extended(Right).Extended(0x53);  // GONE, after B.TXT
+    keys.Extended(Right).Extended(Right).Extended(Right).Extended(Right).Extended(PcScanDel);  // GONE, after B.TXT
     Run();
     EXPECT_FALSE(tree.Exists("d/sub/also"));
     EXPECT_FALSE(tree.Exists("d/sub/gone"));

@@ -13,6 +13,7 @@
 
 #include "common/types.h"
 #include "listing/listing.h"
+#include "platform/console/console_backend.h"
 #include "platform/memory/video.h"
 #include "shell/shell.h"
 #include "support/dos_tree.h"
@@ -52,7 +53,8 @@ void PrintTo(const KeyCase& c, std::ostream* os) {
     *os << c.Name;
 }
 
-constexpr std::uint8_t Up = 0x48, Down = 0x50, Left = 0x4B, Right = 0x4D, PgUp = 0x49, PgDn = 0x51, Del = 0x53;
+constexpr std::uint8_t Up = PcScanUp, Down = PcScanDown, Left = PcScanLeft, Right = PcScanRight, PgUp = PcScanPgUp,
+                       PgDn = PcScanPgDn, Del = PcScanDel;
 
 const KeyCase Cases[] = {
     {"OneOnADirectoryEntersIt", false, '1', true, Effect::Lists, "D:\\EMPTY\\*.*"},
@@ -198,7 +200,7 @@ TEST_F(KeyEffects, EveryOtherKeyDoesNothing) {
                 if (named.count({extended, code}) != 0 || (!extended && code == 3)) continue;
                 SCOPED_TRACE((extended ? "extended key " : "character ") + std::to_string(code) +
                              (onDirectory ? " on a directory" : " on a file"));
-                for (std::uint8_t scan : {0x00, 0x48, 0x53}) {
+                for (std::uint8_t scan : {std::uint8_t{0}, PcScanUp, PcScanDel}) {
                     if (extended && scan != 0) break;
                     Script(extended, static_cast<std::uint8_t>(code), scan);
                     ASSERT_FALSE(Press()) << "the loop ended (scan " << int{scan} << ")";

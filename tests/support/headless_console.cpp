@@ -68,11 +68,11 @@ PcKey HeadlessConsole::TakeKey() {
     return key;
 }
 
-void HeadlessConsole::Present(bool force, const ConCursorState& cursor) {
+void HeadlessConsole::Present(bool force, const ConFrame& frame) {
     if (!force) return;
     ++presents_;
-    std::memcpy(shown_, VideoMemory, ScreenBytes);
-    shownCursor_ = cursor;
+    std::memcpy(shown_, frame.Cells, ScreenBytes);
+    shownCursor_ = frame.Cursor;
 }
 
 bool HeadlessConsole::ShowsAllWritten() const {

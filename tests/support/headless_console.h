@@ -40,7 +40,7 @@ public:
 
     bool KeyReady(bool mayBlock) override;
     PcKey TakeKey() override;
-    void Present(bool force, const ConCursorState& cursor) override;
+    void Present(bool force, const ConFrame& frame) override;
     void Bell() override;
     void HandToChild() override;
     void TakeBackFromChild() override;

@@ -27,7 +27,7 @@ class NoDevice final : public ConsoleBackend {
 public:
     bool KeyReady(bool mayBlock) override { return mayBlock; }
     PcKey TakeKey() override { SysTerminate(1); }
-    void Present(bool, const ConCursorState&) override {}
+    void Present(bool, const ConFrame&) override {}
     void Bell() override {}
     void HandToChild() override {}
     void TakeBackFromChild() override {}
@@ -36,27 +36,31 @@ public:
 NoDevice noDevice;
 ConsoleBackend* backend = &noDevice;
 
-// The active window and the cursor, both in absolute 1-based cells.
-int winX1 = 1, winY1 = 1, winX2 = ScreenWidth, winY2 = ScreenHeight;
-int curX = 1, curY = 1;
-std::uint8_t cursorStart = 6, cursorEnd = 7;
+// The console's state, reset by assignment when it starts on a device.
+struct ConState {
+    // The active window, in absolute 1-based cells.
+    int WinX1 = 1, WinY1 = 1, WinX2 = ScreenWidth, WinY2 = ScreenHeight;
+    // The cells and the cursor (absolute, 1-based), as the device is given them.
+    ConFrame Frame{VideoMemory, ConCursorState{1, 1, true, 6, 7}};
+    int PendingScan = -1;  // second half of an extended key
+    // The key a look took from the device (to see whether it was pasted),
+    // until a read takes it.
+    bool KeyHeld = false;
+    PcKey HeldKey{};
+    std::uint32_t WritesAtLastPoll = ~0u;    // VideoWriteCount seen by the previous poll
+    std::uint32_t WritesAtLastOutput = ~0u;  // VideoWriteCount after the console's own output
+    // The device's last answer to a look without waiting was no, given at
+    // this count of its input changes: the no stands until the count moves.
+    bool DeviceSaidNoKey = false;
+    std::uint32_t InputChangesAtNo = 0;
+    // Keys given ahead of the device's (ConTypeAhead), read from TypeAheadAt on.
+    char TypeAhead[ConLineMax + 1]{};
+    std::size_t TypeAheadLength = 0;
+    std::size_t TypeAheadAt = 0;
+    int WritesUntilPresent = 0;  // writes before output is handed over again
+};
 
-int pendingScan = -1;                  // second half of an extended key
-// The key a look took from the device (to see whether it was pasted), until
-// a read takes it.
-bool keyHeld = false;
-PcKey heldKey{};
-std::uint32_t writesAtLastPoll = ~0u;  // VideoWriteCount seen by the previous poll
-std::uint32_t writesAtLastOutput = ~0u;  // VideoWriteCount after the console's own output
-// The device's last answer to a look without waiting was no, given at this
-// count of its input changes: the no stands until the count moves.
-bool deviceSaidNoKey = false;
-std::uint32_t inputChangesAtNo = 0;
-
-// Keys given ahead of the device's (ConTypeAhead), read from typeAheadAt on.
-char typeAhead[ConLineMax + 1];
-std::size_t typeAheadLength = 0;
-std::size_t typeAheadAt = 0;
+ConState con;
 
 std::uint8_t* Cell(int x, int y) {
     return VideoMemory + ((y - 1) * ScreenWidth + (x - 1)) * 2;
@@ -67,17 +71,16 @@ std::uint8_t* Cell(int x, int y) {
 // character, not a call. The calls still come microseconds apart, and a
 // console that waits for a key shows everything first.
 constexpr int WritesPerPresent = 256;
-int writesUntilPresent = 0;
 
 void HandOutput() {
-    writesUntilPresent = WritesPerPresent;
-    backend->Present(false, ConCursor());
+    con.WritesUntilPresent = WritesPerPresent;
+    backend->Present(false, con.Frame);
 }
 
 void NoteOutput() {
     ++VideoWriteCount;
-    writesAtLastOutput = VideoWriteCount;
-    if (--writesUntilPresent <= 0) HandOutput();
+    con.WritesAtLastOutput = VideoWriteCount;
+    if (--con.WritesUntilPresent <= 0) HandOutput();
 }
 
 // Moves the bytes of one row of the window to the row above. The two rows
@@ -96,10 +99,10 @@ void CopyRowUp(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes) {
 }
 
 void ScrollWindowUp() {
-    int width = winX2 - winX1 + 1;
+    int width = con.WinX2 - con.WinX1 + 1;
     std::size_t bytes = static_cast<std::size_t>(width) * 2;
-    for (int y = winY1; y < winY2; ++y) CopyRowUp(Cell(winX1, y), Cell(winX1, y + 1), bytes);
-    std::uint8_t* last = Cell(winX1, winY2);
+    for (int y = con.WinY1; y < con.WinY2; ++y) CopyRowUp(Cell(con.WinX1, y), Cell(con.WinX1, y + 1), bytes);
+    std::uint8_t* last = Cell(con.WinX1, con.WinY2);
     for (int i = 0; i < width; ++i) {
         last[i * 2] = ' ';
         last[i * 2 + 1] = ConTextAttr;
@@ -107,8 +110,8 @@ void ScrollWindowUp() {
 }
 
 void LineFeed() {
-    if (curY < winY2) {
-        ++curY;
+    if (con.Frame.Cursor.Y < con.WinY2) {
+        ++con.Frame.Cursor.Y;
     } else {
         ScrollWindowUp();
     }
@@ -126,13 +129,13 @@ bool IsControl(std::uint8_t ch) {
 void PutControl(std::uint8_t ch) {
     switch (ch) {
     case CrByte:
-        curX = winX1;
+        con.Frame.Cursor.X = con.WinX1;
         break;
     case LfByte:
         LineFeed();
         break;
     case BsByte:
-        if (curX > winX1) --curX;
+        if (con.Frame.Cursor.X > con.WinX1) --con.Frame.Cursor.X;
         break;
     default:
         backend->Bell();
@@ -148,13 +151,13 @@ void PutControl(std::uint8_t ch) {
         PutControl(ch);
         return;
     }
-    std::uint8_t* cell = Cell(curX, curY);
+    std::uint8_t* cell = Cell(con.Frame.Cursor.X, con.Frame.Cursor.Y);
     cell[0] = ch;
     cell[1] = ConTextAttr;
-    if (curX < winX2) {
-        ++curX;
+    if (con.Frame.Cursor.X < con.WinX2) {
+        ++con.Frame.Cursor.X;
     } else {
-        curX = winX1;
+        con.Frame.Cursor.X = con.WinX1;
         LineFeed();
     }
 }
@@ -167,7 +170,7 @@ void PutBytes(std::string_view text) {
 [[noreturn]] void EndOnBreak() {
     BreakRequested = 0;
     PutBytes("^C\r\n");
-    backend->Present(true, ConCursor());
+    backend->Present(true, con.Frame);
     SysTerminate(255);
 }
 
@@ -178,15 +181,15 @@ void CheckBreak() {
 
 // Removes the character echoed last from the screen during line input.
 void EraseEchoed() {
-    if (curX > winX1) {
-        --curX;
-    } else if (curY > winY1) {
-        curX = winX2;
-        --curY;
+    if (con.Frame.Cursor.X > con.WinX1) {
+        --con.Frame.Cursor.X;
+    } else if (con.Frame.Cursor.Y > con.WinY1) {
+        con.Frame.Cursor.X = con.WinX2;
+        --con.Frame.Cursor.Y;
     } else {
         return;
     }
-    std::uint8_t* cell = Cell(curX, curY);
+    std::uint8_t* cell = Cell(con.Frame.Cursor.X, con.Frame.Cursor.Y);
     cell[0] = ' ';
     cell[1] = ConTextAttr;
 }
@@ -195,18 +198,8 @@ void EraseEchoed() {
 
 void ConInitWith(ConsoleBackend* device) {
     backend = device != nullptr ? device : &noDevice;
-    backend->FollowCursor(ConCursor);
-    winX1 = 1, winY1 = 1, winX2 = ScreenWidth, winY2 = ScreenHeight;
-    curX = 1, curY = 1;
-    cursorStart = 6, cursorEnd = 7;
+    con = ConState{};
     ConTextAttr = NormalAttr;
-    pendingScan = -1;
-    keyHeld = false;
-    writesAtLastPoll = ~0u;
-    writesAtLastOutput = ~0u;
-    writesUntilPresent = 0;
-    deviceSaidNoKey = false;
-    typeAheadLength = typeAheadAt = 0;
     // A break that came before the console started (while the terminal was
     // being set up) is kept: it ends the program at the first output.
     for (int i = 0; i < ScreenBytes; i += 2) {
@@ -222,41 +215,41 @@ ConsoleBackend* ConBackend() {
 
 void ConSetWindow(int x1, int y1, int x2, int y2) {
     if (x1 < 1 || y1 < 1 || x2 > ScreenWidth || y2 > ScreenHeight || x1 > x2 || y1 > y2) return;
-    winX1 = x1, winY1 = y1, winX2 = x2, winY2 = y2;
-    curX = x1, curY = y1;
+    con.WinX1 = x1, con.WinY1 = y1, con.WinX2 = x2, con.WinY2 = y2;
+    con.Frame.Cursor.X = x1, con.Frame.Cursor.Y = y1;
     NoteOutput();
 }
 
 void ConClear() {
     CheckBreak();
-    for (int y = winY1; y <= winY2; ++y) {
-        for (int x = winX1; x <= winX2; ++x) {
+    for (int y = con.WinY1; y <= con.WinY2; ++y) {
+        for (int x = con.WinX1; x <= con.WinX2; ++x) {
             std::uint8_t* cell = Cell(x, y);
             cell[0] = ' ';
             cell[1] = ConTextAttr;
         }
     }
-    curX = winX1, curY = winY1;
+    con.Frame.Cursor.X = con.WinX1, con.Frame.Cursor.Y = con.WinY1;
     NoteOutput();
 }
 
 void ConGotoXY(int x, int y) {
-    if (x < 1 || y < 1 || x > winX2 - winX1 + 1 || y > winY2 - winY1 + 1) return;
-    curX = winX1 + x - 1;
-    curY = winY1 + y - 1;
+    if (x < 1 || y < 1 || x > con.WinX2 - con.WinX1 + 1 || y > con.WinY2 - con.WinY1 + 1) return;
+    con.Frame.Cursor.X = con.WinX1 + x - 1;
+    con.Frame.Cursor.Y = con.WinY1 + y - 1;
     NoteOutput();
 }
 
 int ConWhereX() {
-    return curX - winX1 + 1;
+    return con.Frame.Cursor.X - con.WinX1 + 1;
 }
 
 int ConWhereY() {
-    return curY - winY1 + 1;
+    return con.Frame.Cursor.Y - con.WinY1 + 1;
 }
 
 ConOrigin ConWindowOrigin() {
-    return ConOrigin{winX1 - 1, winY1 - 1};
+    return ConOrigin{con.WinX1 - 1, con.WinY1 - 1};
 }
 
 void ConWrite(std::string_view text) {
@@ -313,38 +306,38 @@ namespace {
 // written by other means since then are handed over here. Kept out of line,
 // so the quick no of ConKeyPressed inlines into the loop that types.
 [[gnu::noinline]] bool AskDevice(bool idle, bool takePasted) {
-    if (idle || VideoWriteCount != writesAtLastOutput) backend->Present(idle, ConCursor());
-    if (keyHeld) return true;
-    if (typeAheadAt < typeAheadLength) {
-        heldKey = PcKey{static_cast<std::uint8_t>(typeAhead[typeAheadAt++]), 0};
+    if (idle || VideoWriteCount != con.WritesAtLastOutput) backend->Present(idle, con.Frame);
+    if (con.KeyHeld) return true;
+    if (con.TypeAheadAt < con.TypeAheadLength) {
+        con.HeldKey = PcKey{static_cast<std::uint8_t>(con.TypeAhead[con.TypeAheadAt++]), 0};
         // The answer shows, as a typed one does, before its Enter acts on it.
-        if (heldKey.Ch == KeyEnter) backend->Present(true, ConCursor());
-        keyHeld = true;
+        if (con.HeldKey.Ch == KeyEnter) backend->Present(true, con.Frame);
+        con.KeyHeld = true;
         return true;
     }
     for (;;) {
         bool ready = backend->KeyReady(idle);
-        deviceSaidNoKey = !idle && !ready;
-        inputChangesAtNo = backend->InputChanges();
+        con.DeviceSaidNoKey = !idle && !ready;
+        con.InputChangesAtNo = backend->InputChanges();
         CheckBreak();
         if (!ready) return false;
-        heldKey = backend->TakeKey();
-        if (takePasted || !heldKey.Pasted) break;
+        con.HeldKey = backend->TakeKey();
+        if (takePasted || !con.HeldKey.Pasted) break;
         idle = false;
     }
-    keyHeld = true;
+    con.KeyHeld = true;
     return true;
 }
 
 inline bool KeyWaiting(bool takePasted) {
     CheckBreak();
-    if (pendingScan >= 0) return true;
-    bool idle = VideoWriteCount == writesAtLastPoll;
-    writesAtLastPoll = VideoWriteCount;
+    if (con.PendingScan >= 0) return true;
+    bool idle = VideoWriteCount == con.WritesAtLastPoll;
+    con.WritesAtLastPoll = VideoWriteCount;
     // Right after the console's own output, the look that follows each
     // character of a typed file: the device's no stands until it takes in input.
-    if (!idle && VideoWriteCount == writesAtLastOutput && deviceSaidNoKey &&
-        backend->InputChanges() == inputChangesAtNo) {
+    if (!idle && VideoWriteCount == con.WritesAtLastOutput && con.DeviceSaidNoKey &&
+        backend->InputChanges() == con.InputChangesAtNo) {
         return false;
     }
     return AskDevice(idle, takePasted);
@@ -354,16 +347,16 @@ inline bool KeyWaiting(bool takePasted) {
 // block.
 std::uint8_t ReadKey(bool takePasted) {
     CheckBreak();
-    if (pendingScan >= 0) {
-        std::uint8_t scan = static_cast<std::uint8_t>(pendingScan);
-        pendingScan = -1;
+    if (con.PendingScan >= 0) {
+        std::uint8_t scan = static_cast<std::uint8_t>(con.PendingScan);
+        con.PendingScan = -1;
         return scan;
     }
     while (!KeyWaiting(takePasted)) {
     }
-    keyHeld = false;
-    if (heldKey.Ch == 0) pendingScan = heldKey.Scan;
-    return heldKey.Ch;
+    con.KeyHeld = false;
+    if (con.HeldKey.Ch == 0) con.PendingScan = con.HeldKey.Scan;
+    return con.HeldKey.Ch;
 }
 
 }  // namespace
@@ -403,15 +396,15 @@ std::uint8_t ConReadChar() {
 }
 
 void ConFlush() {
-    backend->Present(true, ConCursor());
+    backend->Present(true, con.Frame);
 }
 
 void ConTypeAhead(std::string_view keys) {
-    typeAheadLength = 0;
-    typeAheadAt = 0;
+    con.TypeAheadLength = 0;
+    con.TypeAheadAt = 0;
     for (char c : keys) {
         auto ch = static_cast<std::uint8_t>(c);
-        if ((ch >= 32 || ch == KeyEnter) && typeAheadLength < sizeof typeAhead) typeAhead[typeAheadLength++] = c;
+        if ((ch >= 32 || ch == KeyEnter) && con.TypeAheadLength < sizeof con.TypeAhead) con.TypeAhead[con.TypeAheadLength++] = c;
     }
 }
 
@@ -439,29 +432,30 @@ std::uint8_t ConReadKey() {
 
 bool ConEscTyped() {
     // Presenting takes in the input that waits, and acts on signals.
-    backend->Present(true, ConCursor());
+    backend->Present(true, con.Frame);
     CheckBreak();
     bool esc = false;
-    pendingScan = -1;
+    con.PendingScan = -1;
     for (;;) {
-        if (!keyHeld) {
+        if (!con.KeyHeld) {
             if (!backend->KeyReady(false)) break;
-            heldKey = backend->TakeKey();
+            con.HeldKey = backend->TakeKey();
         }
-        keyHeld = false;
-        if (heldKey.Ch == KeyEsc && !heldKey.Pasted) esc = true;
+        con.KeyHeld = false;
+        if (con.HeldKey.Ch == KeyEsc && !con.HeldKey.Pasted) esc = true;
     }
-    deviceSaidNoKey = false;
+    con.DeviceSaidNoKey = false;
     CheckBreak();
     return esc;
 }
 
 void ConSetCursorType(std::uint8_t startLine, std::uint8_t endLine) {
-    cursorStart = startLine;
-    cursorEnd = endLine;
+    con.Frame.Cursor.StartLine = startLine;
+    con.Frame.Cursor.EndLine = endLine;
+    con.Frame.Cursor.Visible = (startLine & CursorOffBit) == 0;
     NoteOutput();
 }
 
 ConCursorState ConCursor() {
-    return ConCursorState{curX, curY, (cursorStart & CursorOffBit) == 0, cursorStart, cursorEnd};
+    return con.Frame.Cursor;
 }

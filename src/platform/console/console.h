@@ -16,8 +16,8 @@
 // The current text attribute, used by all output and by ConClear.
 extern std::uint8_t ConTextAttr;
 
-// Starts the console on a backend: the terminal (see ConInit of the
-// terminal) or a scripted one in tests. Without one (nullptr, or before the
+// Starts the console on a backend: the terminal (which the shell's start-up
+// takes) or a scripted one in tests. Without one (nullptr, or before the
 // first call) the console only keeps the cells: nothing is shown, and a key
 // read ends the program, since no key can ever come. A Ctrl-Break that came
 // before (while the terminal was being set up) is kept and acted on at the

@@ -15,6 +15,22 @@ struct PcKey {
     bool Pasted = false;
 };
 
+// The scan codes of the PC's extended keys (a PcKey with Ch 0) that dosfm
+// names: the editing and cursor keys plain (Shift gives the same codes), with
+// Ctrl and with Alt, and F1 (F2..F10 follow it, Shift, Ctrl and Alt with F1
+// start their own runs of ten).
+constexpr std::uint8_t PcScanF1 = 0x3B, PcScanHome = 0x47, PcScanUp = 0x48, PcScanPgUp = 0x49, PcScanLeft = 0x4B,
+                       PcScanRight = 0x4D, PcScanEnd = 0x4F, PcScanDown = 0x50, PcScanPgDn = 0x51, PcScanIns = 0x52,
+                       PcScanDel = 0x53;
+constexpr std::uint8_t PcScanShiftF1 = 0x54, PcScanCtrlF1 = 0x5E, PcScanAltF1 = 0x68, PcScanF11 = 0x85,
+                       PcScanShiftF11 = 0x87, PcScanCtrlF11 = 0x89, PcScanAltF11 = 0x8B;
+constexpr std::uint8_t PcScanCtrlLeft = 0x73, PcScanCtrlRight = 0x74, PcScanCtrlEnd = 0x75, PcScanCtrlPgDn = 0x76,
+                       PcScanCtrlHome = 0x77, PcScanCtrlPgUp = 0x84, PcScanCtrlUp = 0x8D, PcScanCtrlDown = 0x91,
+                       PcScanCtrlIns = 0x92, PcScanCtrlDel = 0x93;
+constexpr std::uint8_t PcScanAltHome = 0x97, PcScanAltUp = 0x98, PcScanAltPgUp = 0x99, PcScanAltLeft = 0x9B,
+                       PcScanAltRight = 0x9D, PcScanAltEnd = 0x9F, PcScanAltDown = 0xA0, PcScanAltPgDn = 0xA1,
+                       PcScanAltIns = 0xA2, PcScanAltDel = 0xA3;
+
 // The console's cursor as the device shows it: the absolute 1-based cell,
 // whether it is visible, and its scan lines.
 struct ConCursorState {
@@ -23,6 +39,15 @@ struct ConCursorState {
     bool Visible;
     std::uint8_t StartLine;
     std::uint8_t EndLine;
+};
+
+// What the console hands the device to show: the PC cells (character and
+// attribute of each, row by row) and the cursor. The console owns it and keeps
+// it current; the device may keep the reference for as long as the console
+// lives, to show the frame anew between presents (after a resize, say).
+struct ConFrame {
+    const std::uint8_t* Cells;  // ScreenBytes of them
+    ConCursorState Cursor;
 };
 
 class ConsoleBackend {
@@ -38,9 +63,9 @@ public:
     // Waits for the next key and removes it.
     virtual PcKey TakeKey() = 0;
 
-    // Shows the cells and the cursor. Without force only when the screen was
-    // last shown 20 ms ago or more, so long output stays cheap yet visible.
-    virtual void Present(bool force, const ConCursorState& cursor) = 0;
+    // Shows the frame. Without force only when the screen was last shown
+    // 20 ms ago or more, so long output stays cheap yet visible.
+    virtual void Present(bool force, const ConFrame& frame) = 0;
 
     virtual void Bell() = 0;
 
@@ -65,18 +90,9 @@ public:
     // call.
     std::uint32_t InputChanges() const { return inputChanges_; }
 
-    // The console hands over unforced output only every so many writes, so a
-    // device that shows the screen on its own between them (after a resize, on
-    // going on after a stop, at the end) reads the cursor from here. The
-    // console sets it when it starts on the device.
-    void FollowCursor(ConCursorState (*source)()) { cursorSource_ = source; }
-
 protected:
     void NoteInputChange() { ++inputChanges_; }
-    bool FollowsCursor() const { return cursorSource_ != nullptr; }
-    ConCursorState CursorNow() const { return cursorSource_(); }
 
 private:
     std::uint32_t inputChanges_ = 0;
-    ConCursorState (*cursorSource_)() = nullptr;
 };

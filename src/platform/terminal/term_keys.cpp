@@ -12,33 +12,36 @@ struct PcScans {
     std::uint8_t Plain, Shift, Ctrl, Alt;
 };
 
-constexpr PcScans Up{0x48, 0x48, 0x8D, 0x98}, Down{0x50, 0x50, 0x91, 0xA0}, Left{0x4B, 0x4B, 0x73, 0x9B},
-                  Right{0x4D, 0x4D, 0x74, 0x9D}, Home{0x47, 0x47, 0x77, 0x97}, End{0x4F, 0x4F, 0x75, 0x9F},
-                  PgUp{0x49, 0x49, 0x84, 0x99}, PgDn{0x51, 0x51, 0x76, 0xA1}, Ins{0x52, 0x52, 0x92, 0xA2},
-                  Del{0x53, 0x53, 0x93, 0xA3}, None{0, 0, 0, 0};
+constexpr PcScans Up{PcScanUp, PcScanUp, PcScanCtrlUp, PcScanAltUp},
+                  Down{PcScanDown, PcScanDown, PcScanCtrlDown, PcScanAltDown},
+                  Left{PcScanLeft, PcScanLeft, PcScanCtrlLeft, PcScanAltLeft},
+                  Right{PcScanRight, PcScanRight, PcScanCtrlRight, PcScanAltRight},
+                  Home{PcScanHome, PcScanHome, PcScanCtrlHome, PcScanAltHome},
+                  End{PcScanEnd, PcScanEnd, PcScanCtrlEnd, PcScanAltEnd},
+                  PgUp{PcScanPgUp, PcScanPgUp, PcScanCtrlPgUp, PcScanAltPgUp},
+                  PgDn{PcScanPgDn, PcScanPgDn, PcScanCtrlPgDn, PcScanAltPgDn},
+                  Ins{PcScanIns, PcScanIns, PcScanCtrlIns, PcScanAltIns},
+                  Del{PcScanDel, PcScanDel, PcScanCtrlDel, PcScanAltDel}, None{0, 0, 0, 0};
 
-// F1..F12 (n from 1).
+// F1..F12 (n from 1): F1..F10 and F11, F12 each in runs of their own.
 constexpr PcScans FunctionKey(int n) {
-    if (n <= 10) {
-        return PcScans{static_cast<std::uint8_t>(0x3A + n), static_cast<std::uint8_t>(0x53 + n),
-                       static_cast<std::uint8_t>(0x5D + n), static_cast<std::uint8_t>(0x67 + n)};
-    }
-    return PcScans{static_cast<std::uint8_t>(0x84 + n - 10), static_cast<std::uint8_t>(0x86 + n - 10),
-                   static_cast<std::uint8_t>(0x88 + n - 10), static_cast<std::uint8_t>(0x8A + n - 10)};
+    auto at = [](std::uint8_t first, int k) { return static_cast<std::uint8_t>(first + k); };
+    if (n <= 10) return PcScans{at(PcScanF1, n - 1), at(PcScanShiftF1, n - 1), at(PcScanCtrlF1, n - 1), at(PcScanAltF1, n - 1)};
+    return PcScans{at(PcScanF11, n - 11), at(PcScanShiftF11, n - 11), at(PcScanCtrlF11, n - 11), at(PcScanAltF11, n - 11)};
 }
 
 // Modifier bits as terminals number them: the parameter is 1 + these.
 constexpr int ModShift = 1, ModAlt = 2, ModCtrl = 4, ModMeta = 8;
 constexpr int ModLocks = 64 | 128;  // Caps Lock and Num Lock, reported by some terminals
 
-TermInput Char(std::uint8_t ch) {
-    return TermInput{false, PcKey{ch, 0}};
+TermEvent Char(std::uint8_t ch) {
+    return TermEvent{TermEventKind::Key, PcKey{ch, 0}};
 }
 
 // The key with its modifiers as a PC gives it: Alt before Ctrl before Shift,
 // as the PC keyboard reads them (Meta counts as Alt). Hyper and Super, which a
 // PC lacks, and keys the PC has no code for give nothing.
-int Extended(const PcScans& key, int mods, TermInput* out) {
+int Extended(const PcScans& key, int mods, TermEvent* out) {
     mods &= ~ModLocks;
     if ((mods & ~(ModShift | ModAlt | ModCtrl | ModMeta)) != 0) return 0;
     std::uint8_t scan = (mods & (ModAlt | ModMeta)) != 0 ? key.Alt
@@ -46,7 +49,7 @@ int Extended(const PcScans& key, int mods, TermInput* out) {
                         : (mods & ModShift) != 0         ? key.Shift
                                                          : key.Plain;
     if (scan == 0) return 0;
-    out[0] = TermInput{false, PcKey{0, scan}};
+    out[0] = TermEvent{TermEventKind::Key, PcKey{0, scan}};
     return 1;
 }
 
@@ -106,12 +109,20 @@ void TermKeyDecoder::Reset() {
     pasting_ = false;
 }
 
-int TermKeyDecoder::Feed(std::uint8_t byte, long long nowMs, TermInput out[TermInputsPerByte]) {
+TermEvents TermKeyDecoder::Feed(std::uint8_t byte, long long nowMs) {
     // After the wait has run out the byte starts afresh: the decoder is then
-    // in its ground state, where one byte completes at most one input.
-    int expired = Expire(nowMs, out);
+    // in its ground state, where one byte completes at most one event.
+    TermEvents events;
+    events.Count = ExpireInto(nowMs, events.Event);
     lastByteMs_ = nowMs;
-    return expired + Step(byte, out + expired);
+    events.Count += Step(byte, events.Event + events.Count);
+    return events;
+}
+
+TermEvents TermKeyDecoder::Expire(long long nowMs) {
+    TermEvents events;
+    events.Count = ExpireInto(nowMs, events.Event);
+    return events;
 }
 
 void TermKeyDecoder::StartSequence(State state, bool alt) {
@@ -121,6 +132,8 @@ void TermKeyDecoder::StartSequence(State state, bool alt) {
     inSubParam_ = false;
     odd_ = false;
     alt_ = alt;
+    query_ = false;
+    oddBytes_ = 0;
 }
 
 bool TermKeyDecoder::TakeParameterByte(std::uint8_t byte) {
@@ -141,7 +154,7 @@ bool TermKeyDecoder::TakeParameterByte(std::uint8_t byte) {
     return false;
 }
 
-int TermKeyDecoder::Step(std::uint8_t byte, TermInput* out) {
+int TermKeyDecoder::Step(std::uint8_t byte, TermEvent* out) {
     if (pasting_) return Paste(byte, out);
     switch (state_) {
     case State::Ground:
@@ -155,8 +168,9 @@ int TermKeyDecoder::Step(std::uint8_t byte, TermInput* out) {
             StartSequence(State::Ss3, false);
             return 0;
         }
-        if (byte == 'P') {  // a terminal's status report, come too late to be taken at start
+        if (byte == 'P') {  // a terminal's report
             state_ = State::Dcs;
+            dcsLen_ = 0;
             return 0;
         }
         if (byte == Esc) {  // Esc, or Alt sent as ESC before a key's sequence
@@ -198,7 +212,9 @@ int TermKeyDecoder::Step(std::uint8_t byte, TermInput* out) {
             return FinishCsi(byte, out);
         }
         if ((byte >= 0x3C && byte <= 0x3F) || (byte >= 0x20 && byte <= 0x2F)) {
+            if (byte == '?' && !odd_ && paramAt_ == 0 && params_[0] == 0) query_ = true;
             odd_ = true;
+            ++oddBytes_;
             return 0;
         }
         if (byte == 'M' && paramAt_ == 0 && params_[0] == 0 && !odd_) {
@@ -209,6 +225,13 @@ int TermKeyDecoder::Step(std::uint8_t byte, TermInput* out) {
         }
         if (byte >= 0x40 && byte <= 0x7E) {
             state_ = State::Ground;
+            if (query_ && oddBytes_ == 1 && byte == 'c') {
+                // The device attributes; an Esc typed just before it stays Esc.
+                int count = 0;
+                if (alt_) out[count++] = Char(Esc);
+                out[count++] = TermEvent{TermEventKind::DeviceAttributes, PcKey{0, 0}};
+                return count;
+            }
             return odd_ ? 0 : FinishCsi(byte, out);
         }
         state_ = State::Ground;  // not part of any sequence: the sequence is dropped
@@ -224,12 +247,18 @@ int TermKeyDecoder::Step(std::uint8_t byte, TermInput* out) {
         if (byte >= 0x40 && byte <= 0x7E) return FinishSs3(byte, out);
         return Ground(byte, out);
     case State::Dcs:
-        if (byte == Esc) state_ = State::DcsEsc;
+        if (byte == Esc) {
+            state_ = State::DcsEsc;
+        } else if (dcsLen_ < DcsMax) {
+            dcs_[dcsLen_++] = byte;
+        } else {
+            dcsLen_ = DcsMax + 1;  // too long for a reply: swallowed all the same
+        }
         return 0;
     case State::DcsEsc:
         if (byte == '\\') {
             state_ = State::Ground;
-            return 0;
+            return FinishDcs(out);
         }
         state_ = State::Escape;  // the string broke off: the ESC starts something new
         return Step(byte, out);
@@ -241,6 +270,25 @@ int TermKeyDecoder::Step(std::uint8_t byte, TermInput* out) {
     return 0;
 }
 
+// A status string reply: 1 $ r, then the setting asked for, the cursor
+// style's being Ps SP q; 0 $ r when the terminal does not know the question.
+int TermKeyDecoder::FinishDcs(TermEvent* out) {
+    const std::uint8_t* text = dcs_;
+    int len = dcsLen_;
+    if (len < 3 || len > DcsMax || (text[0] != '0' && text[0] != '1') || text[1] != '$' || text[2] != 'r') return 0;
+    out[0] = TermEvent{TermEventKind::CursorStyle, PcKey{0, 0}, -1};
+    text += 3;
+    len -= 3;
+    if (dcs_[0] != '1' || len < 2 || text[len - 2] != ' ' || text[len - 1] != 'q') return 1;
+    int style = 0;
+    for (int i = 0; i < len - 2; ++i) {
+        if (text[i] < '0' || text[i] > '9' || style > 6) return 1;
+        style = style * 10 + (text[i] - '0');
+    }
+    if (style <= 6) out[0].Style = style;
+    return 1;
+}
+
 int TermKeyDecoder::WaitLimitMs(long long nowMs) const {
     if (!Pending()) return -1;
     int wait = pasting_ ? TermPasteWaitMs : TermEscWaitMs;
@@ -249,7 +297,7 @@ int TermKeyDecoder::WaitLimitMs(long long nowMs) const {
     return left < wait ? static_cast<int>(left) : wait;
 }
 
-int TermKeyDecoder::Expire(long long nowMs, TermInput out[TermInputsPerByte]) {
+int TermKeyDecoder::ExpireInto(long long nowMs, TermEvent* out) {
     if (WaitLimitMs(nowMs) != 0) return 0;
     if (pasting_) {  // its end never came: what follows is typed again
         pasting_ = false;
@@ -263,13 +311,13 @@ int TermKeyDecoder::Expire(long long nowMs, TermInput out[TermInputsPerByte]) {
     return escs;
 }
 
-int TermKeyDecoder::Ground(std::uint8_t byte, TermInput* out) {
+int TermKeyDecoder::Ground(std::uint8_t byte, TermEvent* out) {
     if (byte == Esc) {
         state_ = State::Escape;
         return 0;
     }
     if (byte == CtrlC) {
-        out[0] = TermInput{true, PcKey{CtrlC, 0}};
+        out[0] = TermEvent{TermEventKind::Break, PcKey{CtrlC, 0}};
         return 1;
     }
     if (byte == 0) return 0;
@@ -305,7 +353,7 @@ int TermKeyDecoder::Ground(std::uint8_t byte, TermInput* out) {
     return 0;
 }
 
-int TermKeyDecoder::Utf8(std::uint8_t byte, TermInput* out) {
+int TermKeyDecoder::Utf8(std::uint8_t byte, TermEvent* out) {
     if ((byte & 0xC0) != 0x80) {  // the character broke off: drop it, take the byte afresh
         state_ = State::Ground;
         return Ground(byte, out);
@@ -322,7 +370,7 @@ int TermKeyDecoder::Utf8(std::uint8_t byte, TermInput* out) {
     return 1;
 }
 
-int TermKeyDecoder::Mouse(std::uint8_t byte, TermInput* out) {
+int TermKeyDecoder::Mouse(std::uint8_t byte, TermEvent* out) {
     if (mouseLead_ && (byte & 0xC0) == 0x80) {  // the second byte of a coordinate
         mouseLead_ = false;
         if (mouseLeft_ == 0) state_ = State::Ground;
@@ -340,7 +388,7 @@ int TermKeyDecoder::Mouse(std::uint8_t byte, TermInput* out) {
 
 // Inside a paste: the end sequence is looked for first; an ESC that does not
 // begin it drops what it began, and the bytes after it count as text.
-int TermKeyDecoder::Paste(std::uint8_t byte, TermInput* out) {
+int TermKeyDecoder::Paste(std::uint8_t byte, TermEvent* out) {
     static constexpr char End[] = "\x1b[201~";
     if (byte == static_cast<std::uint8_t>(End[pasteEndAt_])) {
         state_ = State::Ground;  // a character cut off by it is dropped
@@ -364,7 +412,7 @@ int TermKeyDecoder::Paste(std::uint8_t byte, TermInput* out) {
     return n;
 }
 
-int TermKeyDecoder::FinishCsi(std::uint8_t final, TermInput* out) {
+int TermKeyDecoder::FinishCsi(std::uint8_t final, TermEvent* out) {
     int alt = alt_ ? ModAlt : 0;
     if (final == '~' && params_[0] == 200 && paramAt_ == 0 && !alt_) {
         pasting_ = true;
@@ -386,7 +434,7 @@ int TermKeyDecoder::FinishCsi(std::uint8_t final, TermInput* out) {
     }
 }
 
-int TermKeyDecoder::FinishSs3(std::uint8_t final, TermInput* out) {
+int TermKeyDecoder::FinishSs3(std::uint8_t final, TermEvent* out) {
     // ESC O 5 A and ESC O 1 ; 5 A: the modifier is the last parameter.
     int mods = ModsOf(params_[paramAt_ > 0 ? 1 : 0]) | (alt_ ? ModAlt : 0);
     if (final >= 'a' && final <= 'd') return Extended(RxvtArrow(final), ModCtrl | mods, out);  // rxvt's Ctrl

@@ -46,25 +46,34 @@
 constexpr int TermEscWaitMs = 25;
 constexpr int TermPasteWaitMs = 500;
 
-struct TermInput {
-    bool IsBreak;
-    PcKey Key;
+enum class TermEventKind : std::uint8_t { Key, Break, CursorStyle, DeviceAttributes };
+
+struct TermEvent {
+    TermEventKind Kind = TermEventKind::Key;
+    PcKey Key{};     // a key's
+    int Style = -1;  // a cursor-style event's: 0..6, or -1 when the reply gave none
 };
 
-// At most this many inputs come out of one byte (ESC ESC, then Ctrl-C).
-constexpr int TermInputsPerByte = 3;
+// At most this many events come out of one byte (ESC ESC, then Ctrl-C).
+constexpr int TermEventsPerByte = 3;
+
+// The events one byte (or the end of a wait) completed, in order.
+struct TermEvents {
+    int Count = 0;
+    TermEvent Event[TermEventsPerByte];
+};
 
 class TermKeyDecoder {
 public:
     // Without UTF-8 (the locale's character set is another one), bytes from
     // 80h up are dropped.
-    explicit TermKeyDecoder(bool utf8 = true) : utf8_(utf8) {}
+    constexpr explicit TermKeyDecoder(bool utf8 = true) : utf8_(utf8) {}
 
-    // Returns how many inputs the byte completed; they are stored in out.
-    // nowMs: when the byte was read, on a monotonic clock in milliseconds. A
-    // byte read after the wait for what is pending has run out ends that first
-    // (a lone ESC is Esc), as Expire would have.
-    int Feed(std::uint8_t byte, long long nowMs, TermInput out[TermInputsPerByte]);
+    // The events the byte completed. nowMs: when the byte was read, on a
+    // monotonic clock in milliseconds. A byte read after the wait for what is
+    // pending has run out ends that first (a lone ESC is Esc), as Expire would
+    // have.
+    TermEvents Feed(std::uint8_t byte, long long nowMs);
 
     // True while the bytes fed so far may be the start of a longer sequence,
     // and within a paste.
@@ -79,7 +88,7 @@ public:
     // The key wait found no more bytes at nowMs. Once the wait has run out a
     // lone ESC becomes Esc and anything else unfinished is dropped; before
     // that nothing changes.
-    int Expire(long long nowMs, TermInput out[TermInputsPerByte]);
+    TermEvents Expire(long long nowMs);
 
     void Reset();
 
@@ -87,15 +96,17 @@ private:
     enum class State { Ground, Escape, AltEscape, Csi, CsiBracket, Ss3, Dcs, DcsEsc, Utf8, Mouse };
 
     void StartSequence(State state, bool alt);
+    int ExpireInto(long long nowMs, TermEvent* out);
+    int FinishDcs(TermEvent* out);
     // Digits, ';' and ':' of a sequence's parameters; false for any other byte.
     bool TakeParameterByte(std::uint8_t byte);
-    int Step(std::uint8_t byte, TermInput* out);
-    int Ground(std::uint8_t byte, TermInput* out);
-    int FinishCsi(std::uint8_t final, TermInput* out);
-    int FinishSs3(std::uint8_t final, TermInput* out);
-    int Utf8(std::uint8_t byte, TermInput* out);
-    int Mouse(std::uint8_t byte, TermInput* out);
-    int Paste(std::uint8_t byte, TermInput* out);
+    int Step(std::uint8_t byte, TermEvent* out);
+    int Ground(std::uint8_t byte, TermEvent* out);
+    int FinishCsi(std::uint8_t final, TermEvent* out);
+    int FinishSs3(std::uint8_t final, TermEvent* out);
+    int Utf8(std::uint8_t byte, TermEvent* out);
+    int Mouse(std::uint8_t byte, TermEvent* out);
+    int Paste(std::uint8_t byte, TermEvent* out);
 
     bool utf8_;
     State state_ = State::Ground;
@@ -109,6 +120,13 @@ private:
     bool inSubParam_ = false;
     bool odd_ = false;
     bool alt_ = false;
+    // The sequence began with '?' and has no other odd byte: a reply.
+    bool query_ = false;
+    int oddBytes_ = 0;
+    // A device control string's text so far (longer ones are no reply).
+    static constexpr int DcsMax = 40;
+    std::uint8_t dcs_[DcsMax] = {};
+    int dcsLen_ = 0;
     // UTF-8: the character so far, continuation bytes still due, and the
     // smallest value a sequence of this length may encode.
     char32_t codePoint_ = 0;

@@ -38,7 +38,7 @@ void WriteAll(const char* bytes, std::size_t length) {
 
 void TermPrepareRawCursor(const char* move) {
     int slot = rawCursorSlot.load(std::memory_order_relaxed) == 0 ? 1 : 0;
-    rawCursorLen[slot] = TermExpand(move, rawCursor[slot], sizeof rawCursor[slot]);
+    rawCursorLen[slot] = TermStripPadding(move, rawCursor[slot], sizeof rawCursor[slot]);
     rawCursorSlot.store(slot, std::memory_order_release);
 }
 
@@ -46,7 +46,7 @@ void TermPrepareRawRestore(const char* cursorStyleReset) {
     int slot = rawSlot.load(std::memory_order_relaxed) == 0 ? 1 : 0;
     std::size_t length = 0;
     for (const char* part : {TermCapString("sgr0"), TermCapString("op"), TermCapString("cnorm"), cursorStyleReset}) {
-        length += TermExpand(part, rawRestore[slot] + length, sizeof rawRestore[slot] - length);
+        length += TermStripPadding(part, rawRestore[slot] + length, sizeof rawRestore[slot] - length);
     }
     rawRestoreLen[slot] = length;
     rawSlot.store(slot, std::memory_order_release);

@@ -26,5 +26,6 @@ void TermPrepareRawRestore(const char* cursorStyleReset);
 void TermPrepareRawCursor(const char* move);
 
 // Async-signal-safe: puts the terminal back with plain writes, once, when a
-// restore has been prepared and the terminal is not back already.
+// restore has been prepared and the terminal is not back already. Only
+// TerminalRestore calls it, from a handler or before the terminal started.
 void TermSendRawRestore();

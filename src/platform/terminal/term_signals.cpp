@@ -8,17 +8,18 @@
 
 #include "platform/process/break.h"
 #include "platform/process/terminate.h"
+#include "platform/terminal/terminal.h"
 
 volatile std::sig_atomic_t TermResizePending = 0;
 volatile std::sig_atomic_t TermSuspendPending = 0;
 volatile std::sig_atomic_t TermContinued = 0;
-volatile std::sig_atomic_t TermStopSignal = 0;
+volatile std::sig_atomic_t TermEndSignal = 0;
 volatile std::sig_atomic_t TermWaiting = 0;
+volatile std::sig_atomic_t TermInHandler = 0;
 
 namespace {
 
 int wakePipe[2] = {-1, -1};
-TermRawRestore rawRestore = nullptr;
 
 void Wake() {
     int saved = errno;
@@ -49,9 +50,9 @@ void OnContinue(int) {
     Wake();
 }
 
-void OnStop(int sig) {
+void OnEnd(int sig) {
     if (TermWaiting != 0) {
-        TermStopSignal = sig;
+        TermEndSignal = sig;
         Wake();
         return;
     }
@@ -60,13 +61,15 @@ void OnStop(int sig) {
     // but the prepared restore, the signal-safe exit hooks (a copy's target
     // removed) and _exit: no other exit hooks, no atexit handlers.
     SysRunSignalSafeExitHooks();
-    if (rawRestore != nullptr) rawRestore();
-    _exit(TermStopExitCode(sig));
+    TermInHandler = 1;
+    TerminalRestore();
+    _exit(TermEndExitCode(sig));
 }
 
 void OnFatal(int sig) {
     SysRunSignalSafeExitHooks();
-    if (rawRestore != nullptr) rawRestore();
+    TermInHandler = 1;
+    TerminalRestore();
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -81,8 +84,7 @@ void Install(int sig, void (*handler)(int)) {
 
 }  // namespace
 
-bool TermSignalsInstall(TermRawRestore restore) {
-    rawRestore = restore;
+bool TermSignalsInstall() {
     if (wakePipe[0] >= 0) return true;
     if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
         wakePipe[0] = wakePipe[1] = -1;
@@ -90,10 +92,10 @@ bool TermSignalsInstall(TermRawRestore restore) {
     }
     Install(SIGINT, OnInterrupt);
     Install(SIGWINCH, OnResize);
-    Install(SIGTSTP, OnSuspend);  // before curses starts, so it keeps its own stop handling out
+    Install(SIGTSTP, OnSuspend);
     Install(SIGCONT, OnContinue);
-    Install(SIGTERM, OnStop);
-    Install(SIGHUP, OnStop);
+    Install(SIGTERM, OnEnd);
+    Install(SIGHUP, OnEnd);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU, SIGUSR1, SIGUSR2,
                     SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGPIPE}) {
         Install(sig, OnFatal);

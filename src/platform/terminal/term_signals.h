@@ -28,12 +28,11 @@
 
 #include <csignal>
 
-// Put back the terminal from inside a handler: only async-signal-safe calls.
-using TermRawRestore = void (*)();
-
-// Installs the handlers (once; later calls only change the restore routine).
-// Returns false when the wake-up pipe cannot be made.
-bool TermSignalsInstall(TermRawRestore restore);
+// Installs the handlers (once). Returns false when the wake-up pipe cannot be
+// made. A handler that ends the process puts the terminal back through
+// TerminalRestore, with TermInHandler set so that it does only what is
+// async-signal-safe.
+bool TermSignalsInstall();
 
 // Ctrl-Z typed: a stop, as SIGTSTP would ask for one.
 void TermRequestSuspend();
@@ -47,12 +46,16 @@ extern volatile std::sig_atomic_t TermResizePending;
 extern volatile std::sig_atomic_t TermSuspendPending;
 // Set by SIGCONT: the terminal may have been used by others meanwhile.
 extern volatile std::sig_atomic_t TermContinued;
-// SIGTERM or SIGHUP waiting for the key wait to act on it, else 0.
-extern volatile std::sig_atomic_t TermStopSignal;
-// Set by the key wait around its blocking poll: a stop signal then only wakes it.
+// SIGTERM or SIGHUP (a signal that ends the program) waiting for the key
+// wait to act on it, else 0.
+extern volatile std::sig_atomic_t TermEndSignal;
+// Set by the key wait around its blocking poll: an end signal then only wakes it.
 extern volatile std::sig_atomic_t TermWaiting;
 
+// Set by a handler that ends the process, before it restores the terminal.
+extern volatile std::sig_atomic_t TermInHandler;
+
 // Exit code for a program ended by signal sig.
-constexpr int TermStopExitCode(int sig) {
+constexpr int TermEndExitCode(int sig) {
     return 128 + sig;
 }

@@ -1,31 +1,33 @@
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "platform/terminal/term_backend.h"
-#include "platform/terminal/term_cursor_style.h"
 #include "platform/terminal/term_signals.h"
 
-// Asks the terminal for its cursor style and waits (at most
-// TermCursorStyleWaitMs) for the device attributes reply that closes the
-// answers. What the user typed meanwhile goes to the key decoder in order. A
-// stop signal ends the wait early; the key wait acts on it. Returns the style,
-// or -1 when the terminal reported none.
+namespace {
+
+// The terminal is asked for its cursor style (DECRQSS " q") and then for its
+// device attributes (DA1), which every terminal answers: once that answer is
+// in, a terminal that said nothing about the style cannot report it.
+constexpr char Questions[] = "\x1bP$q q\x1b\\\x1b[c";
+// How long the start waits for the attributes, in total.
+constexpr int WaitMs = 200;
+
+}  // namespace
+
+// Asks the terminal for its cursor style and waits (at most WaitMs) for the
+// device attributes event that closes the answers. What the user typed
+// meanwhile is decoded and queued in order, as at any other time. An end
+// signal ends the wait early; the key wait acts on it. Returns the style, or
+// -1 when the terminal reported none.
 int Terminal::ReadCursorStyle() {
     // Written as it is: not a capability string with padding to work out.
-    if (write(STDOUT_FILENO, TermCursorStyleQuery, sizeof TermCursorStyleQuery - 1) < 0) return -1;
-    TermCursorStyleFilter filter;
-    std::uint8_t typed[TermCursorStyleFilter::MaxOut];
-    long long deadline = TermNowMs() + TermCursorStyleWaitMs;
-    for (long long now = TermNowMs(); !filter.Fenced() && now < deadline && TermStopSignal == 0; now = TermNowMs()) {
-        if (!PollInput(static_cast<int>(deadline - now))) continue;
-        std::uint8_t bytes[64];
-        ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) break;  // the key wait finds out what became of the terminal
-        now = TermNowMs();
-        for (ssize_t i = 0; i < n; ++i) FeedDecoder(typed, filter.Feed(bytes[i], typed), now);
+    if (write(STDOUT_FILENO, Questions, sizeof Questions - 1) < 0) return -1;
+    keyboard_.ForgetReplies();
+    long long deadline = TermNowMs() + WaitMs;
+    for (long long now = TermNowMs(); !keyboard_.AttributesCame() && now < deadline && TermEndSignal == 0;
+         now = TermNowMs()) {
+        if (!TermKeyboard::Poll(static_cast<int>(deadline - now))) continue;
+        if (keyboard_.Read(TermNowMs()) < 0) break;  // the key wait finds out what became of the terminal
     }
-    FeedDecoder(typed, filter.Finish(typed), TermNowMs());
-    return filter.Style();
+    return keyboard_.ReportedStyle();
 }

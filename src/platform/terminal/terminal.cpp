@@ -1,10 +1,9 @@
 #include "platform/terminal/terminal.h"
 
-#include <curses.h>
-#include <fcntl.h>
 #include <langinfo.h>
 #include <signal.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -17,6 +16,7 @@
 #include "platform/process/terminate.h"
 #include "platform/terminal/term_backend.h"
 #include "platform/terminal/term_caps.h"
+#include "platform/terminal/term_raw_restore.h"
 #include "platform/terminal/term_signals.h"
 
 namespace {
@@ -37,8 +37,16 @@ void AppendCap(char* out, std::size_t size, const char* value) {
     if (value != nullptr && used + std::strlen(value) < size) std::strcpy(out + used, value);
 }
 
-Terminal terminal;
-TerminalRefusal refusal = TerminalRefusal::None;
+// A cursor style capability with its parameter.
+void CopyStyle(char* out, std::size_t size, const char* style, int value) {
+    char bytes[32];
+    std::size_t length = TermParam(style, value, 0, bytes, sizeof bytes - 1);
+    bytes[length] = '\0';
+    CopyCap(out, size, bytes);
+}
+
+// Constant-initialized: the frames inside cost no memory until they are drawn on.
+constinit Terminal terminal;
 
 // The window title is saved on the terminal's own stack and put back from it
 // (XTWINOPS 22 and 23, the title alone), and set with OSC 2.
@@ -48,7 +56,7 @@ constexpr const char* RestoreTitle = "\x1b[23;2t";
 // Terminals known to keep a stack of titles: those whose description says
 // they take xterm's title sequences, and those of these families.
 bool KeepsTitles() {
-    if (tigetflag("XT") > 0) return true;
+    if (TermCapFlag("XT")) return true;
     const char* type = std::getenv("TERM");
     if (type == nullptr) return false;
     for (const char* family : {"xterm", "rxvt", "alacritty", "kitty", "foot"}) {
@@ -57,71 +65,71 @@ bool KeepsTitles() {
     return false;
 }
 
-void RestoreAtExit() {
-    TerminalRestore();
-}
-
 }  // namespace
 
-ConsoleBackend* Terminal::Start() {
-    if (started_) return this;
-    refusal = TerminalRefusal::NoTerminal;
-    if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) return nullptr;
+long long TermNowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool Terminal::Active() const {
+    return started_ && !suspended_ && TermRestored == 0;
+}
+
+// The program's own modes: bytes as typed, Ctrl-C and Ctrl-Z as bytes, no
+// echo, carriage returns as they come.
+void Terminal::SetRawModes() const {
+    termios raw = TermUserModes;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL);
+    raw.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+}
+
+TerminalStarted Terminal::Start() {
+    if (started_) return TerminalStarted{this, TerminalRefusal::None};
+    if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) return TerminalStarted{nullptr, TerminalRefusal::NoTerminal};
     // Checked before anything is sent or changed, so a refused terminal is
     // left exactly as it was.
     switch (TermCheckType()) {
     case TermTypeFit::Usable: break;
-    case TermTypeFit::Unknown: refusal = TerminalRefusal::UnknownType; return nullptr;
-    case TermTypeFit::NoCursorAddressing: refusal = TerminalRefusal::NoCursorAddressing; return nullptr;
+    case TermTypeFit::Unknown: return TerminalStarted{nullptr, TerminalRefusal::UnknownType};
+    case TermTypeFit::NoCursorAddressing: return TerminalStarted{nullptr, TerminalRefusal::NoCursorAddressing};
     }
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");  // numbers keep their decimal point whatever the user's language
-    utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    decoder_ = TermKeyDecoder(utf8_);
-    if (tcgetattr(STDIN_FILENO, &TermUserModes) != 0) return nullptr;
-    // Before curses starts, so it leaves these signals to us.
-    if (!TermSignalsInstall(TermSendRawRestore)) return nullptr;
-    if (newterm(nullptr, stdout, stdin) == nullptr) {
-        refusal = TerminalRefusal::UnknownType;
-        return nullptr;
-    }
-    TermKeepNormalScreen();
-    writer_.Start();
-    nullFd_ = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    raw();
-    noecho();
-    nonl();
-    typeahead(-1);  // an update is never left half done for keys typed meanwhile
-
-    int colours = has_colors() ? tigetnum("colors") : 0;
-    colourMode_ = TermChooseColourMode(colours, std::getenv("NO_COLOR"));
-    if (colourMode_ != TermColourMode::Mono) {
-        start_color();
-        // Every cell has colours of its own; with the terminal's default
-        // colours known to curses it also leaves the bottom row alone when it
-        // ends, instead of clearing it in those colours.
-        use_default_colors();
-    }
-    VideoSetMode(colourMode_ == TermColourMode::Mono ? MonoVideoMode : ColourVideoMode);
+    bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    keyboard_.Start(utf8);
+    if (tcgetattr(STDIN_FILENO, &TermUserModes) != 0) return TerminalStarted{nullptr, TerminalRefusal::NoTerminal};
+    if (!TermSignalsInstall()) return TerminalStarted{nullptr, TerminalRefusal::NoTerminal};
+    screen_.Start(utf8, std::getenv("NO_COLOR"));
+    SetRawModes();
+    TermSend(TermCapString("civis"));
+    VideoSetMode(screen_.Colours() == TermColourMode::Mono ? MonoVideoMode : ColourVideoMode);
 
     titleAllowed_ = KeepsTitles();
+    bool titleAllowed = titleAllowed_;
+    screen_.AllowTitle(titleAllowed);
     const char* style = TermCapString("Ss");
     // The terminal is raw from here on: a signal while the cursor style is
     // asked for must already find a restore (with the default style).
-    if (style != nullptr) CopyCap(styleReset_, sizeof styleReset_, tparm(style, DefaultCursorStyle));
+    if (style != nullptr) CopyStyle(styleReset_, sizeof styleReset_, style, DefaultCursorStyle);
     AppendCap(styleReset_, sizeof styleReset_, TermCapString("BD"));
     // The user's title is saved before the restore that puts it back exists.
-    if (titleAllowed_) {
+    if (titleAllowed) {
         TermSend(SaveTitle);
         AppendCap(styleReset_, sizeof styleReset_, RestoreTitle);
     }
     TermPrepareRawRestore(styleReset_);
     if (style != nullptr) {
         int userStyle = ReadCursorStyle();
-        CopyCap(styleSet_, sizeof styleSet_, tparm(style, SteadyUnderline));
-        CopyCap(styleReset_, sizeof styleReset_, tparm(style, userStyle >= 0 ? userStyle : DefaultCursorStyle));
+        CopyStyle(styleSet_, sizeof styleSet_, style, SteadyUnderline);
+        CopyStyle(styleReset_, sizeof styleReset_, style, userStyle >= 0 ? userStyle : DefaultCursorStyle);
         AppendCap(styleReset_, sizeof styleReset_, TermCapString("BD"));
-        if (titleAllowed_) AppendCap(styleReset_, sizeof styleReset_, RestoreTitle);
+        if (titleAllowed) AppendCap(styleReset_, sizeof styleReset_, RestoreTitle);
         TermPrepareRawRestore(styleReset_);
     }
     // Bracketed paste, where the terminal offers it: pasted text then comes
@@ -130,32 +138,22 @@ ConsoleBackend* Terminal::Start() {
     TermSend(styleSet_);
 
     started_ = true;
-    refusal = TerminalRefusal::None;
     SysAddExitHook(TerminalRestore);
-    std::atexit(RestoreAtExit);  // also when the program simply returns from main
-    Resize(false);                // the console draws its first screen itself
-    return this;
+    std::atexit(TerminalRestore);  // also when the program simply returns from main
+    TermResizePending = 0;
+    screen_.Resize(nullptr);  // the console draws its first screen itself
+    return TerminalStarted{this, TerminalRefusal::None};
 }
 
 void Terminal::Restore() {
     if (!started_ || TermRestored != 0) return;
     if (!suspended_) {
-        if (tooSmall_) {  // not the size notice: what of the last screen fits (curses clips the rest)
-            tooSmall_ = false;
-            werase(stdscr);
-            shownValid_ = false;
-        }
-        Draw(true);  // the last screen stays on the terminal
-        SettleForCurses();
-        endwin();
+        if (frame_ != nullptr) screen_.DrawLast(*frame_);  // the last screen stays on the terminal
         // After Esc the cursor stays on the cleared screen; any other end
         // (Ctrl-Break, a signal, an error) leaves the screen as it was, and
         // the shell goes on below it.
-        if (orderlyEnd_) {
-            PutCursorWhereConsoleHasIt();
-        } else {
-            PutCursorBelowScreen();
-        }
+        ConFrame none{VideoMemory, ConCursorState{1, 1, false, 0x20, 0}};
+        screen_.HandBack(frame_ != nullptr ? *frame_ : none, !orderlyEnd_, styleReset_);
     }
     TermRestored = 1;
     tcsetattr(STDIN_FILENO, TCSADRAIN, &TermUserModes);
@@ -164,20 +162,14 @@ void Terminal::Restore() {
 // The user's terminal back for a while, the screen left as it is: its modes,
 // the normal cursor in the user's style, and the default action for Ctrl-Z,
 // which stops a child program and dosfm together as one job. The cursor goes
-// where the console has it for a child, which writes on from there, and stays
-// on the bottom row, where curses leaves it, for the shell's word on a stop.
-void Terminal::LendTerminal(bool cursorWhereConsoleHasIt) {
-    Draw(true);
-    if (cursorWhereConsoleHasIt) EraseStatus();  // a child writes on a screen of its own
-    SettleForCurses();
-    def_prog_mode();
-    endwin();
-    if (cursorWhereConsoleHasIt) {
-        PutCursorWhereConsoleHasIt();
-    } else {
-        TermSend(TermCapString("cnorm"));
-        TermSend(styleReset_);
-    }
+// where the console has it for a child, which writes on from there, and to
+// the bottom row for the shell's word on a stop.
+void Terminal::Lend(bool toChild) {
+    ConFrame none{VideoMemory, ConCursorState{1, 1, false, 0x20, 0}};
+    const ConFrame& frame = frame_ != nullptr ? *frame_ : none;
+    screen_.Draw(frame, true, TermNowMs());
+    if (toChild) screen_.EraseStatus(frame);  // a child writes on a screen of its own
+    screen_.HandBack(frame, !toChild, styleReset_);
     tcsetattr(STDIN_FILENO, TCSADRAIN, &TermUserModes);
     struct sigaction stop {};
     stop.sa_handler = SIG_DFL;
@@ -185,36 +177,41 @@ void Terminal::LendTerminal(bool cursorWhereConsoleHasIt) {
     sigaction(SIGTSTP, &stop, &ownStop_);
     // Whoever has the terminal now keeps its cursor should a signal end dosfm.
     TermPrepareRawCursor(nullptr);
-    rawCursorRows_ = -1;
+    screen_.ForgetSignalCursor();
     suspended_ = true;
 }
 
 // dosfm's terminal again: its modes and cursor style, and the whole screen
 // drawn anew at the size the terminal has now.
-void Terminal::TakeTerminalBack(bool afterChild) {
+void Terminal::TakeBack(bool afterChild) {
     suspended_ = false;
     sigaction(SIGTSTP, &ownStop_, nullptr);
-    reset_prog_mode();
+    SetRawModes();
     if (afterChild) TermBackToNormalScreen();
     TermSend(styleSet_);
     // The title was put back with the terminal: saved again, and set anew.
     if (titleAllowed_) TermSend(SaveTitle);
-    titleDirty_ = title_[0] != '\0';
+    screen_.TitleAgain();
     TermContinued = 0;  // the screen is drawn again here
     TermDrainWake();
-    decoder_.Reset();
-    Resize(true);
+    keyboard_.Reset();
+    Redraw();
+}
+
+void Terminal::Redraw() {
+    TermResizePending = 0;
+    screen_.Resize(frame_);
 }
 
 void Terminal::HandToChild() {
     if (!Active()) return;
-    LendTerminal(true);
+    Lend(true);
 }
 
 void Terminal::TakeBackFromChild() {
     if (!suspended_ || TermRestored != 0) return;
     BreakRequested = 0;  // a Ctrl-C meant for the child
-    TakeTerminalBack(true);
+    TakeBack(true);
 }
 
 // Ctrl-Z or SIGTSTP. The whole process group stops, as Ctrl-Z would stop it
@@ -224,9 +221,9 @@ void Terminal::TakeBackFromChild() {
 void Terminal::StopAsJob() {
     TermSuspendPending = 0;
     if (!Active()) return;
-    LendTerminal(false);
+    Lend(false);
     kill(0, SIGTSTP);
-    TakeTerminalBack(false);
+    TakeBack(false);
 }
 
 // After a stop that could not be caught (SIGSTOP), or a SIGCONT from outside:
@@ -234,35 +231,39 @@ void Terminal::StopAsJob() {
 void Terminal::ResumeAfterContinue() {
     TermContinued = 0;
     if (!Active()) return;
-    reset_prog_mode();
+    SetRawModes();
     TermSend(styleSet_);
-    Resize(true);
+    Redraw();
 }
 
 void Terminal::ShowWhere(std::string_view title, std::string_view status) {
-    auto keep = [](std::string_view text, char* out, std::size_t size) {
-        std::size_t length = text.size() < size ? text.size() : size - 1;
-        bool same = std::strlen(out) == length && text.compare(0, length, out) == 0;
-        text.copy(out, length);
-        out[length] = '\0';
-        return !same;
-    };
-    if (keep(title, title_, sizeof title_) && titleAllowed_) titleDirty_ = true;
-    if (keep(status, status_, sizeof status_)) statusDirty_ = true;
+    screen_.SetWhere(title, status);
 }
 
-ConsoleBackend* TerminalStart() {
+void Terminal::Present(bool force, const ConFrame& frame) {
+    frame_ = &frame;
+    ActOnSignals();
+    PumpInput(force);
+    if (keyboard_.Pending()) NoteInputChange();  // so a lone Esc's wait is looked at
+    if (Active()) screen_.Draw(frame, force, TermNowMs());
+}
+
+void Terminal::Bell() {
+    if (Active()) screen_.Bell();
+}
+
+TerminalStarted TerminalStart() {
     return terminal.Start();
 }
 
 void TerminalRestore() {
+    if (TermInHandler != 0 || !terminal.Started()) {
+        TermSendRawRestore();
+        return;
+    }
     terminal.Restore();
 }
 
 void TerminalEndOrderly() {
     terminal.EndOrderly();
-}
-
-TerminalRefusal TerminalStartRefusal() {
-    return refusal;
 }

@@ -85,7 +85,7 @@ void ChangeCells(std::mt19937& random) {
 
 int main(int argc, char** argv) {
     std::mt19937 random(argc > 1 ? static_cast<unsigned>(std::atoi(argv[1])) : 1u);
-    ConInit();
+    ConInitWith(TerminalStart().Backend);
     do {
         ChangeCells(random);
         ConFlush();

@@ -3,7 +3,7 @@
 // answer the first question, wait for the listing, select an entry by its
 // DOS name, read the prompt window, wait for a question or a held message.
 //
-//   ASSERT_TRUE(ListDrive(pty, "D:\\", "A.TXT")) << pty.Describe();
+//   ASSERT_TRUE(ListPath(pty, "D:\\", "A.TXT")) << pty.Describe();
 //   ASSERT_TRUE(SelectEntry(pty, "LONGFI~1.TXT")) << pty.Describe();
 //   pty.Send("2");
 //   ASSERT_TRUE(WaitForQuestion(pty, "Rename D:\\LONGFI~1.TXT to: "));

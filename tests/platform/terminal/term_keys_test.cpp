@@ -11,12 +11,15 @@
 
 namespace {
 
-// One decoded input as text, so a table can say what it expects:
+// One decoded event as text, so a table can say what it expects:
 // "c:0D" a character, "p:61" a pasted one, "x:48" an extended key, "break"
-// Ctrl-C.
-std::string Show(const TermInput& input) {
+// Ctrl-C, "style:2" a cursor style reply ("style:-1" one without a style),
+// "attributes" the device attributes.
+std::string Show(const TermEvent& input) {
     char text[16];
-    if (input.IsBreak) return "break";
+    if (input.Kind == TermEventKind::Break) return "break";
+    if (input.Kind == TermEventKind::DeviceAttributes) return "attributes";
+    if (input.Kind == TermEventKind::CursorStyle) return "style:" + std::to_string(input.Style);
     if (input.Key.Ch == 0) {
         std::snprintf(text, sizeof text, "x:%02X", input.Key.Scan);
     } else {
@@ -29,15 +32,11 @@ std::string Show(const TermInput& input) {
 std::vector<std::string> Decode(const std::string& bytes, bool expire = true, bool utf8 = true) {
     TermKeyDecoder decoder(utf8);
     std::vector<std::string> out;
-    TermInput inputs[TermInputsPerByte];
-    for (char c : bytes) {
-        int n = decoder.Feed(static_cast<std::uint8_t>(c), 0, inputs);
-        for (int i = 0; i < n; ++i) out.push_back(Show(inputs[i]));
-    }
-    if (expire) {
-        int n = decoder.Expire(TermEscWaitMs, inputs);
-        for (int i = 0; i < n; ++i) out.push_back(Show(inputs[i]));
-    }
+    auto take = [&out](const TermEvents& events) {
+        for (int i = 0; i < events.Count; ++i) out.push_back(Show(events.Event[i]));
+    };
+    for (char c : bytes) take(decoder.Feed(static_cast<std::uint8_t>(c), 0));
+    if (expire) take(decoder.Expire(TermEscWaitMs));
     return out;
 }
 
@@ -56,18 +55,14 @@ struct TimedCase {
 // lets whatever waits run out at that time.
 Keys DecodeTimed(const TimedReads& reads, long long expireAt = -1) {
     TermKeyDecoder decoder;
-    TermInput inputs[TermInputsPerByte];
     Keys out;
+    auto take = [&out](const TermEvents& events) {
+        for (int i = 0; i < events.Count; ++i) out.push_back(Show(events.Event[i]));
+    };
     for (const auto& [bytes, at] : reads) {
-        for (char byte : bytes) {
-            int n = decoder.Feed(static_cast<std::uint8_t>(byte), at, inputs);
-            for (int i = 0; i < n; ++i) out.push_back(Show(inputs[i]));
-        }
+        for (char byte : bytes) take(decoder.Feed(static_cast<std::uint8_t>(byte), at));
     }
-    if (expireAt >= 0) {
-        int n = decoder.Expire(expireAt, inputs);
-        for (int i = 0; i < n; ++i) out.push_back(Show(inputs[i]));
-    }
+    if (expireAt >= 0) take(decoder.Expire(expireAt));
     return out;
 }
 
@@ -113,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Linux console F1 and F5", "\x1b[[A\x1b[[E", {"x:3B", "x:3F"}},
         Case{"keypad application mode", "\x1bOM\x1bOp\x1bOy\x1bOk", {"c:0D", "c:30", "c:39", "c:2B"}},
         Case{"unknown sequences are swallowed whole",
-             "\x1b[99~a\x1b[Zb\x1b[?1;2cc\x1b[<0;3;4Md\x1bO5Ee", {"c:61", "c:62", "c:63", "c:64", "c:65"}},
+             "\x1b[99~a\x1b[Zb\x1b[?1;2hc\x1b[<0;3;4Md\x1bO5Ee", {"c:61", "c:62", "c:63", "c:64", "c:65"}},
         Case{"Alt with a printable character is swallowed", "\x1bx\x1b \x1b~q", {"c:71"}},
         Case{"Esc then Ctrl-C is Esc and the break", "\x1b\x03", {"c:1B", "break"}},
         Case{"Esc then another control byte is Esc and that key", "\x1b\x01\x1b\x1a", {"c:1B", "c:01", "c:1B", "c:1A"}},
@@ -134,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
              {"c:78", "c:79", "c:7A"}},
         Case{"Alt with a UTF-8 character keeps it", "\x1b\xC3\xA9", {"c:82"}},
         // A cursor style reply that came after the start stopped waiting.
-        Case{"a status string is swallowed whole", "a\x1bP1$r6 q\x1b\\b\x1bP0$r\x1b\\c", {"c:61", "c:62", "c:63"}},
+        Case{"a status string is swallowed whole", "a\x1bP1$r6 q\x1b\\b\x1bP0$r\x1b\\c",
+             {"c:61", "style:6", "c:62", "style:-1", "c:63"}},
         Case{"a status string broken by ESC: the ESC starts anew", "\x1bP1$r\x1b[Ax", {"x:48", "c:78"}},
         Case{"a cut-off status string is dropped", "\x1bP1$r6", {}},
         // A press at column 24, row 5 and its release, then a key: the
@@ -207,12 +203,11 @@ TEST(TermKeys, APasteEndsWhenItsEndDoesNotCome) {
     };
     for (const TimedCase& c : cases) EXPECT_EQ(DecodeTimed(c.Reads), c.Expected) << c.Name;
     TermKeyDecoder decoder;
-    TermInput inputs[TermInputsPerByte];
-    for (char byte : std::string("\x1b[200~a")) decoder.Feed(static_cast<std::uint8_t>(byte), 0, inputs);
+    for (char byte : std::string("\x1b[200~a")) decoder.Feed(static_cast<std::uint8_t>(byte), 0);
     EXPECT_EQ(decoder.WaitLimitMs(TermEscWaitMs), TermPasteWaitMs - TermEscWaitMs);
-    EXPECT_EQ(decoder.Expire(TermPasteWaitMs - 1, inputs), 0);
+    EXPECT_EQ(decoder.Expire(TermPasteWaitMs - 1).Count, 0);
     EXPECT_TRUE(decoder.Pending());
-    EXPECT_EQ(decoder.Expire(TermPasteWaitMs, inputs), 0);
+    EXPECT_EQ(decoder.Expire(TermPasteWaitMs).Count, 0);
     EXPECT_FALSE(decoder.Pending());
 }
 
@@ -230,54 +225,57 @@ TEST(TermKeys, AModifiedKeySplitOverTwoReads) {
 
 TEST(TermKeys, EscWaitsForTheNextByte) {
     TermKeyDecoder decoder;
-    TermInput inputs[TermInputsPerByte];
-    EXPECT_EQ(decoder.Feed(0x1B, 0, inputs), 0);
+    EXPECT_EQ(decoder.Feed(0x1B, 0).Count, 0);
     EXPECT_TRUE(decoder.Pending());
-    EXPECT_EQ(decoder.Feed('[', 0, inputs), 0);
+    EXPECT_EQ(decoder.Feed('[', 0).Count, 0);
     EXPECT_TRUE(decoder.Pending());
-    ASSERT_EQ(decoder.Feed('A', 0, inputs), 1);
+    TermEvents up = decoder.Feed('A', 0);
+    ASSERT_EQ(up.Count, 1);
     EXPECT_FALSE(decoder.Pending());
-    EXPECT_EQ(Show(inputs[0]), "x:48");
-    EXPECT_EQ(decoder.Expire(TermEscWaitMs, inputs), 0);
+    EXPECT_EQ(Show(up.Event[0]), "x:48");
+    EXPECT_EQ(decoder.Expire(TermEscWaitMs).Count, 0);
 }
 
 // The times are given, not measured: a lone Esc must be the Esc key 25 ms
 // after it came, not only after a long timeout.
 TEST(TermKeys, ALoneEscIsTheEscKey25MsAfterItsByte) {
     TermKeyDecoder decoder;
-    TermInput inputs[TermInputsPerByte];
+    TermEvents events;
     EXPECT_EQ(decoder.WaitLimitMs(1000), -1) << "nothing pending: the key wait has no limit";
-    EXPECT_EQ(decoder.Feed(0x1B, 1000, inputs), 0);
+    EXPECT_EQ(decoder.Feed(0x1B, 1000).Count, 0);
     EXPECT_EQ(decoder.WaitLimitMs(1000), 25);
     EXPECT_EQ(decoder.WaitLimitMs(1010), 15);
-    EXPECT_EQ(decoder.Expire(1024, inputs), 0) << "more bytes of a sequence may still come";
+    EXPECT_EQ(decoder.Expire(1024).Count, 0) << "more bytes of a sequence may still come";
     EXPECT_TRUE(decoder.Pending());
     EXPECT_EQ(decoder.WaitLimitMs(1025), 0);
-    ASSERT_EQ(decoder.Expire(1025, inputs), 1);
-    EXPECT_EQ(Show(inputs[0]), "c:1B");
+    events = decoder.Expire(1025);
+    ASSERT_EQ(events.Count, 1);
+    EXPECT_EQ(Show(events.Event[0]), "c:1B");
     EXPECT_FALSE(decoder.Pending());
     EXPECT_EQ(decoder.WaitLimitMs(1025), -1);
 
     // Found late (the program was busy): the wait has run out, not gone negative.
-    EXPECT_EQ(decoder.Feed(0x1B, 2000, inputs), 0);
+    EXPECT_EQ(decoder.Feed(0x1B, 2000).Count, 0);
     EXPECT_EQ(decoder.WaitLimitMs(9000), 0);
-    ASSERT_EQ(decoder.Expire(9000, inputs), 1);
-    EXPECT_EQ(Show(inputs[0]), "c:1B");
+    events = decoder.Expire(9000);
+    ASSERT_EQ(events.Count, 1);
+    EXPECT_EQ(Show(events.Event[0]), "c:1B");
 }
 
 TEST(TermKeys, EachByteOfASequenceStartsTheWaitAgain) {
     TermKeyDecoder decoder;
-    TermInput inputs[TermInputsPerByte];
-    decoder.Feed(0x1B, 0, inputs);
-    decoder.Feed('[', 20, inputs);
+    TermEvents events;
+    decoder.Feed(0x1B, 0);
+    decoder.Feed('[', 20);
     EXPECT_EQ(decoder.WaitLimitMs(20), 25);
-    EXPECT_EQ(decoder.Expire(40, inputs), 0);
-    ASSERT_EQ(decoder.Feed('B', 40, inputs), 1);
-    EXPECT_EQ(Show(inputs[0]), "x:50");
+    EXPECT_EQ(decoder.Expire(40).Count, 0);
+    events = decoder.Feed('B', 40);
+    ASSERT_EQ(events.Count, 1);
+    EXPECT_EQ(Show(events.Event[0]), "x:50");
 
-    decoder.Feed(0x1B, 100, inputs);
-    decoder.Feed('[', 110, inputs);
-    EXPECT_EQ(decoder.Expire(135, inputs), 0) << "a cut-off sequence gives no key";
+    decoder.Feed(0x1B, 100);
+    decoder.Feed('[', 110);
+    EXPECT_EQ(decoder.Expire(135).Count, 0) << "a cut-off sequence gives no key";
     EXPECT_FALSE(decoder.Pending());
 }
 
@@ -302,6 +300,41 @@ TEST(TermKeys, AnIncompleteUtf8CharacterWaitsAndExpiresToNothing) {
 
 TEST(TermKeys, WithoutUtf8HighBytesAreDropped) {
     EXPECT_EQ(Decode("\xC3\xA9" "a\xE9", true, false), Keys{"c:61"});
+}
+
+}  // namespace
+
+namespace {
+
+// The terminal's answers to the start's questions, among keys typed around
+// them: the cursor style report and the device attributes are events of
+// their own, and no byte of them is ever a key.
+TEST(TermKeys, TheTerminalsAnswersAreEventsNeverKeys) {
+    const std::string da1 = "\x1b[?62;22c";
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        Keys Expected;
+    } cases[] = {
+        {"steady bar", "\x1bP1$r6 q\x1b\\" + da1, {"style:6", "attributes"}},
+        {"the default style 0", "\x1bP1$r0 q\x1b\\\x1b[?1;2c", {"style:0", "attributes"}},
+        {"an empty style is the default", "\x1bP1$r q\x1b\\" + da1, {"style:0", "attributes"}},
+        {"not supported", "\x1bP0$r\x1b\\" + da1, {"style:-1", "attributes"}},
+        {"not supported, with text", "\x1bP0$r q\x1b\\" + da1, {"style:-1", "attributes"}},
+        {"no style reply at all", da1, {"attributes"}},
+        {"a bare attributes reply", "\x1b[?c", {"attributes"}},
+        {"a style out of range gives none", "\x1bP1$r7 q\x1b\\\x1bP1$r99 q\x1b\\", {"style:-1", "style:-1"}},
+        {"another setting's reply gives none", "\x1bP1$r0m\x1b\\\x1bP1$r2q\x1b\\", {"style:-1", "style:-1"}},
+        {"keys before, between and after", "ab\x1bP1$r5 q\x1b\\" "c" + da1 + "d\r",
+         {"c:61", "c:62", "style:5", "c:63", "attributes", "c:64", "c:0D"}},
+        {"typed sequences around them", "\x1b[A\x1bOP" + da1 + "\x1b[3~", {"x:48", "x:3B", "attributes", "x:53"}},
+        {"Esc typed before a reply", "\x1b\x1bP1$r2 q\x1b\\" + da1, {"c:1B", "style:2", "attributes"}},
+        {"Esc typed before the attributes", "\x1b" + da1, {"c:1B", "attributes"}},
+        {"a string broken off by the attributes", "\x1bP1$rq\r" + da1, {"attributes"}},
+        {"a CSI that is not the attributes", "\x1b[?1;2$y\x1b[>1;2c" + da1, {"attributes"}},
+        {"too long to be a reply", "\x1bP1$r" + std::string(60, '1') + " q\x1b\\x", {"c:78"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Decode(c.Bytes), c.Expected) << c.Name;
 }
 
 }  // namespace

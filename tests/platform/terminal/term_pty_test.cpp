@@ -157,7 +157,7 @@ bool StopIsDefault() {
 [[noreturn]] void SuspendAndResume() {
     termios user{};
     tcgetattr(STDIN_FILENO, &user);
-    ConInit();
+    ConInitWith(TerminalStart().Backend);
     ConWrite("screen");
     termios now{};
     tcgetattr(STDIN_FILENO, &now);
@@ -191,7 +191,7 @@ TEST(TermPty, SuspendGivesTheUserModesToTheChildAndResumeTakesTheTerminalBack) {
 constexpr const char* TypedAheadOfBreak = "1\x1b[A2\x03";
 
 [[noreturn]] void BreakTypedWhileWriting() {
-    ConInit();
+    ConInitWith(TerminalStart().Backend);
     ConWrite("busy");
     TellParentToType();
     pollfd input{STDIN_FILENO, POLLIN, 0};
@@ -204,7 +204,7 @@ constexpr const char* TypedAheadOfBreak = "1\x1b[A2\x03";
     PcKey first = keys->TakeKey();
     Check(first.Ch == '1', "the first key '1'", key(first));
     PcKey second = keys->TakeKey();
-    Check(second.Ch == 0 && second.Scan == 0x48, "the second key Up (scan 72)", key(second));
+    Check(second.Ch == 0 && second.Scan == PcScanUp, "the second key Up (scan 72)", key(second));
     PcKey third = keys->TakeKey();
     Check(third.Ch == '2', "the third key '2'", key(third));
     SysSetTerminateHandler([](int code) { _exit(code); });
@@ -221,7 +221,7 @@ int stopSignal = 0;
 // The signal comes while the program is not in its key wait: the handler ends
 // the process itself and must not run the exit hooks or atexit handlers.
 [[noreturn]] void StopSignalWhileBusy() {
-    ConInit();
+    ConInitWith(TerminalStart().Backend);
     ConWrite("busy");
     SysAddExitHook([] { Fail("an end without the exit hooks; an exit hook ran"); });
     std::atexit([] { Fail("an end without the atexit handlers; one ran"); });

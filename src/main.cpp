@@ -5,6 +5,7 @@
 #include "platform/process/terminate.h"
 #include "platform/terminal/terminal.h"
 #include "shell/command_line.h"
+#include "shell/console_start.h"
 #include "shell/drive_start.h"
 #include "shell/shell.h"
 #include "shell/start_path.h"
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
     if (!StartDrives(stderr)) return 1;
     std::string answer;
     if (line.StartPath != nullptr && !StartPathAnswer(line.StartPath, stderr, answer)) return 2;
-    ConInit();
+    if (!StartConsole(stderr)) SysTerminate(1);
     if (!answer.empty()) ConTypeAhead(answer + "\r");
     int code = RunProgram();
     ConFlush();  // the cleared screen reaches the terminal before it is handed back

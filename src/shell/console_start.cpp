@@ -1,9 +1,9 @@
-#include <cstdio>
+#include "shell/console_start.h"
+
 #include <cstdlib>
 
 #include "platform/console/console.h"
 #include "platform/terminal/terminal.h"
-#include "platform/process/terminate.h"
 
 namespace {
 
@@ -21,17 +21,18 @@ void ShowTermType(char* out, std::size_t size) {
 
 }  // namespace
 
-void ConInit() {
-    ConsoleBackend* terminal = TerminalStart();
-    if (terminal == nullptr) {
-        if (TerminalStartRefusal() == TerminalRefusal::NoCursorAddressing) {
-            char type[64];
-            ShowTermType(type, sizeof type);
-            std::fprintf(stderr, "dosfm: terminal type '%s' lacks cursor addressing, which the screen needs\n", type);
-        } else {
-            std::fputs("dosfm: needs standard input and output on a terminal of a type that TERM names\n", stderr);
-        }
-        SysTerminate(1);
+bool StartConsole(std::FILE* err) {
+    TerminalStarted terminal = TerminalStart();
+    if (terminal.Backend != nullptr) {
+        ConInitWith(terminal.Backend);
+        return true;
     }
-    ConInitWith(terminal);
+    if (terminal.Refusal == TerminalRefusal::NoCursorAddressing) {
+        char type[64];
+        ShowTermType(type, sizeof type);
+        std::fprintf(err, "dosfm: terminal type '%s' lacks cursor addressing, which the screen needs\n", type);
+    } else {
+        std::fputs("dosfm: needs standard input and output on a terminal of a type that TERM names\n", err);
+    }
+    return false;
 }

@@ -1,0 +1,244 @@
+// The renderer over real terminal descriptions: from a cleared terminal, a
+// chain of random frames is rendered one after the other, the bytes fed to
+// libvterm, and after each the emulated terminal must show that frame, cell
+// for cell (glyph, colours, attributes) and with its cursor. The frames mix
+// runs of blanks (for the erases), runs of one attribute, any byte, cells in
+// the terminal's own colours, changes at the first and last columns and rows,
+// and now and then a whole new screen.
+
+#include "platform/terminal/term_render.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <clocale>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "platform/terminal/term_caps.h"
+#include "platform/terminal/term_cp437.h"
+
+namespace {
+
+struct Collect final : TermSink {
+    std::string Bytes;
+    void Put(const char* bytes, std::size_t length) override { Bytes.append(bytes, length); }
+};
+
+// The emulated terminal, its cursor's visibility taken from its callbacks.
+class Emulated {
+public:
+    Emulated(int rows, int cols) : vt_(vterm_new(rows, cols)) {
+        vterm_set_utf8(vt_, 1);
+        screen_ = vterm_obtain_screen(vt_);
+        callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+            if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulated*>(user)->cursorVisible_ = value->boolean != 0;
+            return 1;
+        };
+        vterm_screen_set_callbacks(screen_, &callbacks_, this);
+        vterm_screen_reset(screen_, 1);
+    }
+    ~Emulated() { vterm_free(vt_); }
+    Emulated(const Emulated&) = delete;
+    Emulated& operator=(const Emulated&) = delete;
+
+    // A repeat of the character before (CSI n b, which the renderer sends only
+    // after a one-byte glyph) is carried out here: libvterm 0.1 gets the
+    // cursor wrong after one.
+    void Feed(const std::string& bytes) {
+        std::string out;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            std::size_t end = i + 2;
+            while (bytes[i] == '\x1b' && end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
+            if (bytes[i] == '\x1b' && i > 0 && i + 1 < bytes.size() && bytes[i + 1] == '[' && end < bytes.size() &&
+                end > i + 2 && bytes[end] == 'b') {
+                out.append(static_cast<std::size_t>(std::stoi(bytes.substr(i + 2, end - i - 2))), bytes[i - 1]);
+                i = end;
+                continue;
+            }
+            out += bytes[i];
+        }
+        vterm_input_write(vt_, out.data(), out.size());
+    }
+    VTermScreenCell Cell(int row, int col) const {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
+        return cell;
+    }
+    VTermPos Cursor() const {
+        VTermPos pos{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+        return pos;
+    }
+    bool CursorVisible() const { return cursorVisible_; }
+
+private:
+    VTerm* vt_;
+    VTermScreen* screen_ = nullptr;
+    VTermScreenCallbacks callbacks_{};
+    bool cursorVisible_ = true;
+};
+
+std::string Utf8Of(std::uint32_t ch) {
+    std::string out;
+    if (ch < 0x80) {
+        out += static_cast<char>(ch);
+    } else if (ch < 0x800) {
+        out += static_cast<char>(0xC0 | (ch >> 6));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (ch >> 12));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+    return out;
+}
+
+// Where the emulated cell differs from what the frame's cell must look like;
+// empty when it does not.
+std::string Difference(const TermCaps& caps, const TermCell& want, const VTermScreenCell& got) {
+    std::string wantGlyph(caps.Glyph[want.Ch], caps.GlyphLength[want.Ch]);
+    std::string gotGlyph = got.chars[0] == 0 ? " " : Utf8Of(got.chars[0]);
+    TermLook look = want.Painted ? TermLookOf(want.Attr, caps.Colours) : TermLook{-1, -1, false, false, false};
+    auto colourIs = [](const VTermColor& colour, int index, bool foreground) {
+        if (index < 0) return foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour);
+        return VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx == index;
+    };
+    bool blank = wantGlyph == " ";
+    std::string why;
+    if (gotGlyph != wantGlyph) why += " glyph '" + gotGlyph + "' not '" + wantGlyph + "'";
+    // A blank shows no foreground.
+    if (!blank && !colourIs(got.fg, look.Fg, true)) why += " foreground";
+    if (!colourIs(got.bg, look.Bg, false)) why += " background";
+    if (!blank && (got.attrs.bold != 0) != look.Bold) why += " bold";
+    if ((got.attrs.reverse != 0) != look.Reverse) why += " reverse";
+    if (!blank && (got.attrs.underline != 0) != look.Underline) why += " underline";
+    return why;
+}
+
+// A random next frame from the one before.
+void Change(std::mt19937& random, TermFrame& frame) {
+    int cells = frame.Rows * frame.Cols;
+    if (random() % 8 == 0) {
+        auto attr = static_cast<std::uint8_t>(random());
+        bool own = random() % 4 == 0;
+        for (int i = 0; i < cells; ++i) frame.Cells[i] = TermCell{' ', attr, !own};
+    }
+    int runs = 1 + static_cast<int>(random() % 12);
+    for (int run = 0; run < runs; ++run) {
+        int row = static_cast<int>(random() % frame.Rows);
+        static const int edges[] = {0, 1, 2, -3, -2, -1};
+        int col = random() % 3 == 0 ? edges[random() % 6] : static_cast<int>(random() % frame.Cols);
+        if (col < 0) col += frame.Cols;
+        if (random() % 6 == 0) row = frame.Rows - 1;
+        int length = 1 + static_cast<int>(random() % (random() % 4 == 0 ? 120 : 14));
+        int kind = static_cast<int>(random() % 4);  // blanks, text, any byte, the terminal's own
+        auto attr = static_cast<std::uint8_t>(random());
+        bool oneAttr = random() % 3 != 0;
+        for (int i = row * frame.Cols + col; i < row * frame.Cols + col + length && i < cells; ++i) {
+            std::uint8_t ch = kind == 0 ? ' ' : kind == 2 ? static_cast<std::uint8_t>(random())
+                                                        : static_cast<std::uint8_t>(" abcXYZ0"[random() % 8]);
+            frame.Cells[i] = TermCell{ch, oneAttr ? attr : static_cast<std::uint8_t>(random()), kind != 3};
+        }
+    }
+    frame.CursorVisible = random() % 3 != 0;
+    frame.CursorRow = static_cast<int>(random() % frame.Rows);
+    frame.CursorCol = static_cast<int>(random() % frame.Cols);
+}
+
+struct Terminal {
+    const char* Type;
+    bool Utf8;
+    const char* NoColor;
+};
+
+class TermRenderTable : public ::testing::TestWithParam<Terminal> {};
+
+TEST_P(TermRenderTable, EveryFrameRenderedAfterAnotherIsShownCellForCell) {
+    const Terminal& terminal = GetParam();
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    ASSERT_TRUE(TermUseType(terminal.Type, STDERR_FILENO)) << terminal.Type << " has no description here";
+    auto caps = std::make_unique<TermCaps>(TermReadCaps(terminal.Utf8, terminal.NoColor));
+    for (int size = 0; size < 2; ++size) {
+        int rows = size == 0 ? 25 : 24;
+        int cols = size == 0 ? 80 : 81;
+        Emulated emulated(rows, cols);
+        auto shown = std::make_unique<TermShown>();
+        auto next = std::make_unique<TermFrame>();
+        next->Rows = next->ScreenRows = rows;
+        next->Cols = next->ScreenCols = cols;
+        Collect out;
+        TermRenderClear(*caps, *shown, rows, cols, out);
+        std::mt19937 random(20261224u + static_cast<unsigned>(size));
+        for (int round = 0; round < 60; ++round) {
+            Change(random, *next);
+            TermRender(*caps, *shown, *next, out);
+            emulated.Feed(out.Bytes);
+            out.Bytes.clear();
+            for (int row = 0; row < rows; ++row) {
+                for (int col = 0; col < cols; ++col) {
+                    std::string why = Difference(*caps, next->At(row, col), emulated.Cell(row, col));
+                    ASSERT_EQ(why, "") << terminal.Type << " " << rows << "x" << cols << " round " << round
+                                       << ", row " << row << ", column " << col;
+                }
+            }
+            bool hides = caps->Civis[0] != '\0';
+            if (next->CursorVisible || !hides) {
+                VTermPos cursor = emulated.Cursor();
+                ASSERT_EQ(cursor.row, next->CursorRow) << terminal.Type << " round " << round;
+                ASSERT_EQ(cursor.col, next->CursorCol) << terminal.Type << " round " << round;
+            }
+            if (hides) {
+                ASSERT_EQ(emulated.CursorVisible(), next->CursorVisible) << terminal.Type << " round " << round;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptions, TermRenderTable,
+                         ::testing::Values(Terminal{"xterm-256color", true, nullptr},
+                                           Terminal{"xterm-256color", false, "1"}, Terminal{"screen", true, nullptr},
+                                           Terminal{"tmux-256color", true, nullptr}, Terminal{"linux", true, nullptr},
+                                           Terminal{"vt100", false, nullptr}, Terminal{"ansi", true, nullptr},
+                                           Terminal{"rxvt-unicode", true, nullptr}),
+                         [](const ::testing::TestParamInfo<Terminal>& info) {
+                             std::string name = info.param.Type;
+                             for (char& c : name) {
+                                 if (c == '-') c = '_';
+                             }
+                             return name + (info.param.Utf8 ? "" : "_ascii") + (info.param.NoColor ? "_mono" : "");
+                         });
+
+// What a small update sends: a move of the listing's highlight from one entry
+// to the next is the two entries' text (their blanks repeated), one step to
+// each, one change of colours, and nothing after.
+TEST(TermRender, AHighlightMovedSendsTheTwoEntriesWithOneStepEachAndOneChangeOfColours) {
+    ASSERT_TRUE(TermUseType("xterm-256color", STDERR_FILENO));
+    auto caps = std::make_unique<TermCaps>(TermReadCaps(true, nullptr));
+    auto shown = std::make_unique<TermShown>();
+    auto next = std::make_unique<TermFrame>();
+    next->Rows = next->ScreenRows = 25;
+    next->Cols = next->ScreenCols = 80;
+    for (TermCell& cell : next->Cells) cell = TermCell{' ', 0x07, true};
+    auto entry = [&](int col, std::uint8_t attr) {
+        const char* text = "F001.TXT       1";
+        for (int i = 0; text[i] != '\0'; ++i) next->At(2, col + i) = TermCell{static_cast<std::uint8_t>(text[i]), attr, true};
+    };
+    entry(27, 0x07);
+    entry(52, 0x07);
+    Collect out;
+    TermRenderClear(*caps, *shown, 25, 80, out);
+    TermRender(*caps, *shown, *next, out);
+    entry(27, 0x70);  // the highlight written last, as a move leaves it
+    TermRender(*caps, *shown, *next, out);
+    out.Bytes.clear();
+    entry(27, 0x07);
+    entry(52, 0x70);
+    TermRender(*caps, *shown, *next, out);
+    // The new highlight first, in the colours in use, then the old one's.
+    EXPECT_EQ(out.Bytes, "\x1b[9CF001.TXT \x1b[6b1\x1b[28G\x1b[37;40mF001.TXT \x1b[6b1");
+}
+
+}  // namespace
