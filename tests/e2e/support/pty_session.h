@@ -17,7 +17,7 @@
 // default) with its alternate screen enabled, 256 indexed colours and UTF-8.
 // The harness carries out "repeat the last character" (CSI n b) itself before
 // libvterm sees it: libvterm 0.1 puts the cursor one cell too far when a
-// repeat reaches the last column, and curses uses it outside UTF-8 locales.
+// repeat reaches the last column, and the renderer uses it for runs of one character.
 // Replies the terminal owes the program (device attributes, cursor reports,
 // status strings) are written back to it. The parent keeps the pty's slave side open, so the
 // terminal's modes can still be read after the program has ended.
