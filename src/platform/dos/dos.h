@@ -1,6 +1,7 @@
 #pragma once
-// The DOS file-system and process services, over host directories: drive
-// letters mapped to host directories, 8.3 names, attributes, DOS error codes.
+// The DOS file-system and process services: drive letters, each a host
+// directory (its 8.3 names and attributes made up by the DOS view) or a FAT
+// disk image (its own), paths, attributes, DOS error codes.
 //
 // Operations marked stop-on-error end the program with the run-time error
 // report when they fail; the unguarded ones leave their DOS error code for

@@ -6,7 +6,10 @@
 // goes on past it sorts the rest. An entry is looked up on the host only when
 // it is handed out, or when the directory did not say whether it is a file or
 // a directory; past the first block, runs of entries are looked up ahead
-// (never more than have been handed out so far), side by side.
+// (never more than have been handed out so far), side by side. Every name
+// handed out is kept for its entry (dos_given_names.h). On a disk image the
+// directory is small and its entries are the disk's own: they are read
+// whole, filtered and handed out in the same order.
 
 #include <dirent.h>
 #include <fcntl.h>
