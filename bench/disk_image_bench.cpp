@@ -33,6 +33,7 @@
 #include "commands/commands.h"
 #include "e2e/support/process_probe.h"
 #include "e2e/support/pty_session.h"
+#include "e2e/support/user_steps.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -48,10 +49,6 @@ double TimeShell(const std::string& command) {
     int status = std::system(("PATH=\"$PATH:/sbin:/usr/sbin\" MTOOLS_SKIP_CHECK=1 " + command + " >/dev/null 2>&1").c_str());
     if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
     return SecondsSince(start);
-}
-
-bool Highlighted(const PtyCell& cell) {
-    return cell.Reverse || (cell.Fg == 0 && cell.Bg == 7);
 }
 
 bool Shows(PtySession& pty, const std::string& first) {

@@ -23,14 +23,11 @@
 #include "bench/bench_nnn.h"
 #include "bench/bench_table.h"
 #include "e2e/support/pty_session.h"
+#include "e2e/support/user_steps.h"
 
 namespace {
 
 constexpr int Files = 300;
-
-bool Highlighted(const PtyCell& cell) {
-    return cell.Reverse || (cell.Fg == 0 && cell.Bg == 7);
-}
 
 // The grid text of file k: its name padded to 15, then its size.
 std::string EntryText(int k) {

@@ -31,12 +31,9 @@
 #include "bench/bench_table.h"
 #include "e2e/support/process_probe.h"
 #include "e2e/support/pty_session.h"
+#include "e2e/support/user_steps.h"
 
 namespace {
-
-bool Highlighted(const PtyCell& cell) {
-    return cell.Reverse || (cell.Fg == 0 && cell.Bg == 7);
-}
 
 // A directory of count empty files; the first in name order is F0000000.TXT.
 std::string MakeDirectory(int count) {

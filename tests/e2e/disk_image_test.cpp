@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "e2e/support/drive_dir.h"
+#include "e2e/support/plain_run.h"
 #include "e2e/support/pty_session.h"
 #include "e2e/support/user_steps.h"
 
@@ -27,15 +27,8 @@ struct Ran {
 };
 
 Ran Shell(const std::string& command) {
-    Ran ran;
-    FILE* pipe = popen(("PATH=\"$PATH:/sbin:/usr/sbin\" " + command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return ran;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) ran.Out.append(buffer, n);
-    int status = pclose(pipe);
-    ran.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return ran;
+    PlainRun run = RunPlain({"/bin/sh", "-c", "PATH=\"$PATH:/sbin:/usr/sbin\" " + command + " 2>&1"});
+    return Ran{run.Out, run.Exited && run.Code == 0};
 }
 
 // fsck.fat -n found nothing wrong but clusters that no entry owns and the

@@ -56,14 +56,6 @@ public:
     bool HostOf(const DosNameKey& name, std::string_view& host) const;
     bool Empty() const { return live_ == 0; }
 
-    // Calls visit(host, given) for every name handed out.
-    template <typename Visit>
-    void Each(Visit visit) const {
-        for (const Record& r : records_) {
-            if (r.Live) visit(HostText(r), r.Given);
-        }
-    }
-
     // Notes the name for the host entry, in place of any name that either
     // had before.
     void Give(std::string_view host, const DosGivenName& given);

@@ -286,17 +286,22 @@ bool HandOut(Search& s, SysSearchRec& rec) {
 
 // 0 when the directory is read and ready to hand out its matches, or the DOS
 // error code.
+// The directory a mask lies in: the path without its last component.
+DosPath DirectoryOf(const DosPath& mask) {
+    DosPath dir = mask;
+    dir.Parts.pop_back();
+    dir.Trailing = false;
+    return dir;
+}
+
 // The matches of a search on a disk image, in the order handed out.
 std::uint16_t StartOnImage(const DosPath& path, std::uint8_t attr, Search& s) {
     if (path.Parts.empty() || path.Trailing) {
         std::uint16_t error = DosImageDirectory(path);
         return error != 0 ? error : DosNoMoreFiles;
     }
-    DosPath dir = path;
-    dir.Parts.pop_back();
-    dir.Trailing = false;
     std::vector<FatEntry> entries;
-    if (std::uint16_t error = DosImageEntries(dir, entries); error != 0) return error;
+    if (std::uint16_t error = DosImageEntries(DirectoryOf(path), entries); error != 0) return error;
     FcbName mask = DosFcbForm(path.Parts.back().Name);
     for (FatEntry& e : entries) {
         Kind kind = (e.Attr & AttrDirectory) != 0 ? Kind::Directory
@@ -320,9 +325,7 @@ std::uint16_t Start(const DosPath& path, std::uint8_t attr, Search& s) {
         std::uint16_t error = DosResolveDirectory(path, host, names);
         return error != 0 ? error : DosNoMoreFiles;
     }
-    DosPath dir = path;
-    dir.Parts.pop_back();
-    dir.Trailing = false;
+    DosPath dir = DirectoryOf(path);
     std::string hostDir;
     std::vector<std::string> hostNames;
     std::uint16_t error = DosResolveDirectory(dir, hostDir, hostNames);

@@ -18,12 +18,18 @@
 
 namespace {
 
+// A write lock over the whole file.
+struct flock WholeFileWriteLock() {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    return lock;
+}
+
 bool OtherHoldsFcntlLock(int fd) {
-    struct flock probe {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = 0;
-    probe.l_len = 0;
+    struct flock probe = WholeFileWriteLock();
     if (fcntl(fd, F_GETLK, &probe) != 0) return true;
     return probe.l_type != F_UNLCK;
 }
@@ -31,11 +37,7 @@ bool OtherHoldsFcntlLock(int fd) {
 // An open-file-description lock: unlike a process's record lock, closing
 // another descriptor of the same file elsewhere in the program keeps it.
 bool TakeFcntlLock(int fd) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;
+    struct flock lock = WholeFileWriteLock();
     return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
