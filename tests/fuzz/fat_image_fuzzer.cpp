@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/fat_volume.h"
+#include "platform/fat/fat_volume.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_volume.h"
-#include "platform/dos/fat_volume.h"
+#include "platform/fat/fat_volume.h"
 
 // The image's volume of a drive that is an image; null for a host directory
 // or no drive.

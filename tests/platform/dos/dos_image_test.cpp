@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/fat_image_fixture.h"
+#include "platform/fat/fat_image_fixture.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 // written to every copy if changed: a chain written early is not yet reached
 // by any directory entry, so it is at worst lost clusters.
 
-#include "platform/dos/fat_table.h"
+#include "platform/fat/fat_table.h"
 
 #include <algorithm>
 
-#include "platform/dos/fat_image.h"
+#include "platform/fat/fat_image.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 // to its chain in the FAT cache, its data written there, and nothing points
 // at the chain until the file is closed.
 
-#include "platform/dos/fat_files.h"
+#include "platform/fat/fat_files.h"
 
 #include <algorithm>
 
-#include "platform/dos/fat_image.h"
-#include "platform/dos/fat_table.h"
+#include "platform/fat/fat_image.h"
+#include "platform/fat/fat_table.h"
 
 int FatHandles::Take() {
     for (int i = 0; i < kFatMaxHandles; ++i) {

@@ -9,14 +9,14 @@
 // remove them first: the short entry then stands alone for a moment, never a
 // long name without its entry.
 
-#include "platform/dos/fat_directory.h"
+#include "platform/fat/fat_directory.h"
 
 #include <algorithm>
 #include <ctime>
 #include <cstring>
 
-#include "platform/dos/fat_image.h"
-#include "platform/dos/fat_table.h"
+#include "platform/fat/fat_image.h"
+#include "platform/fat/fat_table.h"
 
 namespace {
 

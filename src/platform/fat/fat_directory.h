@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/fat_boot.h"
+#include "platform/fat/fat_boot.h"
 
 class FatImage;
 class FatTable;

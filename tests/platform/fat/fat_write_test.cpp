@@ -13,7 +13,7 @@
 #include <optional>
 #include <tuple>
 
-#include "platform/dos/fat_image_fixture.h"
+#include "platform/fat/fat_image_fixture.h"
 
 namespace {
 

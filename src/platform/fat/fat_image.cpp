@@ -6,7 +6,7 @@
 // which lock their images that way; an fcntl write lock of our own then shows
 // them the image is taken. Failing any of these, the image is only read.
 
-#include "platform/dos/fat_image.h"
+#include "platform/fat/fat_image.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

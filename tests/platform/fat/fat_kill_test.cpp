@@ -11,7 +11,7 @@
 
 #include <random>
 
-#include "platform/dos/fat_image_fixture.h"
+#include "platform/fat/fat_image_fixture.h"
 
 namespace {
 

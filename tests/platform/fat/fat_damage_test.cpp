@@ -12,7 +12,7 @@
 #include <functional>
 #include <set>
 
-#include "platform/dos/fat_image_fixture.h"
+#include "platform/fat/fat_image_fixture.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/dos/fat_boot.h"
-#include "platform/dos/fat_directory.h"
-#include "platform/dos/fat_files.h"
-#include "platform/dos/fat_image.h"
-#include "platform/dos/fat_table.h"
-#include "platform/dos/fat_volume.h"
+#include "platform/fat/fat_boot.h"
+#include "platform/fat/fat_directory.h"
+#include "platform/fat/fat_files.h"
+#include "platform/fat/fat_image.h"
+#include "platform/fat/fat_table.h"
+#include "platform/fat/fat_volume.h"
 
 namespace {
 

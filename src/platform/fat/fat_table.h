@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/dos/fat_boot.h"
+#include "platform/fat/fat_boot.h"
 
 class FatImage;
 

@@ -3,11 +3,11 @@
 // an MBR. The FAT type follows from the cluster count alone, as every FAT
 // driver decides it: under 4085 clusters FAT12, under 65525 FAT16, else FAT32.
 
-#include "platform/dos/fat_boot.h"
+#include "platform/fat/fat_boot.h"
 
 #include <cstring>
 
-#include "platform/dos/fat_image.h"
+#include "platform/fat/fat_image.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/fat_volume.h"
-#include "platform/dos/fat_image_tools.h"
+#include "platform/fat/fat_volume.h"
+#include "platform/fat/fat_image_tools.h"
 
 class FatImageBase : public ::testing::Test {
 public:

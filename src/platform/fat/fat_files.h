@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/dos/fat_directory.h"
-#include "platform/dos/fat_table.h"
+#include "platform/fat/fat_directory.h"
+#include "platform/fat/fat_table.h"
 
 struct FatOpenFile {
     bool Used = false;

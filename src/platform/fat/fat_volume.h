@@ -1,5 +1,6 @@
 #pragma once
-// Only the DOS view's own files use this.
+// The face of the FAT library: the other fat_*.h headers are its own. It
+// knows nothing of the DOS view above it, which makes drives of its volumes.
 //
 // A FAT12, FAT16 or FAT32 file system in an image file, seen as DOS sees it:
 // its directories of 8.3 entries with their attribute bytes, sizes and

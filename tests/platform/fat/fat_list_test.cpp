@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos/fat_image_fixture.h"
+#include "platform/fat/fat_image_fixture.h"
 
 namespace {
 
