@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/terminal/term_caps.h"
 #include "platform/terminal/term_scroll.h"
@@ -419,22 +420,11 @@ void Renderer::Run(const TermScroll& scroll) {
     }
 }
 
-// Counts the bytes of a trial drawing.
-struct Count final : TermSink {
-    std::size_t Bytes = 0;
-    void Put(const char* /*bytes*/, std::size_t length) override { Bytes += length; }
+// Keeps the bytes of a drawing that may not be sent.
+struct Kept final : TermSink {
+    std::string Bytes;
+    void Put(const char* bytes, std::size_t length) override { Bytes.append(bytes, length); }
 };
-
-// Whether drawing next after the scroll sends fewer bytes than without it.
-bool ScrollPays(const TermCaps& caps, const TermShown& shown, const TermFrame& next, const TermScroll& scroll) {
-    auto trial = std::make_unique<TermShown>(shown);
-    Count plain;
-    Renderer(caps, *trial, next, plain).Run(TermScroll{});
-    *trial = shown;
-    Count scrolled;
-    Renderer(caps, *trial, next, scrolled).Run(scroll);
-    return scrolled.Bytes < plain.Bytes;
-}
 
 }  // namespace
 
@@ -453,8 +443,21 @@ bool TermEraseGives(const TermCaps& caps, const TermLook& look) {
 
 void TermRender(const TermCaps& caps, TermShown& shown, const TermFrame& next, TermSink& out) {
     TermScroll scroll = TermFindScroll(caps, shown, next);
-    if (scroll.Shift != 0 && !ScrollPays(caps, shown, next, scroll)) scroll = TermScroll{};
-    Renderer(caps, shown, next, out).Run(scroll);
+    if (scroll.Shift == 0) {
+        Renderer(caps, shown, next, out).Run(scroll);
+        return;
+    }
+    // Drawn both ways, the scroll on a copy of what is shown; the shorter
+    // one is sent.
+    auto scrolled = std::make_unique<TermShown>(shown);
+    Kept viaScroll;
+    Renderer(caps, *scrolled, next, viaScroll).Run(scroll);
+    Kept plain;
+    Renderer(caps, shown, next, plain).Run(TermScroll{});
+    bool scrollPays = viaScroll.Bytes.size() < plain.Bytes.size();
+    if (scrollPays) shown = *scrolled;
+    const std::string& sent = scrollPays ? viaScroll.Bytes : plain.Bytes;
+    out.Put(sent.data(), sent.size());
 }
 
 void TermRenderClear(const TermCaps& caps, TermShown& shown, int rows, int cols, TermSink& out) {
