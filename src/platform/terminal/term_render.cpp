@@ -369,11 +369,10 @@ void Renderer::DrawRow(int row) {
 // fill's look, which is set first (an erase on some terminals fills in the
 // current background); shown then holds the rows where they went.
 void Renderer::ScrollBlock(const TermScroll& scroll) {
-    char bytes[512];
-    std::size_t length = TermScrollBytes(caps_, scroll, next_.ScreenRows, bytes, sizeof bytes);
-    if (length == 0) return;
+    TermScrollBytes bytes = TermScrollSequence(caps_, scroll, next_.ScreenRows);
+    if (bytes.Length == 0) return;
     SetLook(LookOf(scroll.Fill));
-    out_.Put(bytes, length);
+    out_.Put(bytes.Data, bytes.Length);
     shown_.Row = shown_.Col = -1;  // after a region is set, the cursor is anywhere
     TermFrame& frame = shown_.Frame;
     int cols = frame.Cols;

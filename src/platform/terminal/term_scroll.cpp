@@ -96,16 +96,19 @@ struct Piece {
     }
     void Cap(const char* cap) {
         char bytes[64];
-        Add(bytes, TermStripPadding(cap, bytes, sizeof bytes));
+        std::size_t length = TermStripPadding(cap, bytes, sizeof bytes);
+        Add(bytes, length);
     }
     void Param(const char* cap, int first, int second) {
         char bytes[64];
-        Add(bytes, TermParam(cap, first, second, bytes, sizeof bytes));
+        std::size_t length = TermParam(cap, first, second, bytes, sizeof bytes);
+        Add(bytes, length);
     }
 };
 
-// The move to row's first column and count times one capability, or its
-// parametric form once; empty when the terminal has neither.
+// The move to row's first column, then count times one capability or its
+// parametric form once, whichever is shorter; empty when the terminal has
+// neither. In one step, the repeated form is left out.
 struct Way {
     char Data[160];
     std::size_t Length = 0;
@@ -115,41 +118,35 @@ Way LinesAt(const TermCaps& caps, int row, const char* one, const char* many, in
     Way way;
     if (oneStep && count > 1) one = "";
     if (one[0] == '\0' && many[0] == '\0') return way;
-    Way each;
-    Piece piece{each.Data, sizeof each.Data};
+    Piece piece{way.Data, sizeof way.Data};
     piece.Param(caps.Cup, row, 0);
     std::size_t afterMove = piece.Length;
-    if (one[0] != '\0') {
-        for (int i = 0; i < count; ++i) piece.Cap(one);
-    }
+    for (int i = 0; one[0] != '\0' && i < count; ++i) piece.Cap(one);
     if (many[0] != '\0') {
         char bytes[64];
         std::size_t length = TermParam(many, count, 0, bytes, sizeof bytes);
-        if (one[0] == '\0' || length < piece.Length - afterMove) {
+        if (one[0] == '\0' || piece.Full || length < piece.Length - afterMove) {
             piece.Length = afterMove;
             piece.Full = false;
             piece.Add(bytes, length);
         }
     }
-    if (!piece.Full) {
-        std::memcpy(way.Data, each.Data, piece.Length);
-        way.Length = piece.Length;
-    }
+    way.Length = piece.Full ? 0 : piece.Length;
     return way;
 }
 
 }  // namespace
 
-std::size_t TermScrollBytes(const TermCaps& caps, const TermScroll& scroll, int screenRows, char* out,
-                            std::size_t size) {
+TermScrollBytes TermScrollSequence(const TermCaps& caps, const TermScroll& scroll, int screenRows) {
+    TermScrollBytes none;
     if (scroll.Shift == 0 || scroll.Top < 0 || scroll.Bottom >= screenRows ||
         scroll.Bottom - scroll.Top < (scroll.Shift > 0 ? scroll.Shift : -scroll.Shift)) {
-        return 0;
+        return none;
     }
     bool region = caps.Csr[0] != '\0';
     bool wholeScreen = scroll.Top == 0 && scroll.Bottom == screenRows - 1;
     // Without a region, lines deleted or inserted move every row below.
-    if (!region && scroll.Bottom != screenRows - 1) return 0;
+    if (!region && scroll.Bottom != screenRows - 1) return none;
     int count = scroll.Shift > 0 ? scroll.Shift : -scroll.Shift;
     // An index scrolls only at the region's edge: the screen's, when there is
     // no region to set.
@@ -166,12 +163,14 @@ std::size_t TermScrollBytes(const TermCaps& caps, const TermScroll& scroll, int 
         if (edgeScrolls) consider(LinesAt(caps, scroll.Top, caps.Ri, None, count, scroll.OneStep));
         consider(LinesAt(caps, scroll.Top, caps.Il1, caps.Il, count, scroll.OneStep));
     }
-    if (best.Length == 0) return 0;
-    Piece piece{out, size};
+    if (best.Length == 0) return none;
+    TermScrollBytes bytes;
+    Piece piece{bytes.Data, sizeof bytes.Data};
     if (region) piece.Param(caps.Csr, scroll.Top, scroll.Bottom);
     piece.Add(best.Data, best.Length);
     if (region) piece.Param(caps.Csr, 0, screenRows - 1);
-    return piece.Full ? 0 : piece.Length;
+    bytes.Length = piece.Full ? 0 : piece.Length;
+    return bytes;
 }
 
 TermScroll TermFindScroll(const TermCaps& caps, const TermShown& shown, const TermFrame& next) {
@@ -203,7 +202,6 @@ TermScroll TermFindScroll(const TermCaps& caps, const TermShown& shown, const Te
     int fresh[TermMaxRows];
     for (int row = 0; row < rows; ++row) fresh[row] = FreshCost(next, row, best.Fill);
     int bestCost = baseTotal;
-    char bytes[512];
     for (int shift = -(rows - 1); shift <= rows - 1; ++shift) {
         if (shift == 0) continue;
         // Worth a look only when a changed row of more than one kind of cell
@@ -224,7 +222,7 @@ TermScroll TermFindScroll(const TermCaps& caps, const TermShown& shown, const Te
         int scrollCost[2];
         for (int oneStep = 0; oneStep < 2; ++oneStep) {
             TermScroll whole{0, rows - 1, shift, best.Fill, oneStep == 1};
-            std::size_t length = TermScrollBytes(caps, whole, region ? rows : next.ScreenRows, bytes, sizeof bytes);
+            std::size_t length = TermScrollSequence(caps, whole, region ? rows : next.ScreenRows).Length;
             scrollCost[oneStep] = length > 0 ? static_cast<int>(length) + StepCost : -1;
         }
         if (scrollCost[0] < 0) continue;
@@ -259,8 +257,9 @@ TermScroll TermFindScroll(const TermCaps& caps, const TermShown& shown, const Te
                     continue;
                 }
                 bool oneStep = sum(steadyRows, top, bottom) > 0;
-                if (scrollCost[oneStep ? 1 : 0] < 0) continue;
-                int cost = scrollCost[oneStep ? 1 : 0] + baseTotal - sum(inPlace, top, bottom) + sum(moved, firstMoved, lastMoved) +
+                int ownCost = scrollCost[oneStep ? 1 : 0];
+                if (ownCost < 0) continue;
+                int cost = ownCost + baseTotal - sum(inPlace, top, bottom) + sum(moved, firstMoved, lastMoved) +
                            sum(brought, firstBrought, lastBrought);
                 if (cost < bestCost) {
                     bestCost = cost;

@@ -38,8 +38,10 @@ struct TermScroll {
 TermScroll TermFindScroll(const TermCaps& caps, const TermShown& shown, const TermFrame& next);
 
 // The bytes that scroll the block on a terminal of screenRows rows, once the
-// attributes are those of the fill; returns their count, 0 when the terminal
-// cannot scroll it without moving other rows. The cursor is not known after
-// them.
-std::size_t TermScrollBytes(const TermCaps& caps, const TermScroll& scroll, int screenRows, char* out,
-                            std::size_t size);
+// attributes are those of the fill; none when the terminal cannot scroll it
+// without moving other rows. The cursor is not known after them.
+struct TermScrollBytes {
+    char Data[256];
+    std::size_t Length = 0;
+};
+TermScrollBytes TermScrollSequence(const TermCaps& caps, const TermScroll& scroll, int screenRows);
