@@ -52,6 +52,11 @@ inline std::string BenchTempDir(const char* what) {
     return mkdtemp(text.data()) != nullptr ? std::string(text.data()) : std::string();
 }
 
+// Whether a program used as a reference is there to run.
+inline bool BenchInstalled(const char* program) {
+    return access(program, X_OK) == 0;
+}
+
 inline double BenchMedian(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());

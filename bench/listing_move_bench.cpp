@@ -7,8 +7,10 @@
 // the key until the screen is still again. The least any update could carry
 // is the text of the two entries that change (one loses the highlight, one
 // gains it): that is the reference. A scrolling move (Down on row 19) and the
-// first drawing of the whole listing are shown beside it. The same number of
-// moves in nnn on the same directory gives the second reference.
+// first drawing of the whole listing are shown beside it. Moves down the
+// list of nnn and of mc on the same directory, in the same run, are the
+// references of a plain move and of one that scrolls the list; a peer that is
+// not installed is shown as such.
 
 #include <stdlib.h>
 
@@ -18,8 +20,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
+#include "bench/bench_mc.h"
 #include "bench/bench_nnn.h"
 #include "bench/bench_table.h"
 #include "e2e/support/pty_session.h"
@@ -65,39 +70,93 @@ long Move(PtySession& pty, std::string_view key, int x, int y) {
     return static_cast<long>(pty.BytesWritten() - before);
 }
 
-// nnn on the same directory, once its listing shows: the bytes of each move
-// down its list (its selection moves from one entry to the next, and its
-// status line says which entry it is on), until the screen is still again.
-// Like dosfm's, the moves stay on the entries shown: nnn's list shows 22 of
-// them, so at most 20 moves, which scroll nothing. Empty when it did not start.
-std::vector<std::size_t> NnnMoves(const std::string& dir, int moves) {
-    constexpr int MostMovesOnScreen = 20;
-    if (moves > MostMovesOnScreen) moves = MostMovesOnScreen;
-    std::vector<std::size_t> bytes;
-    std::string home = BenchTempDir("nnn-home");
-    if (home.empty()) return bytes;
-    {
-        PtySession pty(BenchNnnOptions(dir, home));
-        if (pty.WaitForText("f000.txt", 10000) && pty.WaitStable(300)) {
-            for (int i = 0; i < moves; ++i) {
-                std::size_t before = pty.BytesWritten();
-                pty.Send(BenchNnnDown);
-                if (!pty.WaitFor([&](PtySession& s) { return s.BytesWritten() > before; }, 2000) ||
-                    !pty.WaitStable(100)) {
-                    bytes.clear();
-                    break;
-                }
-                bytes.push_back(pty.BytesWritten() - before);
-            }
-        } else {
-            std::fprintf(stderr, "nnn showed no listing:\n%s\n", pty.Describe().c_str());
+// The first file name on row y of the screen ("" when there is none).
+std::string FirstName(PtySession& pty, int y) {
+    std::string text = pty.RowText(y);
+    std::size_t at = text.find(".txt");
+    return at == std::string::npos || at < 4 ? std::string() : text.substr(at - 4, 8);
+}
+
+// Moves down a peer's list from its first entry, once its listing shows: the
+// bytes of each until the screen is still again, plain ones while the list
+// stays where it is, scrolling ones once the row that showed the first entry
+// shows another name (its selection moves from one entry to the next, its
+// status line says which entry it is on). Empty when it did not start.
+struct PeerMoves {
+    Stats Plain;
+    Stats Scrolling;
+};
+
+PeerMoves PeerDown(const PtyOptions& options, std::string_view down, std::string_view quit, int plainMoves,
+                   int scrollingMoves) {
+    constexpr int MostMoves = 100;
+    PeerMoves moves;
+    PtySession pty(options);
+    int firstRow = 0;
+    if (pty.WaitForText("f000.txt", 10000) && pty.WaitStable(300)) {
+        for (int y = 1; y <= pty.Rows() && firstRow == 0; ++y) {
+            if (pty.RowText(y).find("f000.txt") != std::string::npos) firstRow = y;
         }
-        pty.Send("q");
-        pty.WaitExit(2000);
     }
+    if (firstRow == 0) {
+        std::fprintf(stderr, "%s showed no listing:\n%s\n", options.Program.c_str(), pty.Describe().c_str());
+        return moves;
+    }
+    for (int i = 0; i < MostMoves && static_cast<int>(moves.Scrolling.Bytes.size()) < scrollingMoves; ++i) {
+        std::string nameBefore = FirstName(pty, firstRow);
+        std::size_t before = pty.BytesWritten();
+        pty.Send(down);
+        if (!pty.WaitFor([&](PtySession& s) { return s.BytesWritten() > before; }, 2000) || !pty.WaitStable(100)) {
+            return PeerMoves{};
+        }
+        std::size_t bytes = pty.BytesWritten() - before;
+        if (FirstName(pty, firstRow) != nameBefore) {
+            moves.Scrolling.Bytes.push_back(bytes);
+        } else if (moves.Scrolling.Bytes.empty() && static_cast<int>(moves.Plain.Bytes.size()) < plainMoves) {
+            moves.Plain.Bytes.push_back(bytes);
+        }
+    }
+    pty.Send(quit);
+    pty.WaitExit(2000);
+    return moves;
+}
+
+// A peer run on dir with a home of its own (options made by make from the
+// two), removed afterwards.
+PeerMoves PeerMovesIn(PtyOptions (*make)(const std::string&, const std::string&), const std::string& dir,
+                      std::string_view down, std::string_view quit, int plainMoves, int scrollingMoves) {
+    std::string home = BenchTempDir("peer-home");
+    if (home.empty()) return PeerMoves{};
+    PeerMoves moves = PeerDown(make(dir, home), down, quit, plainMoves, scrollingMoves);
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
-    return bytes;
+    return moves;
+}
+
+// One row of the table beside a peer: its figure, or that it is not there.
+void PeerRow(const std::string& figure, double dosfm, const char* peer, bool installed, const Stats& theirs,
+             double goal) {
+    std::string name = std::filesystem::path(peer).filename().string();
+    char goalText[16];
+    std::snprintf(goalText, sizeof goalText, "<= %.1f", goal);
+    if (!installed) {
+        BenchRow(figure, BenchFigure(dosfm, "B", 0), name + " not installed", 0, goalText, BenchGoal::None);
+        return;
+    }
+    double ratio = dosfm / theirs.Median();
+    BenchRow(figure, BenchFigure(dosfm, "B", 0), name + " " + BenchFigure(theirs.Median(), "B", 0), ratio, goalText,
+             BenchMet(ratio <= goal));
+}
+
+void PrintPeer(const char* name, bool installed, const PeerMoves& moves) {
+    if (!installed) {
+        std::printf("  %-4s not installed\n", name);
+        return;
+    }
+    std::printf("  %-4s one move down its list     mean %8.1f  min %5zu  max %5zu   (%zu moves)\n", name,
+                moves.Plain.Mean(), moves.Plain.Min(), moves.Plain.Max(), moves.Plain.Bytes.size());
+    std::printf("  %-4s one move that scrolls it   mean %8.1f  min %5zu  max %5zu   (%zu moves)\n", name,
+                moves.Scrolling.Mean(), moves.Scrolling.Min(), moves.Scrolling.Max(), moves.Scrolling.Bytes.size());
 }
 
 }  // namespace
@@ -154,17 +213,27 @@ int main(int argc, char** argv) {
         if (!drawn) status = 1;
         else scrolling.Bytes.push_back(pty.BytesWritten() - before);
     }
+    // PgDn to the last entry (200, on the listing's last line), and PgUp back.
+    long pageDown = status == 0 ? Move(pty, PtyKeys::PageDown, EntryX(200), 19) : -1;
+    long pageUp = pageDown >= 0 ? Move(pty, PtyKeys::PageUp, 1, 1) : -1;
+    if (status == 0 && pageUp < 0) status = 1;
     if (status != 0) std::fprintf(stderr, "the screen did not show the move:\n%s\n", pty.Describe().c_str());
     pty.Send(PtyKeys::Esc);
     pty.WaitExit(2000);
-    Stats nnn;
-    if (status == 0) nnn.Bytes = NnnMoves(dir, moves);
+    constexpr int ScrollingMoves = 10;
+    bool nnnThere = BenchInstalled(BenchNnnProgram);
+    bool mcThere = BenchInstalled(BenchMcProgram);
+    PeerMoves nnn, mc;
+    if (status == 0 && nnnThere) nnn = PeerMovesIn(BenchNnnOptions, dir, BenchNnnDown, "q", moves, ScrollingMoves);
+    if (status == 0 && mcThere) mc = PeerMovesIn(BenchMcOptions, dir, BenchMcDown, PtyKeys::F10, moves, ScrollingMoves);
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     if (status != 0) return status;
-    if (nnn.Bytes.empty()) {
-        std::fprintf(stderr, "no moves measured in nnn (%s)\n", BenchNnnProgram);
-        return 1;
+    for (auto [program, there, peer] : {std::tuple{BenchNnnProgram, nnnThere, &nnn}, {BenchMcProgram, mcThere, &mc}}) {
+        if (there && (peer->Plain.Bytes.empty() || peer->Scrolling.Bytes.empty())) {
+            std::fprintf(stderr, "no moves measured in %s\n", program);
+            return 1;
+        }
     }
 
     // Two entries of the listing, as the terminal shows them: one byte a cell.
@@ -176,15 +245,19 @@ int main(int argc, char** argv) {
     std::printf("  ratio move / limit            %8.2f\n", plain.Mean() / limit);
     std::printf("  scrolling move (Down, row 19) mean %8.1f  min %5zu  max %5zu   ratio to limit %6.2f\n",
                 scrolling.Mean(), scrolling.Min(), scrolling.Max(), scrolling.Mean() / limit);
+    std::printf("  PgDn from the first entry     %8ld   PgUp back %8ld\n", pageDown, pageUp);
     std::printf("  whole listing drawn (answer)  %8zu   ratio move / whole %6.3f\n", wholeListing,
                 plain.Mean() / static_cast<double>(wholeListing));
-    std::printf("  nnn, one move down its list   mean %8.1f  min %5zu  max %5zu   (%zu moves)\n", nnn.Mean(), nnn.Min(),
-                nnn.Max(), nnn.Bytes.size());
+    PrintPeer("nnn", nnnThere, nnn);
+    PrintPeer("mc", mcThere, mc);
     BenchRow("bytes one cursor move sends (median of " + std::to_string(moves) + ")", BenchFigure(plain.Median(), "B", 0),
              "two entries' text " + BenchFigure(limit, "B", 0), plain.Median() / limit, "<= 64 B",
              BenchMet(plain.Median() <= 64));
-    BenchRow("bytes one cursor move sends, beside nnn (medians)", BenchFigure(plain.Median(), "B", 0),
-             "nnn " + BenchFigure(nnn.Median(), "B", 0), plain.Median() / nnn.Median(), "<= 0.5",
-             BenchMet(plain.Median() / nnn.Median() <= 0.5));
+    PeerRow("bytes one cursor move sends, beside nnn (medians)", plain.Median(), BenchNnnProgram, nnnThere, nnn.Plain,
+            0.5);
+    PeerRow("bytes one scrolling move sends, beside nnn (medians)", scrolling.Median(), BenchNnnProgram, nnnThere,
+            nnn.Scrolling, 0.5);
+    PeerRow("bytes one scrolling move sends, beside mc (medians)", scrolling.Median(), BenchMcProgram, mcThere,
+            mc.Scrolling, 1.0);
     return 0;
 }

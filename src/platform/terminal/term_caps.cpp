@@ -112,6 +112,12 @@ TermCaps TermReadCaps(bool utf8, const char* noColor) {
     Keep(caps.Rmam, "rmam");
     Keep(caps.Smam, "smam");
     Keep(caps.Csr, "csr");
+    Keep(caps.Ind, "ind");
+    Keep(caps.Ri, "ri");
+    Keep(caps.Dl1, "dl1");
+    Keep(caps.Il1, "il1");
+    Keep(caps.Dl, "dl");
+    Keep(caps.Il, "il");
     Keep(caps.Clear, "clear");
     Keep(caps.Sgr0, "sgr0");
     Keep(caps.Bold, "bold");

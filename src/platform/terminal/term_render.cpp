@@ -1,8 +1,12 @@
 #include "platform/terminal/term_render.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "platform/terminal/term_caps.h"
+#include "platform/terminal/term_scroll.h"
 
 namespace {
 
@@ -53,21 +57,13 @@ public:
     Renderer(const TermCaps& caps, TermShown& shown, const TermFrame& next, TermSink& out)
         : caps_(caps), shown_(shown), next_(next), out_(out) {}
 
-    void Run();
+    // Draws next, the block scrolled first when there is one (Shift not 0).
+    void Run(const TermScroll& scroll);
 
 private:
-    TermLook LookOf(const TermCell& cell) const {
-        return cell.Painted ? TermLookOf(cell.Attr, caps_.Colours) : DefaultLook;
-    }
-    bool IsBlank(const TermCell& cell) const {
-        return caps_.GlyphLength[cell.Ch] == 1 && caps_.Glyph[cell.Ch][0] == ' ';
-    }
-    // Whether an erase in this look leaves what writing blanks would: no
-    // attribute that shows on a blank, and colours an erase gives.
-    bool Erasable(const TermLook& look) const {
-        if (look.Bold || look.Reverse || look.Underline) return false;
-        return (look.Fg < 0 && look.Bg < 0) || caps_.BackColourErase;
-    }
+    TermLook LookOf(const TermCell& cell) const { return TermCellLook(caps_, cell); }
+    bool IsBlank(const TermCell& cell) const { return TermCellBlank(caps_, cell); }
+    bool Erasable(const TermLook& look) const { return TermEraseGives(caps_, look); }
     bool Changed(int row, int col) const { return !known_ || !(shown_.Frame.At(row, col) == next_.At(row, col)); }
 
     void Send(const Bytes& bytes) { out_.Put(bytes.Data, bytes.Length); }
@@ -84,6 +80,7 @@ private:
     int EraseRun(int row, int col);
     void PutLastCell(int row, int col);
     void DrawRow(int row);
+    void ScrollBlock(const TermScroll& scroll);
 
     const TermCaps& caps_;
     TermShown& shown_;
@@ -368,7 +365,31 @@ void Renderer::DrawRow(int row) {
     }
 }
 
-void Renderer::Run() {
+// The block scrolled by the terminal, the rows it brings in blank in the
+// fill's look, which is set first (an erase on some terminals fills in the
+// current background); shown then holds the rows where they went.
+void Renderer::ScrollBlock(const TermScroll& scroll) {
+    TermScrollBytes bytes = TermScrollSequence(caps_, scroll, next_.ScreenRows);
+    if (bytes.Length == 0) return;
+    SetLook(LookOf(scroll.Fill));
+    out_.Put(bytes.Data, bytes.Length);
+    shown_.Row = shown_.Col = -1;  // after a region is set, the cursor is anywhere
+    TermFrame& frame = shown_.Frame;
+    int cols = frame.Cols;
+    int count = scroll.Shift > 0 ? scroll.Shift : -scroll.Shift;
+    int kept = scroll.Bottom - scroll.Top + 1 - count;
+    TermCell* top = &frame.At(scroll.Top, 0);
+    TermCell* fresh = top;
+    if (scroll.Shift > 0) {
+        std::copy(top + count * cols, top + (count + kept) * cols, top);
+        fresh = top + kept * cols;
+    } else {
+        std::copy_backward(top, top + kept * cols, top + (count + kept) * cols);
+    }
+    std::fill(fresh, fresh + count * cols, scroll.Fill);
+}
+
+void Renderer::Run(const TermScroll& scroll) {
     TermFrame& frame = shown_.Frame;
     known_ = shown_.Known && frame.Rows == next_.Rows && frame.Cols == next_.Cols;
     frame.Rows = next_.Rows;
@@ -383,6 +404,7 @@ void Renderer::Run() {
         TermRenderCap(caps_.Civis, out_);  // hidden before the drawing
         shown_.CursorVisible = 0;
     }
+    if (known_ && scroll.Shift != 0) ScrollBlock(scroll);
     DrawRunInLook();
     for (int row = 0; row < next_.Rows; ++row) DrawRow(row);
     shown_.Known = true;
@@ -397,10 +419,44 @@ void Renderer::Run() {
     }
 }
 
+// Keeps the bytes of a drawing that may not be sent.
+struct Kept final : TermSink {
+    std::string Bytes;
+    void Put(const char* bytes, std::size_t length) override { Bytes.append(bytes, length); }
+};
+
 }  // namespace
 
+TermLook TermCellLook(const TermCaps& caps, const TermCell& cell) {
+    return cell.Painted ? TermLookOf(cell.Attr, caps.Colours) : DefaultLook;
+}
+
+bool TermCellBlank(const TermCaps& caps, const TermCell& cell) {
+    return caps.GlyphLength[cell.Ch] == 1 && caps.Glyph[cell.Ch][0] == ' ';
+}
+
+bool TermEraseGives(const TermCaps& caps, const TermLook& look) {
+    if (look.Bold || look.Reverse || look.Underline) return false;
+    return (look.Fg < 0 && look.Bg < 0) || caps.BackColourErase;
+}
+
 void TermRender(const TermCaps& caps, TermShown& shown, const TermFrame& next, TermSink& out) {
-    Renderer(caps, shown, next, out).Run();
+    TermScroll scroll = TermFindScroll(caps, shown, next);
+    if (scroll.Shift == 0) {
+        Renderer(caps, shown, next, out).Run(scroll);
+        return;
+    }
+    // Drawn both ways, the scroll on a copy of what is shown; the shorter
+    // one is sent.
+    auto scrolled = std::make_unique<TermShown>(shown);
+    Kept viaScroll;
+    Renderer(caps, *scrolled, next, viaScroll).Run(scroll);
+    Kept plain;
+    Renderer(caps, shown, next, plain).Run(TermScroll{});
+    bool scrollPays = viaScroll.Bytes.size() < plain.Bytes.size();
+    if (scrollPays) shown = *scrolled;
+    const std::string& sent = scrollPays ? viaScroll.Bytes : plain.Bytes;
+    out.Put(sent.data(), sent.size());
 }
 
 void TermRenderClear(const TermCaps& caps, TermShown& shown, int rows, int cols, TermSink& out) {

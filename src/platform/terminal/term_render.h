@@ -21,6 +21,10 @@
 //   - an attribute sent only where the next cell's differs from the last one
 //     sent: a run of changed cells in the attributes in use is sent first,
 //     wherever it is, and nothing is sent to tidy up after an update;
+//   - rows of the shown frame that the next one holds moved up or down
+//     scrolled there by the terminal itself (term_scroll.h) when that and the
+//     cells still different are shorter than drawing them, the rows outside
+//     the scrolled block never moving;
 //   - the cursor hidden before the drawing and shown after it; a hidden cursor
 //     stays where the last cell left it.
 
@@ -39,6 +43,7 @@ struct TermCaps {
     using Cap = char[CapSize];
     Cap Cup{}, Hpa{}, Vpa{}, Cuf{}, Cub{}, Cud{}, Cuu{}, Cuf1{}, Cub1{}, Cud1{}, Cuu1{}, Cr{};
     Cap El{}, Ech{}, Ich{}, Rep{}, Rmam{}, Smam{}, Csr{}, Clear{};
+    Cap Ind{}, Ri{}, Dl1{}, Il1{}, Dl{}, Il{};
     Cap Sgr0{}, Bold{}, Rev{}, Smul{}, Setaf{}, Setab{}, Op{};
     Cap Civis{}, Cnorm{};
     bool LastCellScrolls = false;  // automatic margins without the delayed wrap
@@ -64,6 +69,13 @@ struct TermCell {
 inline bool operator==(const TermCell& a, const TermCell& b) {
     return a.Ch == b.Ch && a.Painted == b.Painted && (!a.Painted || a.Attr == b.Attr);
 }
+
+// How a cell looks on the terminal, whether its glyph is a blank, and
+// whether an erase in a look leaves what writing blanks in it would: no
+// attribute that shows on a blank, and colours an erase gives.
+TermLook TermCellLook(const TermCaps& caps, const TermCell& cell);
+bool TermCellBlank(const TermCaps& caps, const TermCell& cell);
+bool TermEraseGives(const TermCaps& caps, const TermLook& look);
 
 // Rows below the PC screen that the terminal draws: a blank one and the
 // status line.

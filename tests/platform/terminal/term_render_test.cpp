@@ -4,7 +4,9 @@
 // for cell (glyph, colours, attributes) and with its cursor. The frames mix
 // runs of blanks (for the erases), runs of one attribute, any byte, cells in
 // the terminal's own colours, changes at the first and last columns and rows,
-// and now and then a whole new screen.
+// blocks of rows moved up or down by one to five rows with some of the moved
+// rows changed too, and now and then a whole new screen. While a frame is
+// drawn, no row that stays the same may show anything else for a moment.
 
 #include "platform/terminal/term_render.h"
 
@@ -16,6 +18,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/terminal/term_caps.h"
 #include "platform/terminal/term_cp437.h"
@@ -27,7 +30,11 @@ struct Collect final : TermSink {
     void Put(const char* bytes, std::size_t length) override { Bytes.append(bytes, length); }
 };
 
+std::string Difference(const TermCaps& caps, const TermCell& want, const VTermScreenCell& got);
+
 // The emulated terminal, its cursor's visibility taken from its callbacks.
+// Each change of its cells is watched: a row marked steady that then shows
+// anything but its cells of the frame is noted, the first time.
 class Emulated {
 public:
     Emulated(int rows, int cols) : vt_(vterm_new(rows, cols)) {
@@ -36,6 +43,16 @@ public:
         callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
             if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulated*>(user)->cursorVisible_ = value->boolean != 0;
             return 1;
+        };
+        callbacks_.damage = [](VTermRect rect, void* user) {
+            static_cast<Emulated*>(user)->Damaged(rect);
+            return 1;
+        };
+        // Rows moved up or down counted, then left to libvterm, which
+        // reports the moved cells as damage.
+        callbacks_.moverect = [](VTermRect dest, VTermRect src, void* user) {
+            if (dest.start_row != src.start_row) ++static_cast<Emulated*>(user)->rowMoves_;
+            return 0;
         };
         vterm_screen_set_callbacks(screen_, &callbacks_, this);
         vterm_screen_reset(screen_, 1);
@@ -74,11 +91,39 @@ public:
     }
     bool CursorVisible() const { return cursorVisible_; }
 
+    // The rows of frame that must show it throughout the next feed.
+    void Watch(const TermCaps& caps, const TermFrame& frame, std::vector<bool> steady) {
+        caps_ = &caps;
+        frame_ = &frame;
+        steady_ = std::move(steady);
+    }
+    const std::string& Disturbed() const { return disturbed_; }
+    int RowMoves() const { return rowMoves_; }
+
 private:
+    void Damaged(VTermRect rect) {
+        if (frame_ == nullptr || !disturbed_.empty()) return;
+        for (int row = rect.start_row; row < rect.end_row; ++row) {
+            if (row >= static_cast<int>(steady_.size()) || !steady_[static_cast<std::size_t>(row)]) continue;
+            for (int col = rect.start_col; col < rect.end_col; ++col) {
+                std::string why = Difference(*caps_, frame_->At(row, col), Cell(row, col));
+                if (!why.empty()) {
+                    disturbed_ = "row " + std::to_string(row) + ", column " + std::to_string(col) + why;
+                    return;
+                }
+            }
+        }
+    }
+
     VTerm* vt_;
     VTermScreen* screen_ = nullptr;
     VTermScreenCallbacks callbacks_{};
     bool cursorVisible_ = true;
+    const TermCaps* caps_ = nullptr;
+    const TermFrame* frame_ = nullptr;
+    std::vector<bool> steady_;
+    std::string disturbed_;
+    int rowMoves_ = 0;
 };
 
 std::string Utf8Of(std::uint32_t ch) {
@@ -118,6 +163,30 @@ std::string Difference(const TermCaps& caps, const TermCell& want, const VTermSc
     return why;
 }
 
+// A block of one to five rows fewer than it holds moved up or down by one to
+// five, the rows it brings in blank, in the terminal's own colours or an
+// attribute's; whether blanks of this attribute show the same as those in
+// the terminal's own colours is each terminal's matter. Returns the rows
+// changed besides, few.
+int Shift(std::mt19937& random, TermFrame& frame) {
+    int count = 1 + static_cast<int>(random() % 5);
+    int height = count + 1 + static_cast<int>(random() % (frame.Rows - count - 1));
+    int top = static_cast<int>(random() % (frame.Rows - height + 1));
+    if (random() % 4 == 0) top = frame.Rows - height;  // down to the last row
+    bool up = random() % 2 == 0;
+    std::vector<TermCell> block(&frame.At(top, 0), &frame.At(top, 0) + height * frame.Cols);
+    TermCell blank{' ', static_cast<std::uint8_t>(random() % 2 == 0 ? 0x07 : random()), random() % 3 != 0};
+    for (int row = 0; row < height; ++row) {
+        int from = up ? row + count : row - count;
+        for (int col = 0; col < frame.Cols; ++col) {
+            frame.At(top + row, col) = from >= 0 && from < height
+                                           ? block[static_cast<std::size_t>(from * frame.Cols + col)]
+                                           : blank;
+        }
+    }
+    return static_cast<int>(random() % 4);
+}
+
 // A random next frame from the one before.
 void Change(std::mt19937& random, TermFrame& frame) {
     int cells = frame.Rows * frame.Cols;
@@ -126,7 +195,7 @@ void Change(std::mt19937& random, TermFrame& frame) {
         bool own = random() % 4 == 0;
         for (int i = 0; i < cells; ++i) frame.Cells[i] = TermCell{' ', attr, !own};
     }
-    int runs = 1 + static_cast<int>(random() % 12);
+    int runs = random() % 3 == 0 ? Shift(random, frame) : 1 + static_cast<int>(random() % 12);
     for (int run = 0; run < runs; ++run) {
         int row = static_cast<int>(random() % frame.Rows);
         static const int edges[] = {0, 1, 2, -3, -2, -1};
@@ -172,11 +241,20 @@ TEST_P(TermRenderTable, EveryFrameRenderedAfterAnotherIsShownCellForCell) {
         Collect out;
         TermRenderClear(*caps, *shown, rows, cols, out);
         std::mt19937 random(20261224u + static_cast<unsigned>(size));
-        for (int round = 0; round < 60; ++round) {
+        for (int round = 0; round < 90; ++round) {
             Change(random, *next);
+            std::vector<bool> steady(static_cast<std::size_t>(rows), true);
+            for (int row = 0; row < rows; ++row) {
+                for (int col = 0; col < cols; ++col) {
+                    if (!(shown->Frame.At(row, col) == next->At(row, col))) steady[static_cast<std::size_t>(row)] = false;
+                }
+            }
+            emulated.Watch(*caps, *next, std::move(steady));
             TermRender(*caps, *shown, *next, out);
             emulated.Feed(out.Bytes);
             out.Bytes.clear();
+            ASSERT_EQ(emulated.Disturbed(), "") << terminal.Type << " " << rows << "x" << cols << " round " << round
+                                                << ": a row that stays the same changed while drawn";
             for (int row = 0; row < rows; ++row) {
                 for (int col = 0; col < cols; ++col) {
                     std::string why = Difference(*caps, next->At(row, col), emulated.Cell(row, col));
@@ -194,6 +272,8 @@ TEST_P(TermRenderTable, EveryFrameRenderedAfterAnotherIsShownCellForCell) {
                 ASSERT_EQ(emulated.CursorVisible(), next->CursorVisible) << terminal.Type << " round " << round;
             }
         }
+        // Every terminal of the table scrolls one way or the other.
+        EXPECT_GT(emulated.RowMoves(), 0) << terminal.Type << " " << rows << "x" << cols << ": the terminal never scrolled";
     }
 }
 
@@ -239,6 +319,59 @@ TEST(TermRender, AHighlightMovedSendsTheTwoEntriesWithOneStepEachAndOneChangeOfC
     TermRender(*caps, *shown, *next, out);
     // The new highlight first, in the colours in use, then the old one's.
     EXPECT_EQ(out.Bytes, "\x1b[9CF001.TXT \x1b[6b1\x1b[28G\x1b[37;40mF001.TXT \x1b[6b1");
+}
+
+// What a scroll of the listing sends: Down on its last line moves its rows
+// up by one, in a scrolling region that leaves the command window below
+// alone and is the whole screen again at once; then only what still differs.
+// The last line stays where it is, since the new one differs from it only in
+// the digits (the highlight stays on its first entry): the region is lines 1
+// to 18, and the line it brings in, 18, is the old last line written again.
+TEST(TermRender, AListingScrolledByOneLineSendsTheScrollAndTheNewLineOnly) {
+    ASSERT_TRUE(TermUseType("xterm-256color", STDERR_FILENO));
+    auto caps = std::make_unique<TermCaps>(TermReadCaps(true, nullptr));
+    auto shown = std::make_unique<TermShown>();
+    auto next = std::make_unique<TermFrame>();
+    next->Rows = next->ScreenRows = 25;
+    next->Cols = next->ScreenCols = 80;
+    // The listing from line first, entry selected highlighted, three entries
+    // a line; below it the command window's frame.
+    auto listing = [&](int first, int selected) {
+        for (TermCell& cell : next->Cells) cell = TermCell{' ', 0x07, true};
+        for (int row = 0; row < 19; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                int entry = (first + row) * 3 + column;
+                char text[24];
+                std::snprintf(text, sizeof text, "F%03d.TXT       %d", entry, entry % 10);
+                auto attr = static_cast<std::uint8_t>(entry == selected ? 0x70 : 0x07);
+                for (int i = 0; text[i] != '\0'; ++i) {
+                    next->At(row, column * 25 + (column > 0 ? 2 : 0) + i) =
+                        TermCell{static_cast<std::uint8_t>(text[i]), attr, true};
+                }
+            }
+        }
+        for (int col = 0; col < 80; ++col) next->At(19, col) = next->At(24, col) = TermCell{'*', 0x07, true};
+        for (int row = 20; row < 24; ++row) next->At(row, 0) = next->At(row, 79) = TermCell{'*', 0x07, true};
+    };
+    Collect out;
+    TermRenderClear(*caps, *shown, 25, 80, out);
+    listing(0, 54);
+    TermRender(*caps, *shown, *next, out);
+    Emulated emulated(25, 80);
+    emulated.Feed(out.Bytes);
+    out.Bytes.clear();
+    listing(1, 57);
+    TermRender(*caps, *shown, *next, out);
+    emulated.Feed(out.Bytes);
+    for (int row = 0; row < 25; ++row) {
+        for (int col = 0; col < 80; ++col) {
+            ASSERT_EQ(Difference(*caps, next->At(row, col), emulated.Cell(row, col)), "") << row << "," << col;
+        }
+    }
+    EXPECT_EQ(out.Bytes,
+              "\x1b[1;18r\x1b[18;1H\n\x1b[1;25r"
+              "\x1b[18;1HF054.TXT\x1b[7C4\x1b[28GF055.TXT\x1b[7C5\x1b[9CF056.TXT\x1b[7C6"
+              "\x1b[19;4H\x1b[30;47m7\x1b[16G7\x1b[31G\x1b[37;40m8\x1b[43G8\x1b[56G9\x1b[68G9");
 }
 
 }  // namespace
