@@ -124,6 +124,7 @@ inline bool IsoMakeImage(const IsoKind& kind, const std::string& tree, const std
 // version), sizes and the recording time as it prints it.
 struct IsoInfoLine {
     bool Directory = false;
+    std::uint32_t Lsn = 0;
     std::uint64_t Size = 0;
     std::string Time;  // "Dec 31 2026 04:29:38"
     std::string Name;
@@ -146,6 +147,7 @@ inline std::vector<IsoInfoLine> IsoInfo(const std::string& image, const std::str
         IsoInfoLine entry;
         entry.Directory = line[2] == 'd';
         std::size_t close = line.find(']');
+        entry.Lsn = static_cast<std::uint32_t>(std::stoul(line.substr(line.find("[LSN") + 4)));
         std::istringstream rest(line.substr(close + 1));
         std::string month, day, year, time;
         rest >> entry.Size >> month >> day >> year >> time;
@@ -185,11 +187,18 @@ inline std::size_t IsoFindRecord(const std::string& image, const std::string& id
     return std::string::npos;
 }
 
-// The volume space size times the block size, as the primary volume
-// descriptor at sector 16 records it (little-endian at byte 80).
-inline std::uint64_t IsoRecordedVolumeBytes(const std::string& image) {
+// A little-endian number of the primary volume descriptor at sector 16.
+inline std::uint32_t IsoDescriptorField(const std::string& image, std::size_t offset) {
     std::string bytes = IsoReadFile(image);
-    if (bytes.size() < 16 * 2048 + 84) return 0;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + 16 * 2048 + 80;
-    return (std::uint64_t(p[0]) | std::uint64_t(p[1]) << 8 | std::uint64_t(p[2]) << 16 | std::uint64_t(p[3]) << 24) * 2048;
+    if (bytes.size() < 16 * 2048 + offset + 4) return 0;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + 16 * 2048 + offset;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
+
+// The volume space size (byte 80) times the block size.
+inline std::uint64_t IsoRecordedVolumeBytes(const std::string& image) {
+    return std::uint64_t(IsoDescriptorField(image, 80)) * 2048;
+}
+
+// The root directory's extent, in the descriptor's root record at byte 156.
+inline std::uint32_t IsoRecordedRootBlock(const std::string& image) { return IsoDescriptorField(image, 158); }
