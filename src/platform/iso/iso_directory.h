@@ -51,7 +51,7 @@ private:
     bool havePending_ = false;
     Record pending_;
     IsoStatus status_ = IsoStatus::Ok;
-    unsigned char sector_[kIsoBlockBytes];
+    unsigned char sector_[kIsoBlockBytes] = {};
 };
 
 // Where a record's data lie: after its extended attribute record, if any.
