@@ -92,8 +92,9 @@ constexpr bool EveryRowFits() {
 }
 static_assert(EveryRowFits(), "the words of an error fit one row of the prompt window");
 
-// For a typed directory name too long to be cited in one row.
-constexpr std::string_view UncitedDirectory = "The new name is a directory: give a name in it, such as SUB\\A.TXT";
+// For a typed directory name too long to be cited in one row: only the file's
+// name is.
+constexpr std::string_view UncitedDirectory = "The new name is a directory: add the file's name to it, as in ...\\{F}";
 
 const WordsRow* Find(std::string_view suffix, FileOpResult code, SysCause cause) {
     for (const WordsRow& row : Table) {
@@ -126,6 +127,7 @@ CountedString<ErrorWordsWidth> ErrorWords(std::string_view suffix, FileOpResult 
     CountedString<ErrorWordsWidth> words;
     if (row == nullptr) return words;
     CountedString<255> filled = Filled(row->Words, cause);
-    CsAssign(words, filled.Len <= ErrorWordsWidth ? CsView(filled) : UncitedDirectory);
+    if (filled.Len > ErrorWordsWidth) filled = Filled(UncitedDirectory, cause);
+    CsAssign(words, filled);
     return words;
 }

@@ -148,6 +148,10 @@ TEST_F(EntryCommand, ErrorLinesStayUntilAKey) {
         {"copy onto a directory given with its backslash", CopyCommand, "B.TXT", "d:\\sub\\\r",
          "Copy file D:\\B.TXT to: d:\\sub\\", "Error #4 in copying",
          "d:\\sub is a directory: give the new file's name in it, such as d:\\sub\\B.TXT"},
+        // Too long to be cited twice in one row: the file's name alone is.
+        {"copy onto a directory typed the long way", CopyCommand, "B.TXT", "SUB\\..\\SUB\\..\\SUB\\..\\SUB\r",
+         "Copy file D:\\B.TXT to: SUB\\..\\SUB\\..\\SUB\\..\\SUB", "Error #4 in copying",
+         "The new name is a directory: add the file's name to it, as in ...\\B.TXT"},
         {"copy onto a read-only file", CopyCommand, "B.TXT", "RO.TXT\r", "Copy file D:\\B.TXT to: RO.TXT",
          "Error #4 in copying", "A read-only or system entry has that name already; nothing was created."},
         {"copy into a missing directory", CopyCommand, "B.TXT", "NO\\B.TXT\r", "Copy file D:\\B.TXT to: NO\\B.TXT",
