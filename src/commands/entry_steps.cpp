@@ -2,9 +2,9 @@
 
 #include "commands/error_words.h"
 #include "commands/list_dir_path.h"
-#include "platform/dos/dos.h"
 #include "listing/listing.h"
 #include "platform/console/console.h"
+#include "platform/dos/dos.h"
 #include "windows/prompt.h"
 #include "windows/windows.h"
 
@@ -36,12 +36,12 @@ SysCause CauseOf(FileOpResult code, std::string_view answer, bool fits, const Fi
     if (answer.empty()) return SysCause::Empty;
     if (!fits) return SysCause::TooLong;
     // A name the existence test refused but that is there: a directory, or
-    // an entry that does not open as a file (read-only, system).
-    // A mask is no name of an entry, so it is not looked up.
+    // an entry that does not open as a file (read-only, system). A mask
+    // names no one entry, so it is not looked up.
+    SysCause cause = SysLastCause();
     std::string_view name = CsView(target);
     if (name.size() > 3 && name.back() == '\\') name.remove_suffix(1);
-    if (name.find_first_of("*?") != std::string_view::npos) return SysLastCause();
-    SysCause cause = SysLastCause();
+    if (name.find_first_of("*?") != std::string_view::npos) return cause;
     SysSearchRec found;
     SysFindFirst(name, AttrDirectory | AttrReadOnly | AttrHidden | AttrSystem, found);
     if (SysLastError != 0) return cause;
