@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     std::string answer;
     if (line.StartPath != nullptr && !StartPathAnswer(line.StartPath, stderr, answer)) return 2;
     if (!StartConsole(stderr)) SysTerminate(1);
-    if (!answer.empty()) ConTypeAhead(answer + "\r");
+    if (line.StartPath != nullptr) ConTypeAhead(answer + "\r");
     int code = RunProgram();
     ConFlush();  // the cleared screen reaches the terminal before it is handed back
     TerminalEndOrderly();

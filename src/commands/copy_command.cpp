@@ -11,16 +11,17 @@ void CopyCommand(std::int16_t index) {
     FileOpName path = OpenEntryPrompt(index);
     TypedAnswer answer = AskForName("Copy file ", path);
     FileOpName target;
-    if (!SysExpandPath(CsView(answer), target)) {
-        EndChangeCommand(FileOpCode::SecondRefused, " in copying");
-        return;
+    bool fits = SysExpandPath(CsView(answer), target);
+    FileOpResult result = FileOpCode::SecondRefused;
+    if (fits) {
+        CopyProgressStart();
+        result = FileOpCopy(path, target, CopyProgressGoing);
+        CopyProgressEnd();
     }
-    CopyProgressStart();
-    FileOpResult result = FileOpCopy(path, target, CopyProgressGoing);
-    CopyProgressEnd();
     if (result == FileOpCode::Cancelled) {
         CloseActiveWindow();
         return;
     }
-    EndChangeCommand(result, " in copying");
+    ErrorCause cause{CauseOf(result, CsView(answer), fits, target), CsView(answer), FileNameOf(path)};
+    EndChangeCommand(result, " in copying", cause);
 }

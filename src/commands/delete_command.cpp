@@ -1,6 +1,7 @@
 #include "commands/commands.h"
 #include "commands/entry_steps.h"
 #include "platform/console/console.h"
+#include "platform/dos/dos.h"
 #include "windows/prompt.h"
 #include "windows/windows.h"
 
@@ -19,5 +20,5 @@ void DeleteCommand(std::int16_t index) {
         return;
     }
     FileOpResult result = FileOpDelete(path);
-    EndChangeCommand(result, " in deleting");
+    EndChangeCommand(result, " in deleting", ErrorCause{SysLastCause(), {}, {}});
 }

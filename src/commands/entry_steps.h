@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "commands/commands.h"
+#include "commands/error_words.h"
 #include "platform/console/console.h"
 
 // A typed answer, whole: as long as the console lets a line be typed. It is
@@ -22,10 +23,19 @@ FileOpName OpenEntryPrompt(std::int16_t index);
 // Writes the question and the path, reads the answer with the cursor shown.
 TypedAnswer AskForName(std::string_view question, const FileOpName& path);
 
+// Why a command on the selected file failed with code: the cause the DOS view
+// gave for its last failing call, or, for a refused new name, what the answer
+// itself shows: nothing typed, a path too long once resolved (fits false), or
+// a target that is an existing directory or another entry that does not open.
+SysCause CauseOf(FileOpResult code, std::string_view answer, bool fits, const FileOpName& target);
+
+// The file name at the end of a full path.
+std::string_view FileNameOf(const FileOpName& path);
+
 // "Error #", the code and the suffix (" in renaming") on a line of its own,
-// then on the next line what the code means for that command, left open: the
-// wait that follows (HoldUntilKey) ends it.
-void WriteErrorLine(FileOpResult code, std::string_view suffix);
+// then on the next line what the code means for that command and why it came,
+// left open: the wait that follows (HoldUntilKey) ends it.
+void WriteErrorLine(FileOpResult code, std::string_view suffix, const ErrorCause& cause);
 
 // "Press any key to continue..." in the attribute, and a wait for a key (an
 // extended key read whole; the wait uses no CPU); the normal attribute again
@@ -38,4 +48,4 @@ void HoldUntilKey();
 // The end of rename, copy and delete: a failure's error line held until a
 // key, the window closed, and the listing read again after a success or a
 // full disk (a copy's target may then hold what was written).
-void EndChangeCommand(FileOpResult result, std::string_view suffix);
+void EndChangeCommand(FileOpResult result, std::string_view suffix, const ErrorCause& cause);

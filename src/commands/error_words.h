@@ -2,14 +2,28 @@
 // Only the commands' own files use this.
 //
 // What the number of an error line means, in plain words, for each command on
-// the selected file.
+// the selected file, and why it came: the code is the command's own, the words
+// below it name the cause.
 
 #include <string_view>
 
+#include "common/counted_string.h"
 #include "common/types.h"
+#include "platform/dos/dos.h"
 
-// The words for a command's result code; the command is named by the suffix
-// of its error line (" in renaming", " in copying", " in deleting",
-// " in typing"). Empty for a code the command never gives. Each fits one row
-// of the prompt window.
-std::string_view ErrorWords(std::string_view suffix, FileOpResult code);
+// What the words may cite besides the cause: the new name as typed and the
+// selected file's name, for a new name that is an existing directory.
+struct ErrorCause {
+    SysCause Cause = SysCause::None;
+    std::string_view Answer;
+    std::string_view File;
+};
+
+// The longest words: one row of the prompt window.
+constexpr int ErrorWordsWidth = 78;
+
+// The words for a command's result code and its cause; the command is named by
+// the suffix of its error line (" in renaming", " in copying", " in deleting",
+// " in typing"). A cause the table has no words for gets the code's own words;
+// a code the command never gives, none.
+CountedString<ErrorWordsWidth> ErrorWords(std::string_view suffix, FileOpResult code, const ErrorCause& cause);

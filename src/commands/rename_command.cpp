@@ -10,7 +10,13 @@ void RenameCommand(std::int16_t index) {
     FileOpName path = OpenEntryPrompt(index);
     TypedAnswer answer = AskForName("Rename ", path);
     FileOpName newName;
-    FileOpResult result = SysExpandPath(CsView(InListDir(CsView(answer))), newName) ? FileOpRename(path, newName)
-                                                                                     : FileOpCode::SecondRefused;
-    EndChangeCommand(result, " in renaming");
+    bool fits = SysExpandPath(CsView(InListDir(CsView(answer))), newName);
+    FileOpResult result = fits ? FileOpRename(path, newName) : FileOpCode::SecondRefused;
+    // The answer is prefixed with the listed directory, so a drive in it
+    // cannot name the file's new place.
+    bool drive = CsView(answer).find(':') != std::string_view::npos;
+    SysCause why = result == FileOpCode::SecondRefused && drive ? SysCause::DriveGiven
+                                                                 : CauseOf(result, CsView(answer), fits, newName);
+    ErrorCause cause{why, CsView(answer), FileNameOf(path)};
+    EndChangeCommand(result, " in renaming", cause);
 }

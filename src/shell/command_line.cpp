@@ -16,9 +16,9 @@ constexpr const char* UsageLine = "Usage: dosfm [PATH | --help | --version]\n";
 // fits a terminal of the size dosfm needs.
 constexpr const char* Help =
     "A keyboard-driven file manager for the 80x25 PC text screen with DOS semantics.\n"
-    "PATH answers its first question, which directory or path to list: a DOS path\n"
-    "(D:\\DOCS\\, A:\\*.TXT) or a host path (~/dos, ../notes.txt), shown in 8.3 form.\n"
-    "Without PATH it asks; an empty answer lists the current directory.\n"
+    "PATH answers its first question, which directory or path to list, as if typed\n"
+    "(GAMES, D:\\DOCS\\, *.TXT); an existing host path (~/dos, ../notes.txt) is\n"
+    "shown in 8.3 form. Without PATH it asks; Enter alone lists where you are.\n"
     "\n"
     "Keys:\n"
     "  cursor keys, PgUp, PgDn  move the selection\n"

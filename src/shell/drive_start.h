@@ -6,7 +6,8 @@
 #include <cstdio>
 
 // Sets up the drives from the environment before the terminal is touched. A
-// drive variable that names no directory is reported on err, as in
-// "dosfm: DOSFM_DRIVE_C: /x: not a directory", and the answer is false: the
-// program ends with 1 instead of starting with a drive that cannot be used.
+// drive variable that names no directory or disk image is reported on err, as
+// in "dosfm: DOSFM_DRIVE_C: /x: No such file or directory", and the answer is
+// false: the program ends with 1 instead of starting with a drive that cannot
+// be used.
 bool StartDrives(std::FILE* err);

@@ -1,36 +1,57 @@
 #include "shell/start_path.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 
+#include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "shell/quoted_text.h"
 
 namespace {
 
-// The longest answer the first question takes.
-constexpr std::size_t LongestAnswer = 79;
-
-bool IsDosPath(std::string_view path) {
-    return path.size() >= 2 && path[1] == ':' &&
-           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-}
+// The longest DOS path a host path may become: the longest the DOS view names.
+constexpr std::size_t LongestDosPath = 79;
 
 bool Refuse(std::FILE* err, const char* given, const char* why) {
     std::fputs("dosfm: ", err);
     WriteQuoted(err, given);
+    std::fputs(": ", err);
     std::fputs(why, err);
+    std::fputc('\n', err);
     std::fflush(err);
     return false;
+}
+
+// The text as the question's line input takes it when typed: the bytes below
+// a blank and DEL are not typed.
+std::string AsTyped(std::string_view given) {
+    std::string typed;
+    for (char c : given) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) typed += c;
+    }
+    return typed;
 }
 
 }  // namespace
 
 bool StartPathAnswer(const char* given, std::FILE* err, std::string& answer) {
-    if (IsDosPath(given)) {
-        answer = given;
-    } else if (!SysDosPathOfHost(given, answer)) {
-        return Refuse(err, given, ": no drive holds this path\n");
+    struct stat st;
+    if (lstat(given, &st) == 0) {
+        if (!SysDosPathOfHost(given, answer)) return Refuse(err, given, "no drive holds this path");
+        if (answer.size() > LongestDosPath) return Refuse(err, given, "its DOS path is longer than 79 characters");
+        return true;
     }
-    if (answer.size() > LongestAnswer) return Refuse(err, given, ": its DOS path is longer than 79 characters\n");
+    // An argument with a "/" is meant as a host path; one that names nothing
+    // is a mistyped one, refused as ls refuses it, rather than listed as
+    // whatever its DOS reading happens to name.
+    if (std::strchr(given, '/') != nullptr) return Refuse(err, given, std::strerror(ENOENT));
+    answer = AsTyped(given);
+    if (answer.size() > static_cast<std::size_t>(ConLineMax)) {
+        return Refuse(err, given, "longer than the 126 characters an answer holds");
+    }
     return true;
 }

@@ -6,9 +6,14 @@
 #include <cstdio>
 #include <string>
 
-// A DOS path (one that starts with a drive letter and a colon) is the answer
-// as given; a host path becomes the DOS path of the drive that holds it. A
-// path that no drive holds, or whose DOS form is longer than an answer can
-// be, is reported on err, naming it, and the result is false: the program
-// ends with 2 before the terminal is touched. Runs once the drives are set up.
+// An argument that names an existing host entry is a host path: it becomes
+// the DOS path of the drive that holds it. Any other argument is the answer
+// as the user would type it at the question (its control bytes dropped, as
+// the line input drops them), taken relative to the same current directory,
+// so that it lists exactly what the typed text lists. Refused on err, naming
+// the argument, with false as the result (the program then ends with 2 before
+// the terminal is touched): a host path that no drive holds or whose DOS form
+// is longer than an answer can be, an argument with a "/" that names nothing
+// on the host ("No such file or directory", as the host's own tools say), and
+// one longer than a typed line holds. Runs once the drives are set up.
 bool StartPathAnswer(const char* given, std::FILE* err, std::string& answer);

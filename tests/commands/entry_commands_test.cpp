@@ -116,38 +116,56 @@ TEST_F(EntryCommand, ErrorLinesStayUntilAKey) {
         std::string Words;
     };
     const std::string renameExists = "The new name exists already; nothing was changed.";
-    const std::string renameRefused = "The host refused the new name; nothing was changed.";
     const std::string copyExists = "The new name exists already; nothing was copied.";
-    const std::string copyRefused = "The host refused the new name; nothing was created.";
+    const std::string drive = "The new name is taken in the listed directory: type it without a drive.";
+    const std::string device = "That name is a DOS device (CON, PRN, AUX, NUL, COM1, LPT1 ...).";
+    const std::string badName = "Not a DOS name: 8 letters, digits or !#$%&'()-@^_`{}~, a dot, 3 more.";
     const Case cases[] = {
         {"rename onto an existing file", RenameCommand, "B.TXT", "A.TXT\r", "Rename D:\\B.TXT to: A.TXT",
          "Error #2 in renaming", renameExists},
         {"rename to a full path", RenameCommand, "B.TXT", "D:\\X.TXT\r", "Rename D:\\B.TXT to: D:\\X.TXT",
-         "Error #4 in renaming", renameRefused},
+         "Error #4 in renaming", drive},
         {"rename onto a directory", RenameCommand, "B.TXT", "SUB\r", "Rename D:\\B.TXT to: SUB",
-         "Error #4 in renaming", renameRefused},
+         "Error #4 in renaming", "SUB is a directory: give the new name in it, such as SUB\\B.TXT"},
         {"rename with an empty answer", RenameCommand, "B.TXT", "\r", "Rename D:\\B.TXT to:", "Error #4 in renaming",
-         renameRefused},
+         "No new name was typed; nothing was changed."},
         {"rename to another drive", RenameCommand, "B.TXT", "E:\\B.TXT\r", "Rename D:\\B.TXT to: E:\\B.TXT",
-         "Error #4 in renaming", renameRefused},
+         "Error #4 in renaming", drive},
         {"rename to a device", RenameCommand, "B.TXT", "con\r", "Rename D:\\B.TXT to: con", "Error #4 in renaming",
-         renameRefused},
+         device},
         {"rename to a device with an extension", RenameCommand, "B.TXT", "Nul.Txt\r", "Rename D:\\B.TXT to: Nul.Txt",
-         "Error #4 in renaming", renameRefused},
+         "Error #4 in renaming", device},
         {"rename to a port", RenameCommand, "B.TXT", "LPT9\r", "Rename D:\\B.TXT to: LPT9", "Error #4 in renaming",
-         renameRefused},
+         device},
+        {"rename to a name with a blank", RenameCommand, "B.TXT", "MY B.TXT\r", "Rename D:\\B.TXT to: MY B.TXT",
+         "Error #4 in renaming", "A DOS name holds no blank; nothing was changed."},
+        {"rename to a name with a character DOS forbids", RenameCommand, "B.TXT", "A+B.TXT\r",
+         "Rename D:\\B.TXT to: A+B.TXT", "Error #4 in renaming", badName},
         {"copy onto its own path", CopyCommand, "B.TXT", "D:\\B.TXT\r", "Copy file D:\\B.TXT to: D:\\B.TXT",
          "Error #2 in copying", copyExists},
+        {"copy onto a directory", CopyCommand, "B.TXT", "SUB\r", "Copy file D:\\B.TXT to: SUB",
+         "Error #4 in copying", "SUB is a directory: give the new file's name in it, such as SUB\\B.TXT"},
+        {"copy onto a directory given with its backslash", CopyCommand, "B.TXT", "d:\\sub\\\r",
+         "Copy file D:\\B.TXT to: d:\\sub\\", "Error #4 in copying",
+         "d:\\sub is a directory: give the new file's name in it, such as d:\\sub\\B.TXT"},
+        // Too long to be cited twice in one row: the file's name alone is.
+        {"copy onto a directory typed the long way", CopyCommand, "B.TXT", "SUB\\..\\SUB\\..\\SUB\\..\\SUB\r",
+         "Copy file D:\\B.TXT to: SUB\\..\\SUB\\..\\SUB\\..\\SUB", "Error #4 in copying",
+         "The new name is a directory: add the file's name to it, as in ...\\B.TXT"},
         {"copy onto a read-only file", CopyCommand, "B.TXT", "RO.TXT\r", "Copy file D:\\B.TXT to: RO.TXT",
-         "Error #4 in copying", copyRefused},
+         "Error #4 in copying", "A read-only or system entry has that name already; nothing was created."},
         {"copy into a missing directory", CopyCommand, "B.TXT", "NO\\B.TXT\r", "Copy file D:\\B.TXT to: NO\\B.TXT",
-         "Error #4 in copying", copyRefused},
+         "Error #4 in copying", "The new file's directory does not exist; nothing was created."},
+        {"copy with an empty answer", CopyCommand, "B.TXT", "\r", "Copy file D:\\B.TXT to:", "Error #4 in copying",
+         "No name was typed for the copy; nothing was created."},
+        {"copy to a mask", CopyCommand, "B.TXT", "*.TXT\r", "Copy file D:\\B.TXT to: *.TXT", "Error #4 in copying",
+         badName},
         {"copy to a device", CopyCommand, "B.TXT", "PRN\r", "Copy file D:\\B.TXT to: PRN", "Error #4 in copying",
-         copyRefused},
+         device},
         {"copy to a port with an extension", CopyCommand, "B.TXT", "com1.txt\r", "Copy file D:\\B.TXT to: com1.txt",
-         "Error #4 in copying", copyRefused},
+         "Error #4 in copying", device},
         {"copy to the clock", CopyCommand, "B.TXT", "CLOCK$\r", "Copy file D:\\B.TXT to: CLOCK$",
-         "Error #4 in copying", copyRefused},
+         "Error #4 in copying", device},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Label);
@@ -205,10 +223,10 @@ TEST_F(EntryCommand, DeepNamesAreResolvedBeforeTheyAreJudged) {
     };
     const Case cases[] = {
         {"rename into a directory too deep", RenameCommand, "SUBDIR\\NEWNAME.TXT", "Error #4 in renaming",
-         "The host refused the new name; nothing was changed."},
+         "The new name's full path is longer than the 79 characters DOS allows."},
         // Cut to 79 characters this would be NAMENAME.EXT, which exists.
         {"copy to a name in a file", CopyCommand, "NAMENAME.EXT\\X", "Error #4 in copying",
-         "The host refused the new name; nothing was created."},
+         "The new file's full path is longer than the 79 characters DOS allows."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Label);
@@ -233,9 +251,9 @@ TEST_F(EntryCommand, DeepNamesAreResolvedBeforeTheyAreJudged) {
     }
 }
 
-// Each code a command gives is said in words on the row below its number.
-// The codes of names refused are in ErrorLinesStayUntilAKey; these are a file
-// gone since it was listed and memory too short.
+// Each code a command gives is said in words on the row below its number,
+// with its cause. The codes of names refused are in ErrorLinesStayUntilAKey;
+// these are a file gone since it was listed and memory too short.
 TEST_F(EntryCommand, EveryCodeIsSaidInWords) {
     enum class Before { FileGone, ShortMemory };
     struct Case {
@@ -246,16 +264,14 @@ TEST_F(EntryCommand, EveryCodeIsSaidInWords) {
         std::string Error;
         std::string Words;
     };
+    const std::string gone = "The file is no longer there: another program moved or removed it.";
     const Case cases[] = {
-        {"rename", RenameCommand, Before::FileGone, "NEW.TXT\r", "Error #1 in renaming",
-         "The file cannot be opened; nothing was changed."},
-        {"copy", CopyCommand, Before::FileGone, "NEW.TXT\r", "Error #1 in copying",
-         "The file cannot be opened; nothing was copied."},
+        {"rename", RenameCommand, Before::FileGone, "NEW.TXT\r", "Error #1 in renaming", gone},
+        {"copy", CopyCommand, Before::FileGone, "NEW.TXT\r", "Error #1 in copying", gone},
         {"copy", CopyCommand, Before::ShortMemory, "NEW.TXT\r", "Error #3 in copying",
          "Too little memory for a copy; nothing was copied."},
-        {"delete", DeleteCommand, Before::FileGone, "y\r", "Error #1 in deleting",
-         "The file cannot be opened; it was not deleted."},
-        {"type", TypeCommand, Before::FileGone, "", "Error #1 in typing", "The file cannot be opened."},
+        {"delete", DeleteCommand, Before::FileGone, "y\r", "Error #1 in deleting", gone},
+        {"type", TypeCommand, Before::FileGone, "", "Error #1 in typing", gone},
         {"type", TypeCommand, Before::ShortMemory, "", "Error #2 in typing", "Too little memory to show the file."},
     };
     for (const Case& c : cases) {

@@ -64,13 +64,14 @@ TEST(CommandLineE2E, ADriveThatIsNeitherADirectoryNorADiskEndsWithOneAndLeavesTh
     struct Case {
         std::string value;
         std::string shown;  // as the message gives it
-        std::string why = "not a directory";
+        std::string why = "No such file or directory";
     };
     const std::vector<Case> cases = {
         {dir + "/file.txt", dir + "/file.txt", "no FAT file system"},
+        {"/dev/null", "/dev/null", "not a directory"},
         {dir + "/missing", dir + "/missing"},
         {dir + "/dangling", dir + "/dangling"},
-        {dir + "/loop", dir + "/loop"},
+        {dir + "/loop", dir + "/loop", "Too many levels of symbolic links"},
         {"/x\x1b[2J\x1b]0;title\x07", "/x\\x1B[2J\\x1B]0;title\\x07"},
     };
     for (const Case& c : cases) {
@@ -85,7 +86,7 @@ TEST(CommandLineE2E, ADriveThatIsNeitherADirectoryNorADiskEndsWithOneAndLeavesTh
         EXPECT_EQ(end.Code, 1);
         pty.Pump(50);
         // The message and its line end are all that reached the terminal.
-        EXPECT_EQ(pty.RowText(1).substr(0, message.size()), message) << pty.Describe();
+        EXPECT_EQ((pty.RowText(1) + pty.RowText(2)).substr(0, message.size()), message) << pty.Describe();
         EXPECT_EQ(pty.BytesWritten(), message.size() + 2) << pty.Describe();
         EXPECT_EQ(pty.HeldReplies(), "");
         EXPECT_TRUE(SameTermModes(pty.TermiosNow(), pty.TermiosAtStart()));

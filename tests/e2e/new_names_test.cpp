@@ -73,7 +73,8 @@ TEST_F(DeepNamesE2E, DotDotIsResolvedBeforeTheNameMustFit) {
     ASSERT_TRUE(WaitForHeldMessage(pty)) << pty.Describe();
     EXPECT_EQ(PromptRow(pty, 5) + PromptRow(pty, 6), question + "SUBDIR\\NEWNAME.TXT") << pty.Describe();
     EXPECT_EQ(PromptRow(pty, 7), "Error #4 in renaming") << pty.Describe();
-    EXPECT_EQ(PromptRow(pty, 8), "The host refused the new name; nothing was changed.") << pty.Describe();
+    EXPECT_EQ(PromptRow(pty, 8), "The new name's full path is longer than the 79 characters DOS allows.")
+        << pty.Describe();
     EXPECT_EQ(PromptRow(pty, 9), "") << pty.Describe();
     EXPECT_EQ(PromptRow(pty, 10), PressAnyKey) << pty.Describe();
     EXPECT_EQ(pty.RowText(4), frameTop) << pty.Describe();  // nothing scrolled out of the window

@@ -1,11 +1,14 @@
 // dosfm PATH as a user starts it: the path answers the first question, shown
-// as a typed answer is, and the listing follows; a host path is given as the
-// DOS path of the drive that holds it. The terminal is tall enough for the
-// status line, which names the path that was listed. A path that no drive
-// holds, or too long for an answer, is refused before the terminal is touched.
+// as a typed answer is, and the listing follows. An existing host entry is
+// given as the DOS path of the drive that holds it; any other argument is the
+// answer exactly as typed, with the outcome of typing it. The terminal is
+// tall enough for the status line, which names the path that was listed. A
+// path that no drive holds, too long for an answer, or with a "/" that names
+// nothing is refused before the terminal is touched.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,15 +35,22 @@ protected:
         base.Dir("Drive Dee/Long Directory Name");
         base.File("Drive Dee/Long Directory Name/inside.txt", "in\n");
         for (const char* name : {"a.txt", "b.doc", "c.txt"}) base.File(std::string("Drive Dee/") + name, "");
+        // What a newcomer types: host names in lower case and a long one.
+        base.Dir("Drive Dee/games");
+        base.File("Drive Dee/games/config.sys", "files=20\n");
+        base.File("Drive Dee/old.txt", "old\n");
+        base.Dir("Drive Dee/Photos 2024");
+        base.File("Drive Dee/Photos 2024/beach.jpg", "");
     }
 
     std::string DriveD() const { return base.Path() + "/Drive Dee"; }
 
+    // With no path the first question is asked.
     PtyOptions Options(const std::string& path) const {
         PtyOptions options;
         options.Env = {{"DOSFM_DRIVE_C", base.Path()}, {"DOSFM_DRIVE_D", DriveD()}};
         options.WorkDir = DriveD();
-        options.Args = {path};
+        if (!path.empty()) options.Args = {path};
         options.Rows = 40;
         options.KeepOutput = true;
         return options;
@@ -53,18 +63,22 @@ TEST_F(StartPathE2E, ThePathIsTheFirstAnswerAndItsListingTheFirstScreen) {
     struct Case {
         const char* Name;
         std::string Given;
-        std::string Answer;  // as the prompt shows it, and the status line after it
+        std::string Answer;  // as the prompt shows it
+        std::string Listed;  // as the status line names the path listed
         std::string First;   // the first entry listed
         std::string Absent;  // an entry the listing must not show, if any
     };
     const std::vector<Case> cases = {
-        {"a DOS path", "D:\\SUB\\", "D:\\SUB\\", ".", "A.TXT"},
-        {"a host directory", DriveD() + "/Long Directory Name", "D:\\LONGDI~1\\", ".", "A.TXT"},
-        {"a host file", base.Path() + "/other/Notes File.txt", "C:\\OTHER\\NOTESF~1.TXT", "NOTESF~1.TXT", ""},
-        {"a relative path", "sub/../Long Directory Name/inside.txt", "D:\\LONGDI~1\\INSIDE.TXT", "INSIDE.TXT", ""},
+        {"a DOS path", "D:\\SUB\\", "D:\\SUB\\", "D:\\SUB\\", ".", "A.TXT"},
+        {"a host directory", DriveD() + "/Long Directory Name", "D:\\LONGDI~1\\", "D:\\LONGDI~1\\", ".", "A.TXT"},
+        {"a host file", base.Path() + "/other/Notes File.txt", "C:\\OTHER\\NOTESF~1.TXT", "C:\\OTHER\\NOTESF~1.TXT",
+         "NOTESF~1.TXT", ""},
+        {"a relative path", "sub/../Long Directory Name/inside.txt", "D:\\LONGDI~1\\INSIDE.TXT",
+         "D:\\LONGDI~1\\INSIDE.TXT", "INSIDE.TXT", ""},
         // C: holds it as well, but D:'s root is the longer.
-        {"a path below the mapped drive D:", DriveD() + "/./", "D:\\", "A.TXT", ""},
-        {"a mask", "*.txt", "D:\\*.TXT", "A.TXT", "B.DOC"},
+        {"a path below the mapped drive D:", DriveD() + "/./", "D:\\", "D:\\", "A.TXT", ""},
+        // No host entry has this name: it is the typed answer.
+        {"a mask", "*.txt", "*.txt", "D:\\*.TXT", "A.TXT", "B.DOC"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -74,7 +88,7 @@ TEST_F(StartPathE2E, ThePathIsTheFirstAnswerAndItsListingTheFirstScreen) {
             EXPECT_FALSE(pty.Contains(c.Absent)) << pty.Describe();
         }
         std::string status = pty.RowText(StatusRow);
-        EXPECT_EQ(status.rfind(c.Answer + " ", 0), 0u) << pty.Describe();
+        EXPECT_EQ(status.rfind(c.Listed + " ", 0), 0u) << pty.Describe();
 
         // The answer was shown under the question before the listing came.
         const std::string& out = pty.Output();
@@ -103,6 +117,7 @@ TEST_F(StartPathE2E, APathThatListsNothingLeavesTheQuestionWithTheAnswerCleared)
 TEST_F(StartPathE2E, APathNoDriveHoldsOrTooLongIsRefusedBeforeTheTerminalIsTouched) {
     std::string deep = DriveD();
     for (int i = 0; i < 9; ++i) deep += "/level" + std::to_string(i) + "xx";  // nine 8-character names
+    ASSERT_TRUE(std::filesystem::create_directories(deep));
     struct Case {
         const char* Name;
         std::string Given;
@@ -111,8 +126,13 @@ TEST_F(StartPathE2E, APathNoDriveHoldsOrTooLongIsRefusedBeforeTheTerminalIsTouch
     const std::vector<Case> cases = {
         {"a path no drive holds", "/usr/share", "dosfm: /usr/share: no drive holds this path"},
         {"a path too long", deep, "dosfm: " + deep + ": its DOS path is longer than 79 characters"},
+        // A host path mistyped, as ls reports it.
+        {"a missing host path", DriveD() + "/projcts", "dosfm: " + DriveD() + "/projcts: No such file or directory"},
+        {"a missing relative host path", "games/nope/", "dosfm: games/nope/: No such file or directory"},
         // Its bytes are quoted, never sent as they are.
-        {"a path with control bytes", "/\x1b]0;x\x07", "dosfm: /\\x1B]0;x\\x07: no drive holds this path"},
+        {"a path with control bytes", "/\x1b]0;x\x07", "dosfm: /\\x1B]0;x\\x07: No such file or directory"},
+        {"an answer longer than a typed line", std::string(127, 'A'),
+         "dosfm: " + std::string(127, 'A') + ": longer than the 126 characters an answer holds"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -135,6 +155,48 @@ TEST_F(StartPathE2E, APathNoDriveHoldsOrTooLongIsRefusedBeforeTheTerminalIsTouch
         EXPECT_EQ(plain.Code, 2);
         EXPECT_EQ(plain.Out, "");
         EXPECT_EQ(plain.Err, c.Message + "\n");
+    }
+}
+
+// The argument and the same text typed at the first question give the same
+// screen: the same listing, or the same question asked again, with the same
+// status line; relative to the same current directory.
+TEST_F(StartPathE2E, AnArgumentThatNamesNoHostEntryIsTheTypedAnswer) {
+    struct Case {
+        const char* Name;
+        std::string Text;
+        bool Lists;  // false: it lists nothing and the question is asked again
+    };
+    const std::vector<Case> cases = {
+        {"a host directory named in upper case", "GAMES", true},
+        {"an alias of a long host name", "PHOTOS~1\\", true},
+        {"a file in a host directory, both in upper case", "GAMES\\CONFIG.SYS", true},
+        {"a host file named in upper case", "OLD.TXT", true},
+        {"a directory's contents in lower case", "games\\", true},
+        {"a mask", "*.TXT", true},
+        {"a path from the drive's root", "\\GAMES\\", true},
+        {"a DOS path on another drive", "C:\\OTHER\\", true},
+        {"a name that lists nothing", "NOPE.TXT", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto settled = [&](PtySession& pty) {
+            if (c.Lists) return WaitForCommandLoop(pty);
+            return pty.WaitFor([](PtySession& s) { return PromptRow(s, 5) == PathQuestion; }) && WaitForIdle(pty);
+        };
+        PtySession given(Options(c.Text));
+        ASSERT_TRUE(settled(given)) << given.Describe();
+        std::string screen = given.ScreenText();
+        // Esc at the question clears its line: a listing first, then Esc.
+        auto end = [&](PtySession& pty) { return (c.Lists || ListPath(pty, "D:\\", "A.TXT")) && EndWithEsc(pty); };
+        EXPECT_TRUE(end(given)) << given.Describe();
+
+        PtySession typed(Options(""));
+        ASSERT_TRUE(WaitForQuestion(typed, PathQuestion)) << typed.Describe();
+        typed.Send(c.Text + "\r");
+        ASSERT_TRUE(settled(typed)) << typed.Describe();
+        EXPECT_EQ(screen, typed.ScreenText()) << "given:\n" << screen << "\ntyped:\n" << typed.Describe();
+        EXPECT_TRUE(end(typed)) << typed.Describe();
     }
 }
 

@@ -100,10 +100,16 @@ TEST_F(WhereE2E, AStatusLineBelowTheScreenOnATallTerminal) {
     EXPECT_EQ(Trimmed(pty.RowText(26)), "") << pty.Describe();
     EXPECT_EQ(Trimmed(pty.RowText(StatusRow)), "D:\\") << pty.Describe();
     for (int y = StatusRow + 1; y <= 40; ++y) EXPECT_EQ(Trimmed(pty.RowText(y)), "") << y;
-    PtyCell cell = pty.Cell(1, StatusRow);
-    EXPECT_FALSE(cell.Reverse || cell.Bold || cell.Underline);
-    EXPECT_EQ(cell.Fg, 7);
-    EXPECT_EQ(cell.Bg, 0);
+    // Outside the PC screen every cell has the terminal's own colours, the
+    // status line's included: on a terminal whose background is not black,
+    // nothing there is painted black.
+    for (int y = 1; y <= 40; ++y) {
+        for (int x = y <= 25 ? 81 : 1; x <= 120; ++x) {
+            PtyCell cell = pty.Cell(x, y);
+            ASSERT_TRUE(cell.Fg == -1 && cell.Bg == -1 && !cell.Reverse && !cell.Bold && !cell.Underline)
+                << "painted at column " << x << ", row " << y << "\n" << pty.Describe();
+        }
+    }
 
     // More entries than the listing holds, and a default directory that is another.
     ASSERT_TRUE(SelectEntry(pty, "BIG")) << pty.Describe();

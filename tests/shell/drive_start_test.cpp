@@ -39,13 +39,13 @@ TEST_F(DriveStart, ADriveThatIsNeitherADirectoryNorADiskIsNamedWithItsValueAndWh
     setenv("DOSFM_DRIVE_D", tree.Path("missing").c_str(), 1);
     std::tie(started, err) = Start();
     EXPECT_FALSE(started);
-    EXPECT_EQ(err, "dosfm: DOSFM_DRIVE_D: " + tree.Path("missing") + ": not a directory\n");
+    EXPECT_EQ(err, "dosfm: DOSFM_DRIVE_D: " + tree.Path("missing") + ": No such file or directory\n");
 
     // Control and non-ASCII bytes of the value reach the terminal only as text.
     setenv("DOSFM_DRIVE_D", "/x\x1b]0;owned\a\xc3\xa9", 1);
     std::tie(started, err) = Start();
     EXPECT_FALSE(started);
-    EXPECT_EQ(err, "dosfm: DOSFM_DRIVE_D: /x\\x1B]0;owned\\x07\\xC3\\xA9: not a directory\n");
+    EXPECT_EQ(err, "dosfm: DOSFM_DRIVE_D: /x\\x1B]0;owned\\x07\\xC3\\xA9: No such file or directory\n");
 }
 
 TEST_F(DriveStart, DirectoriesStartQuietly) {

@@ -57,7 +57,7 @@ struct DosDriveMapping {
 // neither (a missing path, a broken or looping link, a file that holds no
 // FAT file system) is refused: DosInit then returns false with bad holding
 // the first such letter and the variable's value and why saying what is
-// wrong with it ("not a directory", "no FAT file system", ...).
+// wrong with it ("No such file or directory", "no FAT file system", ...).
 bool DosInit(DosDriveMapping& bad, std::string& why);
 
 // Test set-up: maps exactly these drives (no default C:) and starts from the
@@ -116,6 +116,39 @@ void SysRmDir(std::string_view path);
 
 // 0 or the DOS error code of the last unguarded call; reading resets it.
 std::uint16_t SysIOResult();
+
+// Why a call failed, beyond its DOS error code, so that a message can name
+// the cause: a name DOS does not allow (a blank, a forbidden character, a
+// device name), an entry gone or a directory missing, the host's own refusal
+// (no permission; an immutable, append-only or sticky directory), a drive
+// that takes no writes (a read-only mount, a disk image that another program
+// holds or whose file may not be written). The DOS codes stay as they are.
+// TooLong, Empty, IsDirectory, ReadOnlyFile and DriveGiven are seen by the
+// commands in the typed answer itself; they share the list so that one table
+// names every cause.
+enum class SysCause : std::uint8_t {
+    None,  // no cause known beyond the code
+    BadName,
+    Blank,
+    DeviceName,
+    TooLong,
+    Empty,
+    IsDirectory,
+    ReadOnlyFile,  // a read-only or system entry of the name exists
+    Gone,
+    NoDirectory,
+    NoPermission,  // the host's EACCES
+    Immutable,     // the host's EPERM: an immutable or append-only entry, a sticky directory
+    ReadOnlyMount,
+    ImageHeld,
+    ImageReadOnlyFile,
+    OtherDrive,  // a rename onto another drive
+    DriveGiven,  // a drive typed in a rename's new name, which the listed directory prefixes
+};
+
+// The cause of the last call that failed, guarded or unguarded (a call that
+// succeeds leaves it as it was), None when nothing is known beyond the code.
+SysCause SysLastCause();
 
 enum class IoCheck { Stop, Unguarded };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/dos/dos_cause.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_names.h"
 #include "platform/process/terminate.h"
@@ -68,7 +69,8 @@ public:
         if (std::uint16_t error = ParentIsDirectory(path); error != 0) return error;
         FatEntry e;
         if (std::uint16_t error = fat_->Stat(PartsOf(path), e); error != 0) return error;
-        if ((e.Attr & (AttrReadOnly | AttrDirectory | AttrVolume)) != 0 || fat_->ReadOnly()) return DosAccessDenied;
+        if ((e.Attr & (AttrReadOnly | AttrDirectory | AttrVolume)) != 0) return DosAccessDenied;
+        if (fat_->ReadOnly()) return DosImageReadOnly(*fat_);
         return fat_->Erase(PartsOf(path));
     }
 
@@ -93,7 +95,7 @@ public:
             return DosCurrentDirectory;
         }
         if (parts.empty() || lastTyped == "." || lastTyped == "..") return DosAccessDenied;
-        if (fat_->ReadOnly()) return DosAccessDenied;
+        if (fat_->ReadOnly()) return DosImageReadOnly(*fat_);
         return fat_->RemoveDir(parts);
     }
 
@@ -126,7 +128,7 @@ private:
         if (!DosAcceptableNewName(path.Parts.back().Name)) return DosPathNotFound;
         FatEntry e;
         if (fat_->Stat(PartsOf(path), e) == 0) return DosAccessDenied;
-        if (fat_->ReadOnly()) return DosAccessDenied;
+        if (fat_->ReadOnly()) return DosImageReadOnly(*fat_);
         return 0;
     }
 

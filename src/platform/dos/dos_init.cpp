@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/dos/dos.h"
@@ -45,7 +47,10 @@ bool MakeDrive(int drive, const std::string& root, std::string& why) {
     }
     if (!NamesFile(root)) {
         DosUnmountImage(drive);
-        why = "not a directory";
+        // A path that leads nowhere says why, as the host's tools do; one that
+        // leads to something else (a device, a pipe) is no directory.
+        struct stat st;
+        why = stat(root.c_str(), &st) != 0 ? std::strerror(errno) : "not a directory";
         return false;
     }
     return DosMountImage(drive, root, why);

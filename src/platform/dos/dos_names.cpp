@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/dos/dos_cause.h"
+
 bool DosNameChar(unsigned char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
     return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
@@ -92,7 +94,10 @@ bool DosDeviceName(std::string_view name) {
 }
 
 bool DosAcceptableNewName(std::string_view cut) {
-    return ValidUpper83(cut) && !DosDeviceName(cut);
+    if (ValidUpper83(cut) && !DosDeviceName(cut)) return true;
+    bool blank = cut.find(' ') != std::string_view::npos;
+    DosNoteCause(blank ? SysCause::Blank : DosDeviceName(cut) ? SysCause::DeviceName : SysCause::BadName);
+    return false;
 }
 
 DosNameKey DosKeyOf(std::string_view name) {

@@ -34,7 +34,8 @@ std::string DosCut83(std::string_view typed);
 
 // True when a cut name (DosCut83) is one that a new entry may be given: a valid
 // 8.3 name with no wildcard that is not a DOS device name. Every new name of
-// the DOS view (a created file, a rename, a new directory) passes here.
+// the DOS view (a created file, a rename, a new directory) passes here; a
+// refused one notes its cause (a blank, a device name, any other bad name).
 bool DosAcceptableNewName(std::string_view cut);
 
 // True when the name, with or without an extension and in any case, is one

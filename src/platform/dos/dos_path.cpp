@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_cause.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_image_volume.h"
@@ -30,6 +31,7 @@ void KeepVanishedCwd(DosPath& path) {
 }  // namespace
 
 std::uint16_t DosUnreadableError() {
+    DosNoteHostCause(errno);
     return errno == EMFILE || errno == ENFILE ? DosTooManyOpenFiles : DosPathNotFound;
 }
 

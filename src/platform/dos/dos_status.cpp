@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/dos/dos_cause.h"
 #include "platform/process/run_error.h"
 
 namespace {
@@ -19,6 +20,7 @@ std::uint16_t SysIOResult() {
 }
 
 std::uint16_t DosErrorOf(int hostErrno, std::uint16_t fallback) {
+    DosNoteHostCause(hostErrno);
     switch (hostErrno) {
         case ENOENT:
             return DosFileNotFound;
@@ -52,6 +54,7 @@ std::uint16_t DosErrorOf(int hostErrno, std::uint16_t fallback) {
 }
 
 void DosFinish(std::uint16_t code, IoCheck check, const std::source_location& where) {
+    DosEndCause(code);
     if (code != 0 && check == IoCheck::Stop) SysRunError(code, where);
     DosSetIoResult(code);
 }

@@ -52,7 +52,9 @@ bool FatImage::Open(const std::string& path, std::string& why) {
     const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     fd_ = open(path.c_str(), O_RDWR | flags);
     readOnly_ = false;
+    why_ = FatReadOnlyWhy::Writable;
     if (fd_ < 0) {
+        why_ = errno == EROFS ? FatReadOnlyWhy::ReadOnlyMount : FatReadOnlyWhy::FileNotWritable;
         fd_ = open(path.c_str(), O_RDONLY | flags);
         readOnly_ = true;
     }
@@ -67,7 +69,10 @@ bool FatImage::Open(const std::string& path, std::string& why) {
     }
     if (!readOnly_) {
         bool locked = flock(fd_, LOCK_EX | LOCK_NB) == 0 && !OtherHoldsFcntlLock(fd_) && TakeFcntlLock(fd_);
-        if (!locked) readOnly_ = true;
+        if (!locked) {
+            readOnly_ = true;
+            why_ = FatReadOnlyWhy::Held;
+        }
     }
     return true;
 }

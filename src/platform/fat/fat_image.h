@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/dos/fat_volume.h"
+
 class FatImage {
 public:
     FatImage() = default;
@@ -20,6 +22,7 @@ public:
     // Opens the file; false with why set when it cannot be read at all.
     bool Open(const std::string& path, std::string& why);
     bool ReadOnly() const { return readOnly_; }
+    FatReadOnlyWhy ReadOnlyWhy() const { return why_; }
     int Descriptor() const { return fd_; }
     // The bytes in the file now.
     std::uint64_t Size() const;
@@ -33,6 +36,7 @@ public:
 private:
     int fd_ = -1;
     bool readOnly_ = true;
+    FatReadOnlyWhy why_ = FatReadOnlyWhy::FileNotWritable;
     std::uint64_t begin_ = 0;
     std::uint64_t end_ = 0;
 };

@@ -45,6 +45,7 @@ public:
     }
 
     bool ReadOnly() const override { return image_.ReadOnly(); }
+    FatReadOnlyWhy ReadOnlyWhy() const override { return image_.ReadOnlyWhy(); }
 
     std::uint16_t List(const FatPath& dir, std::vector<FatEntry>& entries) override {
         entries.clear();

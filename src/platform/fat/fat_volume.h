@@ -45,6 +45,10 @@ struct FatEntry {
     std::uint32_t Time = 0;  // DOS packed date (high word) and time (low word), as stored
 };
 
+// Why an image is mounted read-only: another program holds its lock, its file
+// may not be written by this process, or the file lies on a read-only mount.
+enum class FatReadOnlyWhy : std::uint8_t { Writable, Held, FileNotWritable, ReadOnlyMount };
+
 // Components below the root, each an upper-case 8.3 name ("SUB", "FILE.TXT").
 using FatPath = std::vector<std::string>;
 
@@ -58,6 +62,8 @@ public:
     virtual ~FatVolume() = default;
 
     virtual bool ReadOnly() const = 0;
+    // Why a read-only image is so.
+    virtual FatReadOnlyWhy ReadOnlyWhy() const = 0;
 
     // The entries of the directory, in the order stored, long-name entries and
     // the volume label left out; "." and ".." come in subdirectories only.

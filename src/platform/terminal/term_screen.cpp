@@ -43,8 +43,10 @@ bool TermScreen::StatusShown() const {
 }
 
 // The PC cells that fit, then (where there is room) the blank row and the
-// status line in the normal attribute across the terminal; every other cell
-// in the terminal's own colours. The cursor is hidden on a row left out.
+// status line. Everything outside the PC screen, the status line included,
+// is in the terminal's own colours, so that it looks like the rest of the
+// user's terminal whatever its background. The cursor is hidden on a row
+// left out.
 void TermScreen::Compose(const ConFrame& frame, bool eraseStatus) {
     next_.ScreenRows = rows_;
     next_.ScreenCols = cols_;
@@ -64,9 +66,8 @@ void TermScreen::Compose(const ConFrame& frame, bool eraseStatus) {
     if (StatusShown()) {
         std::size_t length = eraseStatus ? 0 : std::strlen(status_);
         for (int col = 0; col < next_.Cols; ++col) {
-            next_.At(ScreenHeight, col) = TermCell{' ', NormalAttr, true};
             std::uint8_t ch = static_cast<std::size_t>(col) < length ? static_cast<std::uint8_t>(status_[col]) : ' ';
-            next_.At(StatusRow, col) = TermCell{ch, NormalAttr, true};
+            next_.At(StatusRow, col) = TermCell{ch, 0, false};
         }
     }
     next_.CursorRow = frame.Cursor.Y - 1;

@@ -313,6 +313,7 @@ TEST_P(FatImageTest, LockedImageIsOnlyRead) {
         }
         FatVolume& v = Mounted();
         EXPECT_TRUE(v.ReadOnly());
+        EXPECT_EQ(v.ReadOnlyWhy(), FatReadOnlyWhy::Held);
         int handle = -1;
         EXPECT_EQ(v.Create({"NEW.TXT"}, handle), 5);
         EXPECT_EQ(v.MakeDir({"NEWDIR"}), 5);
@@ -326,6 +327,7 @@ TEST_P(FatImageTest, LockedImageIsOnlyRead) {
         close(holder);
     }
     EXPECT_FALSE(Mounted().ReadOnly());
+    EXPECT_EQ(Mounted().ReadOnlyWhy(), FatReadOnlyWhy::Writable);
 }
 
 // A mounted image is held against others: a second mount only reads, and an

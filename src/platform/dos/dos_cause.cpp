@@ -1,0 +1,74 @@
+// Why the last failing call failed. A cause is noted while the call runs,
+// where the refusal is decided, and taken at the call's end, so a cause noted
+// by one call never passes to the next.
+
+#include "platform/dos/dos_cause.h"
+
+#include <cerrno>
+
+namespace {
+
+SysCause noted = SysCause::None;
+SysCause last = SysCause::None;
+
+SysCause CauseOfCode(std::uint16_t code) {
+    switch (code) {
+        case DosFileNotFound:
+            return SysCause::Gone;
+        case DosPathNotFound:
+            return SysCause::NoDirectory;
+        case DosNotSameDevice:
+            return SysCause::OtherDrive;
+        default:
+            return SysCause::None;
+    }
+}
+
+}  // namespace
+
+void DosNoteCause(SysCause cause) {
+    noted = cause;
+}
+
+void DosNoteHostCause(int hostErrno) {
+    switch (hostErrno) {
+        case ENOENT:
+            DosNoteCause(SysCause::Gone);
+            break;
+        case EACCES:
+            DosNoteCause(SysCause::NoPermission);
+            break;
+        case EPERM:
+            DosNoteCause(SysCause::Immutable);
+            break;
+        case EROFS:
+            DosNoteCause(SysCause::ReadOnlyMount);
+            break;
+        default:
+            break;
+    }
+}
+
+void DosEndCause(std::uint16_t code) {
+    if (code != 0) last = noted != SysCause::None ? noted : CauseOfCode(code);
+    noted = SysCause::None;
+}
+
+std::uint16_t DosImageReadOnly(const FatVolume& fat) {
+    switch (fat.ReadOnlyWhy()) {
+        case FatReadOnlyWhy::Held:
+            DosNoteCause(SysCause::ImageHeld);
+            break;
+        case FatReadOnlyWhy::ReadOnlyMount:
+            DosNoteCause(SysCause::ReadOnlyMount);
+            break;
+        default:
+            DosNoteCause(SysCause::ImageReadOnlyFile);
+            break;
+    }
+    return DosAccessDenied;
+}
+
+SysCause SysLastCause() {
+    return last;
+}

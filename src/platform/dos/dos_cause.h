@@ -1,0 +1,26 @@
+#pragma once
+// Only the DOS view's own files use this.
+//
+// The cause behind a failing call, for SysLastCause. The places that turn a
+// refusal into a DOS error code note why; the end of the call (DosFinish)
+// makes the noted cause the last one, or one that the code itself implies
+// (2: gone, 3: no such directory, 17: another drive).
+
+#include <cstdint>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/fat_volume.h"
+
+// Notes the cause of the call in progress.
+void DosNoteCause(SysCause cause);
+// Notes the cause that a host errno names, if it names one.
+void DosNoteHostCause(int hostErrno);
+
+// The end of a call with its code: a failure makes the noted cause, or the
+// one the code implies, the last; the noted cause is dropped either way.
+void DosEndCause(std::uint16_t code);
+
+// The refusal of a write to a disk image mounted read-only (5), its cause
+// noted: another program holds the image, its file may not be written, or it
+// lies on a read-only mount.
+std::uint16_t DosImageReadOnly(const FatVolume& fat);
