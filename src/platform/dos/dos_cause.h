@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/fat_volume.h"
+#include "platform/fat/fat_volume.h"
 
 // Notes the cause of the call in progress.
 void DosNoteCause(SysCause cause);

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos/fat_volume.h"
+#include "platform/fat/fat_volume.h"
 
 class FatImage {
 public:
