@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/dos_codes.h"
+
 bool DosNameChar(unsigned char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
     return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
@@ -196,4 +198,12 @@ bool DosMaskMatches(const FcbName& mask, const FcbName& name) {
 
 bool DosHasWildcard(std::string_view text) {
     return text.find_first_of("*?") != std::string_view::npos;
+}
+
+bool DosSearchWants(std::uint8_t entryAttr, std::uint8_t searchAttr) {
+    // A directory is one whatever its other bits.
+    bool directory = (entryAttr & AttrDirectory) != 0;
+    if (directory && (searchAttr & AttrDirectory) == 0) return false;
+    if (!directory && (entryAttr & AttrSystem) != 0 && (searchAttr & AttrSystem) == 0) return false;
+    return (entryAttr & AttrHidden) == 0 || (searchAttr & AttrHidden) != 0;
 }

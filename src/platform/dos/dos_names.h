@@ -82,5 +82,10 @@ FcbName DosFcbForm(std::string_view name);
 // matches any character, the blank padding included.
 bool DosMaskMatches(const FcbName& mask, const FcbName& name);
 
+// Whether a search for the attribute set hands out an entry of these
+// attributes: directories, system files and hidden entries only when the set
+// names them; normal, read-only and archive files always.
+bool DosSearchWants(std::uint8_t entryAttr, std::uint8_t searchAttr);
+
 // True when the text holds a "*" or "?".
 bool DosHasWildcard(std::string_view text);

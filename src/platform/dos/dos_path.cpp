@@ -7,7 +7,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_drives.h"
-#include "platform/dos/dos_image_volume.h"
+#include "platform/dos/dos_volume.h"
 #include "platform/dos/dos_names.h"
 
 namespace {
@@ -40,23 +40,14 @@ bool DosDriveGiven(std::string_view text) {
 
 bool DosCwdView(int drive, std::vector<DosPart>& parts) {
     parts.clear();
-    if (!DosDriveValid(drive)) return false;
-    if (DosImageOf(drive) != nullptr) {
-        // A disk image's names are its own: the directory is its names.
-        for (const std::string& name : DosDrives[drive].Cwd) parts.push_back(DosPart{name, name});
-        return true;
-    }
-    std::string dir = DosDrives[drive].Root;
-    for (const std::string& host : DosDrives[drive].Cwd) {
-        std::string dos;
-        if (!DosNameOfHost(dir, host, dos)) {
-            parts.clear();
-            return false;
-        }
-        parts.push_back(DosPart{dos, host});
-        dir = DosJoinHost(dir, host);
-    }
-    return true;
+    return DosDriveValid(drive) && DosVolumeOf(drive).CwdView(parts);
+}
+
+DosPath DosDirectoryOf(const DosPath& mask) {
+    DosPath dir = mask;
+    if (!dir.Parts.empty()) dir.Parts.pop_back();
+    dir.Trailing = false;
+    return dir;
 }
 
 DosPath DosExpand(std::string_view text) {

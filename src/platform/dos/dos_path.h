@@ -47,6 +47,9 @@ std::string DosPathText(const DosPath& path);
 // false (and the root) when the directory cannot be seen through the DOS view.
 bool DosCwdView(int drive, std::vector<DosPart>& parts);
 
+// The directory a search's mask lies in: the path without its last component.
+DosPath DosDirectoryOf(const DosPath& mask);
+
 // Where a full path leads on the host.
 struct DosTarget {
     std::uint16_t Error = 0;             // 15 invalid drive, 3 a directory on the way is missing
