@@ -28,6 +28,8 @@ bool Refuse(std::FILE* err, const char* given, const char* why) {
 bool StartPathAnswer(const char* given, std::FILE* err, std::string& answer) {
     if (IsDosPath(given)) {
         answer = given;
+    } else if (SysDriveOfImage(given, answer)) {
+        // A disk image that no drive held is a drive now, at its root.
     } else if (!SysDosPathOfHost(given, answer)) {
         return Refuse(err, given, ": no drive holds this path\n");
     }

@@ -75,6 +75,14 @@ bool SysExpandPath(std::string_view path, CountedString<79>& full);
 // no drive holds it.
 bool SysDosPathOfHost(std::string_view hostPath, std::string& dosPath);
 
+// The start path of a disk image: a regular file (a host path, as for
+// SysDosPathOfHost) that holds a disk image becomes a drive, unless a drive
+// is that image already: A: for a floppy-sized image while A: is free, else
+// the first free letter from D:. dosRoot is then the DOS path of the drive's
+// root ("A:\"). False, nothing changed, when the path is no such file or no
+// letter is free.
+bool SysDriveOfImage(std::string_view hostPath, std::string& dosRoot);
+
 // Directory up to the last backslash or colon, included; name; extension with its dot.
 void SysSplitPath(std::string_view path, CountedString<67>& dir, CountedString<8>& name,
                   CountedString<4>& ext);

@@ -49,6 +49,18 @@ void DosDropDrive(int drive) {
     DosDrives[drive] = DosDrive();
 }
 
+void DosHandOverDrives() {
+    for (DosDrive& d : DosDrives) {
+        if (d.Volume != nullptr) d.Volume->HandOver();
+    }
+}
+
+void DosTakeBackDrives() {
+    for (DosDrive& d : DosDrives) {
+        if (d.Volume != nullptr) d.Volume->TakeBack();
+    }
+}
+
 bool DosHostRoot(int drive, std::string& root) {
     if (!DosDriveValid(drive)) return false;
     DosPath path;

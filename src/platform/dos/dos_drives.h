@@ -37,6 +37,11 @@ bool DosMakeDrive(int drive, const std::string& root, std::string& why);
 // The drive is no drive any more; its volume is let go.
 void DosDropDrive(int drive);
 
+// Around a run of a program that works on the drives themselves (a PC
+// emulator): every drive's volume hands itself over, and takes itself back.
+void DosHandOverDrives();
+void DosTakeBackDrives();
+
 // The host directory that is the drive's root, when the drive is one.
 bool DosHostRoot(int drive, std::string& root);
 
