@@ -17,7 +17,8 @@ constexpr const char* UsageLine = "Usage: dosfm [PATH | --help | --version]\n";
 constexpr const char* Help =
     "A keyboard-driven file manager for the 80x25 PC text screen with DOS semantics.\n"
     "PATH answers its first question, which directory or path to list: a DOS path\n"
-    "(D:\\DOCS\\, A:\\*.TXT) or a host path (~/dos, ../notes.txt), shown in 8.3 form.\n"
+    "(D:\\DOCS\\, A:\\*.TXT) or a host path (~/dos, ../notes.txt), shown in 8.3 form;\n"
+    "a disk image (dosfm disk.img) becomes a drive: the quickest look inside one.\n"
     "Without PATH it asks; an empty answer lists the current directory.\n"
     "\n"
     "Keys:\n"
