@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
-#include "platform/dos/dos_directory.h"
+#include "platform/host/host_directory.h"
 #include "platform/process/terminate.h"
 
-DosDrive DosDrives[DosDriveCount];
+// Never destroyed: a signal that ends the program runs the exit hooks, which
+// read the drives' volumes, also while static objects are being destroyed.
+DosDrive (&DosDrives)[DosDriveCount] = *new DosDrive[1][DosDriveCount];
 int DosCurrentDrive = 2;
 
 namespace {

@@ -21,7 +21,7 @@ struct DosDrive {
     std::vector<std::string> Cwd;       // the volume's names from the root down to the current directory
 };
 
-extern DosDrive DosDrives[DosDriveCount];
+extern DosDrive (&DosDrives)[DosDriveCount];
 extern int DosCurrentDrive;  // 0 = A:
 
 // The drive of a number as the services take it: 0 the current drive, 1 = A:.

@@ -9,14 +9,14 @@
 #include <cerrno>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/dos_attributes.h"
-#include "platform/dos/dos_created.h"
-#include "platform/dos/dos_directory.h"
-#include "platform/dos/dos_given_names.h"
 #include "platform/dos/dos_host_volume.h"
-#include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_status.h"
+#include "platform/host/host_attributes.h"
+#include "platform/host/host_created.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/host_kept_names.h"
+#include "platform/host/names_83.h"
 
 namespace {
 
@@ -108,6 +108,11 @@ std::uint16_t HostVolume::Close(SysFile& file) {
     return 0;
 }
 
+std::uint16_t HostVolume::Discard(SysFile& file) {
+    DosRemoveCreatedOf(file.Fd);
+    return Close(file);
+}
+
 std::int64_t HostVolume::FileSize(const SysFile& file) {
     struct stat st {};
     if (fstat(file.Fd, &st) != 0) return 0;
@@ -181,4 +186,11 @@ void SysWriteBlock(SysFile& file, const void* buffer, std::uint16_t count, std::
 
 void SysClose(SysFile& file, IoCheck check, const std::source_location& where) {
     DosFinish(Close(file), check, where);
+}
+
+void SysDiscard(SysFile& file, const std::source_location& where) {
+    std::uint16_t error = DosVolumeOf(file.Drive).Discard(file);
+    file.Fd = -1;
+    file.Drive = -1;
+    DosFinish(error, IoCheck::Stop, where);
 }

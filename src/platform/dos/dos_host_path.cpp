@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_drives.h"
-#include "platform/dos/dos_names.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/names_83.h"
 
 namespace {
 

@@ -1,11 +1,13 @@
 #pragma once
 // Only the DOS view's own files use this.
 //
-// A drive that is a host directory, as a DosVolume. Its operations live in
-// the files of the services they serve: files (dos_files.cpp), entries
-// (dos_entries.cpp), directories (dos_directories.cpp), the removal of a
-// created file (dos_created.cpp), the disk figures (dos_disk.cpp), the
-// search and the current-directory view (dos_host_search.cpp).
+// A drive that is a host directory, as a DosVolume over the host library
+// (src/platform/host: its names, directory reading, attributes and search).
+// Its operations live in the files of the services they serve: files
+// (dos_files.cpp), entries (dos_entries.cpp), directories
+// (dos_directories.cpp), the disk figures (dos_disk.cpp); the search, the
+// current-directory view and what the drive is to the host in
+// dos_host_volume.cpp.
 
 #include <memory>
 
@@ -42,7 +44,7 @@ public:
     // A host directory has nothing to hand over: other programs share it.
     void HandOver() override {}
     void TakeBack() override {}
-    // Its created file has an exit hook of its own (dos_created.h).
+    // Its created file has an exit hook of its own (host_created.h).
     void DropCreatedAtEnd() override {}
 
 private:

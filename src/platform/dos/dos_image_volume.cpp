@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/dos/dos_drives.h"
-#include "platform/dos/dos_names.h"
 #include "platform/fat/fat_volume.h"
+#include "platform/host/names_83.h"
 
 namespace {
 
@@ -164,7 +164,8 @@ public:
         // The image mounts read-only when this process cannot write it, or
         // when another program holds its lock.
         struct stat st;
-        bool writable = stat(path_.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0 && access(path_.c_str(), W_OK) == 0;
+        bool writable =
+            stat(path_.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0 && access(path_.c_str(), W_OK) == 0;
         return writable ? DosReadOnlyCause::ImageLockedByOther : DosReadOnlyCause::ImageNotWritable;
     }
 

@@ -10,9 +10,9 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_drives.h"
-#include "platform/dos/dos_given_names.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_status.h"
+#include "platform/host/host_kept_names.h"
 
 namespace {
 

@@ -2,13 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-
 #include "platform/dos/dos.h"
-#include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_volume.h"
-#include "platform/dos/dos_names.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/names_83.h"
 
 namespace {
 
@@ -28,10 +26,6 @@ void KeepVanishedCwd(DosPath& path) {
 }
 
 }  // namespace
-
-std::uint16_t DosUnreadableError() {
-    return errno == EMFILE || errno == ENFILE ? DosTooManyOpenFiles : DosPathNotFound;
-}
 
 bool DosDriveGiven(std::string_view text) {
     return text.size() >= 2 && text[1] == ':' &&

@@ -1,7 +1,5 @@
 #pragma once
-// Only the DOS view's own files use this.
-//
-// The 8.3 naming rules of the DOS view: which host names are valid DOS names,
+// The DOS 8.3 naming rules, which every kind of drive keeps: which host names are valid DOS names,
 // the aliases given to the others, how a typed name is cut to 8.3, and the
 // FCB-style mask match of the directory search.
 

@@ -7,7 +7,9 @@
 // it is handed out, or when the directory did not say whether it is a file or
 // a directory; past the first block, runs of entries are looked up ahead
 // (never more than have been handed out so far), side by side. Every name
-// handed out is kept for its entry (dos_given_names.h).
+// handed out is kept for its entry (host_kept_names.h).
+
+#include "platform/host/host_search.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,17 +22,14 @@
 #include <string>
 #include <string_view>
 
+#include "common/dos_codes.h"
 #include "common/types.h"
-#include "platform/dos/dos.h"
-#include "platform/dos/dos_arena.h"
-#include "platform/dos/dos_attributes.h"
-#include "platform/dos/dos_directory.h"
-#include "platform/dos/dos_entry_facts.h"
-#include "platform/dos/dos_given_names.h"
-#include "platform/dos/dos_drives.h"
-#include "platform/dos/dos_host_volume.h"
-#include "platform/dos/dos_names.h"
-#include "platform/dos/dos_path.h"
+#include "platform/host/host_arena.h"
+#include "platform/host/host_attributes.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/host_entry_facts.h"
+#include "platform/host/host_kept_names.h"
+#include "platform/host/names_83.h"
 
 namespace {
 
@@ -48,7 +47,10 @@ struct Pick {
 // What the search knows of an entry, kept in its record's mark.
 enum Listing : unsigned char { NotSeen = 0, Listed = 1, Skipped = 2 };
 
-struct Search {
+}  // namespace
+
+// The state of one search, kept whole in its object.
+struct HostSearch::Search {
     int DirFd = -1;
     DosFsHint Hint;
     bool HasHint = false;
@@ -73,6 +75,9 @@ struct Search {
     Pick Last{};
     std::int64_t Matches = 0;  // of the whole search, counted while the first block is found
 };
+
+namespace {
+
 
 enum class Kind { Directory, File, System };
 
@@ -99,7 +104,7 @@ bool Wanted(Kind kind, bool hidden, std::uint8_t attr) {
     return DosSearchWants(hidden ? entry | AttrHidden : entry, attr);
 }
 
-bool IsListed(Search& s, DosEntry e, const DosNameKey& name) {
+bool IsListed(HostSearch::Search& s, DosEntry e, const DosNameKey& name) {
     if (e.Mark() == NotSeen) {
         bool listed = true;
         if (!s.AnyName) {
@@ -115,7 +120,7 @@ bool IsListed(Search& s, DosEntry e, const DosNameKey& name) {
 // The next block of matches after the last name handed out: the smallest
 // FirstBlock of them at the start, every one that is left after that. False
 // when no memory is left.
-bool FillBlock(Search& s) {
+bool FillBlock(HostSearch::Search& s) {
     s.Block.Clear();
     s.Next = 0;
     s.LookedFrom = 0;
@@ -165,7 +170,7 @@ bool FillBlock(Search& s) {
     return ok;
 }
 
-void Fill(SysSearchRec& rec, const DosEntryFacts& looked, std::string_view dosName) {
+void Fill(HostMatch& rec, const DosEntryFacts& looked, std::string_view dosName) {
     rec.Attr = looked.Attr;
     rec.Size = looked.Size;
     // The local time is worked out here, not by the helper threads: the C
@@ -174,13 +179,13 @@ void Fill(SysSearchRec& rec, const DosEntryFacts& looked, std::string_view dosNa
     CsAssign(rec.Name, dosName);
 }
 
-const DosFsHint* HintOf(const Search& s) {
+const DosFsHint* HintOf(const HostSearch::Search& s) {
     return s.HasHint ? &s.Hint : nullptr;
 }
 
 // Looks up the run of entries from Block[at] on, as many as have been handed
 // out so far; false when no memory is left for it.
-bool LookAhead(Search& s, std::size_t at) {
+bool LookAhead(HostSearch::Search& s, std::size_t at) {
     std::size_t run = std::min({s.HandedOut, MaxLookAhead, s.Block.size() - at});
     s.Looked.Clear();
     s.LookHosts.Clear();
@@ -194,7 +199,7 @@ bool LookAhead(Search& s, std::size_t at) {
 }
 
 // What the entry of Block[at] looks like on the host.
-DosEntryFacts LookedAt(Search& s, std::size_t at) {
+DosEntryFacts LookedAt(HostSearch::Search& s, std::size_t at) {
     bool ahead = s.HandedOut >= FirstBlock;
     if (ahead && (at < s.LookedFrom || at >= s.LookedTo)) ahead = LookAhead(s, at);
     if (ahead) return s.Looked[at - s.LookedFrom];
@@ -203,7 +208,7 @@ DosEntryFacts LookedAt(Search& s, std::size_t at) {
 
 // Fills the record from the next match; false when none is left. An entry
 // gone since the directory was read is passed over.
-bool HandOut(Search& s, SysSearchRec& rec) {
+bool HandOut(HostSearch::Search& s, HostMatch& rec) {
     while (s.DotNext < s.DotCount) {
         const char* dot = s.Dots[s.DotNext++];
         DosEntryFacts looked = DosEntryFactsOf(s.DirFd, dot, HintOf(s));
@@ -233,21 +238,16 @@ bool HandOut(Search& s, SysSearchRec& rec) {
     }
 }
 
-// 0 when the directory is read and ready to hand out its matches, or the DOS
-// error code.
-std::uint16_t Open(const DosPath& path, std::uint8_t attr, Search& s) {
-    if (path.Parts.empty() || path.Trailing) {
-        // No name to match: the directory itself may still be missing.
-        std::string host;
-        std::vector<std::string> names;
-        std::uint16_t error = DosResolveDirectory(path, host, names);
-        return error != 0 ? error : DosNoMoreFiles;
-    }
-    DosPath dir = DosDirectoryOf(path);
-    std::string hostDir;
-    std::vector<std::string> hostNames;
-    std::uint16_t error = DosResolveDirectory(dir, hostDir, hostNames);
-    if (error != 0) return error;
+}  // namespace
+
+HostSearch::HostSearch() : s_(std::make_unique<Search>()) {}
+
+HostSearch::~HostSearch() {
+    if (s_->DirFd >= 0) close(s_->DirFd);
+}
+
+std::uint16_t HostSearch::Start(const std::string& hostDir, std::string_view mask, std::uint8_t attr, bool dots) {
+    HostSearch::Search& s = *s_;
     s.DirFd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (s.DirFd < 0) return DosUnreadableError();
     if (!DosReadDirectory(s.DirFd, s.Dir)) return errno == ENOMEM ? DosOutOfMemory : DosUnreadableError();
@@ -255,38 +255,23 @@ std::uint16_t Open(const DosPath& path, std::uint8_t attr, Search& s) {
 
     s.HasHint = DosFsHintOf(s.DirFd, s.Hint);
     s.Attr = attr;
-    s.Mask = DosFcbForm(path.Parts.back().Name);
+    s.Mask = DosFcbForm(mask);
     s.AnyName = std::all_of(s.Mask.begin(), s.Mask.end(), [](char c) { return c == '?'; });
-    if (!dir.Parts.empty() && (attr & AttrDirectory) != 0) {
-        for (const char* dots : {".", ".."}) {
-            if (DosMaskMatches(s.Mask, DosFcbForm(dots))) s.Dots[s.DotCount++] = dots;
+    if (dots && (attr & AttrDirectory) != 0) {
+        for (const char* dot : {".", ".."}) {
+            if (DosMaskMatches(s.Mask, DosFcbForm(dot))) s.Dots[s.DotCount++] = dot;
         }
     }
     return 0;
 }
 
-class HostSearch final : public DosSearch {
-public:
-    ~HostSearch() override {
-        if (s_.DirFd >= 0) close(s_.DirFd);
-    }
-    std::uint16_t Start(const DosPath& mask, std::uint8_t attr) { return Open(mask, attr, s_); }
-    bool Next(SysSearchRec& rec) override { return HandOut(s_, rec); }
-    std::int64_t MatchCount() override {
-        // Counted while the first block is found, which the dots come before.
-        if (!s_.Started && s_.Block.empty() && !FillBlock(s_)) return 0;
-        return s_.Matches + s_.DotCount;
-    }
+bool HostSearch::Next(HostMatch& match) {
+    return HandOut(*s_, match);
+}
 
-private:
-    Search s_;
-};
-
-}  // namespace
-
-std::uint16_t HostVolume::StartSearch(const DosPath& mask, std::uint8_t attr, std::unique_ptr<DosSearch>& search) {
-    auto host = std::make_unique<HostSearch>();
-    if (std::uint16_t error = host->Start(mask, attr); error != 0) return error;
-    search = std::move(host);
-    return 0;
+std::int64_t HostSearch::MatchCount() {
+    HostSearch::Search& s = *s_;
+    // Counted while the first block is found, which the dots come before.
+    if (!s.Started && s.Block.empty() && !FillBlock(s)) return 0;
+    return s.Matches + s.DotCount;
 }

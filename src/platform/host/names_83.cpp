@@ -1,4 +1,4 @@
-#include "platform/dos/dos_names.h"
+#include "platform/host/names_83.h"
 
 #include <cstring>
 
