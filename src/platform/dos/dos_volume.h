@@ -100,10 +100,10 @@ public:
 
     virtual DosReadOnlyCause ReadOnlyCause() = 0;
     virtual DosEmulatorMount EmulatorMount() = 0;
-    // Around a run of another program that works on the drive itself: the
-    // volume is synced and lets go of what keeps that program out (an
-    // image's lock), then takes it back, every cache dropped, read-only when
-    // another program holds it then.
+    // Around a run of another program that works on the drive itself, with
+    // no file of the drive open: the volume is synced and lets go of what
+    // keeps that program out (an image's lock), then takes it back, every
+    // cache dropped, read-only when another program holds it then.
     virtual void HandOver() = 0;
     virtual void TakeBack() = 0;
 
