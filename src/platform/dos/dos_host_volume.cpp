@@ -4,7 +4,6 @@
 
 #include "platform/dos/dos_host_volume.h"
 
-#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include "platform/dos/dos_drives.h"
