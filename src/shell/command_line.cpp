@@ -19,6 +19,7 @@ constexpr const char* Help =
     "PATH answers its first question, which directory or path to list, as if typed\n"
     "(GAMES, D:\\DOCS\\, *.TXT); an existing host path (~/dos, ../notes.txt) is\n"
     "shown in 8.3 form. Without PATH it asks; Enter alone lists where you are.\n"
+    "A disk image (dosfm floppy.img) becomes a drive: the quickest look inside one.\n"
     "\n"
     "Keys:\n"
     "  cursor keys, PgUp, PgDn  move the selection\n"

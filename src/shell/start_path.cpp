@@ -41,6 +41,8 @@ std::string AsTyped(std::string_view given) {
 bool StartPathAnswer(const char* given, std::FILE* err, std::string& answer) {
     struct stat st;
     if (lstat(given, &st) == 0) {
+        // A disk image that no drive held is a drive now, at its root.
+        if (SysDriveOfImage(given, answer)) return true;
         if (!SysDosPathOfHost(given, answer)) return Refuse(err, given, "no drive holds this path");
         if (answer.size() > LongestDosPath) return Refuse(err, given, "its DOS path is longer than 79 characters");
         return true;

@@ -184,6 +184,18 @@ TEST_F(DiskImageE2E, ACopyInIsReadBackByMtools) {
     EXPECT_EQ(Mtools("mtype ::/NOTE.TXT").Out, "a note\r\n");
 }
 
+// dosfm floppy.img: the image that no drive holds becomes A: and its root
+// is the first listing; the status line names it.
+TEST_F(DiskImageE2E, AnImageGivenAsTheStartPathIsListedAsADrive) {
+    PtyOptions options = drive.Options();
+    options.Args = {image};
+    options.Rows = 40;
+    PtySession pty(options);
+    ASSERT_TRUE(WaitForListing(pty, "GAMES")) << pty.Describe();
+    EXPECT_TRUE(pty.Contains("HELLO.TXT")) << pty.Describe();
+    EXPECT_EQ(pty.RowText(27).rfind("A:\\ ", 0), 0u) << pty.Describe();
+}
+
 TEST_F(DiskImageE2E, AFileThatHoldsNoFatFileSystemIsRefusedAtStart) {
     drive.File("plain.img", std::string(4096, 'x'));
     PtyOptions options = drive.Options();

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/dos_names.h"
-#include "platform/dos/dos_naming.h"
+#include "platform/host/host_aliases.h"
+#include "platform/host/names_83.h"
 
 namespace {
 

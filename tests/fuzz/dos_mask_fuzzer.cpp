@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos/dos_names.h"
+#include "platform/host/names_83.h"
 
 namespace {
 

@@ -18,29 +18,7 @@
 #include <vector>
 
 #include "common/counted_string.h"
-
-// Attribute bits of a directory entry.
-constexpr std::uint8_t AttrReadOnly = 0x01;
-constexpr std::uint8_t AttrHidden = 0x02;
-constexpr std::uint8_t AttrSystem = 0x04;
-constexpr std::uint8_t AttrVolume = 0x08;
-constexpr std::uint8_t AttrDirectory = 0x10;
-constexpr std::uint8_t AttrArchive = 0x20;
-
-// DOS error codes met by the program.
-constexpr std::uint16_t DosFileNotFound = 2;
-constexpr std::uint16_t DosPathNotFound = 3;
-constexpr std::uint16_t DosTooManyOpenFiles = 4;
-constexpr std::uint16_t DosAccessDenied = 5;
-constexpr std::uint16_t DosBadHandle = 6;
-constexpr std::uint16_t DosOutOfMemory = 8;
-constexpr std::uint16_t DosInvalidDrive = 15;
-constexpr std::uint16_t DosCurrentDirectory = 16;
-constexpr std::uint16_t DosNotSameDevice = 17;
-constexpr std::uint16_t DosNoMoreFiles = 18;
-constexpr std::uint16_t DosDiskFull = 39;  // no room for a new file (space, quota or inodes)
-constexpr std::uint16_t DosReadFault = 100;
-constexpr std::uint16_t DosWriteFault = 101;
+#include "common/dos_codes.h"
 
 // A drive letter and the host directory, or disk image, that is the drive.
 struct DosDriveMapping {
@@ -96,6 +74,14 @@ bool SysExpandPath(std::string_view path, CountedString<79>& full);
 // 8.3 as typed, and a final backslash when it names a directory. False when
 // no drive holds it.
 bool SysDosPathOfHost(std::string_view hostPath, std::string& dosPath);
+
+// The start path of a disk image: a regular file (a host path, as for
+// SysDosPathOfHost) that holds a disk image becomes a drive, unless a drive
+// is that image already: A: for a floppy-sized image while A: is free, else
+// the first free letter from D:. dosRoot is then the DOS path of the drive's
+// root ("A:\"). False, nothing changed, when the path is no such file or no
+// letter is free.
+bool SysDriveOfImage(std::string_view hostPath, std::string& dosRoot);
 
 // Directory up to the last backslash or colon, included; name; extension with its dot.
 void SysSplitPath(std::string_view path, CountedString<67>& dir, CountedString<8>& name,

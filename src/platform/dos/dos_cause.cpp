@@ -6,6 +6,9 @@
 
 #include <cerrno>
 
+#include "platform/host/host_directory.h"
+#include "platform/host/names_83.h"
+
 namespace {
 
 SysCause noted = SysCause::None;
@@ -47,6 +50,20 @@ void DosNoteHostCause(int hostErrno) {
         default:
             break;
     }
+}
+
+bool DosNewNameAccepted(std::string_view cut) {
+    if (DosAcceptableNewName(cut)) return true;
+    bool blank = cut.find(' ') != std::string_view::npos;
+    DosNoteCause(blank ? SysCause::Blank : DosDeviceName(cut) ? SysCause::DeviceName : SysCause::BadName);
+    return false;
+}
+
+std::uint16_t DosUnreadableNoted() {
+    int hostErrno = errno;
+    std::uint16_t code = DosUnreadableError();
+    DosNoteHostCause(hostErrno);
+    return code;
 }
 
 void DosEndCause(std::uint16_t code) {

@@ -7,6 +7,7 @@
 // (2: gone, 3: no such directory, 17: another drive).
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/dos/dos.h"
 #include "platform/fat/fat_volume.h"
@@ -15,6 +16,14 @@
 void DosNoteCause(SysCause cause);
 // Notes the cause that a host errno names, if it names one.
 void DosNoteHostCause(int hostErrno);
+
+// Whether a cut name may be given to a new entry (DosAcceptableNewName), the
+// cause noted when not: a blank, a device name, or another bad name.
+bool DosNewNameAccepted(std::string_view cut);
+
+// The error of a directory that cannot be read (DosUnreadableError), the
+// host's reason noted.
+std::uint16_t DosUnreadableNoted();
 
 // The end of a call with its code: a failure makes the noted cause, or the
 // one the code implies, the last; the noted cause is dropped either way.

@@ -5,14 +5,15 @@
 
 #include <cerrno>
 
+#include "platform/dos/dos_cause.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_drives.h"
-#include "platform/dos/dos_directory.h"
-#include "platform/dos/dos_given_names.h"
 #include "platform/dos/dos_host_volume.h"
-#include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_status.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/host_kept_names.h"
+#include "platform/host/names_83.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ std::uint16_t HostVolume::MakeDir(const DosPath& expanded) {
     if (t.Error != 0) return t.Error;
     if (DosDirectoryTextLength(expanded, expanded.Parts.size()) > DosMaxDirectoryText) return DosPathNotFound;
     if (t.IsRoot || t.Exists) return DosAccessDenied;
-    if (!DosAcceptableNewName(t.Name)) return DosPathNotFound;
+    if (!DosNewNameAccepted(t.Name)) return DosPathNotFound;
     if (mkdir(DosJoinHost(t.ParentHost, DosLower(t.Name)).c_str(), 0777) != 0) {
         return DosErrorOf(errno, DosAccessDenied);
     }

@@ -1,23 +1,27 @@
 #pragma once
 // Only the DOS view's own files use this.
 //
-// The drive table: which host directory is the root of each drive letter, the
-// current directory of every drive (kept as host names below its root, so it
+// The drive table: the volume of each drive letter, which it owns, the root
+// it was made from, the current directory of every drive (kept as the
+// volume's own names below its root: host names for a host directory, so it
 // stays the same directory whatever aliases its neighbours get) and the
 // current drive, which the host process's working directory follows.
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/dos/dos_volume.h"
 
 constexpr int DosDriveCount = 26;
 
 struct DosDrive {
-    bool Valid = false;
-    std::string Root;              // host directory; "/" for the host root
-    std::vector<std::string> Cwd;  // host names from the root down to the current directory
+    std::unique_ptr<DosVolume> Volume;  // null: no drive
+    std::string Root;                   // the host directory or image file it was made from
+    std::vector<std::string> Cwd;       // the volume's names from the root down to the current directory
 };
 
-extern DosDrive DosDrives[DosDriveCount];
+extern DosDrive (&DosDrives)[DosDriveCount];
 extern int DosCurrentDrive;  // 0 = A:
 
 // The drive of a number as the services take it: 0 the current drive, 1 = A:.
@@ -26,9 +30,25 @@ int DosDriveOfNumber(int number);
 
 bool DosDriveValid(int drive);
 
+// Makes the drive from its root (an absolute host path), or says why it
+// cannot be one and leaves it no drive. A drive made from the same root
+// already keeps its volume as it is: an image's lock is held once.
+bool DosMakeDrive(int drive, const std::string& root, std::string& why);
+// The drive is no drive any more; its volume is let go.
+void DosDropDrive(int drive);
+
+// Around a run of a program that works on the drives themselves (a PC
+// emulator): every drive's volume hands itself over, and takes itself back.
+void DosHandOverDrives();
+void DosTakeBackDrives();
+
+// The host directory that is the drive's root, when the drive is one.
+bool DosHostRoot(int drive, std::string& root);
+
 // The host path of a directory given by host names below a drive's root.
 std::string DosHostPath(int drive, const std::vector<std::string>& hostNames);
 
 // Makes the host working directory the current directory of the current
-// drive; false when the host refuses it.
+// drive, when that drive has one on the host (a disk image has none: the
+// working directory stays where it was); false when the host refuses it.
 bool DosFollowHostCwd();

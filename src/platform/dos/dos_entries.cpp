@@ -6,15 +6,16 @@
 
 #include <cerrno>
 
+#include "platform/dos/dos_cause.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/dos_attributes.h"
-#include "platform/dos/dos_directory.h"
-#include "platform/dos/dos_given_names.h"
-#include "platform/dos/dos_host_volume.h"
 #include "platform/dos/dos_drives.h"
-#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_host_volume.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_status.h"
+#include "platform/host/host_attributes.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/host_kept_names.h"
+#include "platform/host/names_83.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ std::uint16_t HostVolume::Rename(const DosPath& oldPath, const DosPath& newPath)
     DosTarget to = DosResolve(newPath);
     if (to.Error != 0) return to.Error;
     if (to.IsRoot || to.Exists) return DosAccessDenied;
-    if (!DosAcceptableNewName(to.Name)) return DosPathNotFound;
+    if (!DosNewNameAccepted(to.Name)) return DosPathNotFound;
     std::string newHost = DosLower(to.Name);
     if (renameat2(AT_FDCWD, from.HostPath.c_str(), AT_FDCWD, DosJoinHost(to.ParentHost, newHost).c_str(),
                   RENAME_NOREPLACE) != 0) {

@@ -13,8 +13,8 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_drives.h"
-#include "platform/dos/dos_image_volume.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/dos_volume.h"
 #include "platform/console/console.h"
 
 namespace {
@@ -85,26 +85,29 @@ std::vector<std::string> DosSplitParams(std::string_view params) {
 
 void SysExec(std::string_view program, std::string_view params) {
     DosPath path = DosExpand(program);
-    // A host program cannot start from inside a disk image.
-    if (DosImageOf(path.Drive) != nullptr) return;
-    DosTarget t = DosResolve(path);
-    if (t.Error != 0 || !t.Exists || t.IsRoot || !Runnable(t.HostPath)) return;
+    // Only a program that is a host file runs: none from inside a disk image.
+    std::string hostPath;
+    if (path.Parts.empty() || !DosVolumeOf(path.Drive).HostPathOf(path, hostPath) || !Runnable(hostPath)) return;
     std::vector<std::string> args = DosSplitParams(params.substr(0, MaxParams));
     std::vector<char*> argv;
-    argv.push_back(t.HostPath.data());
+    argv.push_back(hostPath.data());
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     // A program runs in the current directory of the current drive; while a
-    // disk image is current, in the host directory the program had before.
-    std::string cwd = !DosDriveValid(DosCurrentDrive)            ? std::string("/")
-                      : DosImageOf(DosCurrentDrive) != nullptr ? std::string(".")
-                                                               : DosHostPath(DosCurrentDrive, DosDrives[DosCurrentDrive].Cwd);
+    // drive with no host directory is current (a disk image), in the host
+    // directory the program had before.
+    std::string cwd;
+    if (!DosDriveValid(DosCurrentDrive)) {
+        cwd.assign(1, '/');
+    } else if (!DosVolumeOf(DosCurrentDrive).HostCwd(cwd)) {
+        cwd.assign(1, '.');
+    }
 
     ConsoleBackend* console = ConBackend();
     if (console != nullptr) console->HandToChild();
     pid_t dosfm = getpid();
     pid_t child = fork();
-    if (child == 0) RunChild(t.HostPath.c_str(), argv.data(), cwd.c_str(), dosfm);
+    if (child == 0) RunChild(hostPath.c_str(), argv.data(), cwd.c_str(), dosfm);
     if (child > 0) WaitFor(child);
     if (console != nullptr) console->TakeBackFromChild();
 }

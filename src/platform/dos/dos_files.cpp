@@ -8,15 +8,16 @@
 
 #include <cerrno>
 
+#include "platform/dos/dos_cause.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/dos_attributes.h"
-#include "platform/dos/dos_created.h"
-#include "platform/dos/dos_directory.h"
-#include "platform/dos/dos_given_names.h"
 #include "platform/dos/dos_host_volume.h"
-#include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_status.h"
+#include "platform/host/host_attributes.h"
+#include "platform/host/host_created.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/host_kept_names.h"
+#include "platform/host/names_83.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ std::uint16_t HostVolume::Create(const DosPath& path, SysFile& file) {
     DosTarget t = DosResolve(path);
     if (t.Error != 0) return t.Error;
     if (t.IsRoot || t.Exists) return DosAccessDenied;
-    if (!DosAcceptableNewName(t.Name)) return DosPathNotFound;
+    if (!DosNewNameAccepted(t.Name)) return DosPathNotFound;
     // The DOS name in lower case is the new host name; an existing host
     // entry of that name is never replaced.
     std::string host = DosJoinHost(t.ParentHost, DosLower(t.Name));
@@ -106,6 +107,11 @@ std::uint16_t HostVolume::Close(SysFile& file) {
     DosForgetCreated(fd);
     if (close(fd) != 0) return errno == EBADF ? DosBadHandle : DosWriteFault;
     return 0;
+}
+
+std::uint16_t HostVolume::Discard(SysFile& file) {
+    DosRemoveCreatedOf(file.Fd);
+    return Close(file);
 }
 
 std::int64_t HostVolume::FileSize(const SysFile& file) {
@@ -181,4 +187,11 @@ void SysWriteBlock(SysFile& file, const void* buffer, std::uint16_t count, std::
 
 void SysClose(SysFile& file, IoCheck check, const std::source_location& where) {
     DosFinish(Close(file), check, where);
+}
+
+void SysDiscard(SysFile& file, const std::source_location& where) {
+    std::uint16_t error = DosVolumeOf(file.Drive).Discard(file);
+    file.Fd = -1;
+    file.Drive = -1;
+    DosFinish(error, IoCheck::Stop, where);
 }

@@ -1,7 +1,9 @@
 // A host path seen through the DOS view: the drive whose root holds it and
 // the 8.3 name of every component below that root, for a path given on the
-// command line. Only reads the drive table and asks the directory view for
-// each component's name; it changes nothing.
+// command line. Only drives that are host directories hold host paths: a
+// disk image is a file on the drive that holds it, and a path below an image
+// file is no host path. Only reads the drive table and asks the directory
+// view for each component's name; it changes nothing.
 
 #include <limits.h>
 #include <stdlib.h>
@@ -12,9 +14,9 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_drives.h"
-#include "platform/dos/dos_names.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/names_83.h"
 
 namespace {
 
@@ -66,6 +68,11 @@ int HeldBy(const std::vector<std::string>& root, const std::vector<std::string>&
     return static_cast<int>(root.size());
 }
 
+bool Exists(const std::string& hostPath) {
+    struct stat st;
+    return stat(hostPath.c_str(), &st) == 0;
+}
+
 bool IsDirectory(const std::string& hostPath) {
     struct stat st;
     return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -86,9 +93,10 @@ bool SysDosPathOfHost(std::string_view hostPath, std::string& dosPath) {
     int bestDrive = -1;
     int bestDepth = -1;
     const std::vector<std::string>* bestForm = nullptr;
+    std::string roots[DosDriveCount];
     for (int drive = 0; drive < DosDriveCount; ++drive) {
-        if (!DosDriveValid(drive)) continue;
-        std::vector<std::string> given = Components(DosDrives[drive].Root);
+        if (!DosHostRoot(drive, roots[drive])) continue;
+        std::vector<std::string> given = Components(roots[drive]);
         for (const std::vector<std::string>& root : {given, Resolved(given)}) {
             for (const std::vector<std::string>& form : forms) {
                 int depth = HeldBy(root, form);
@@ -106,9 +114,11 @@ bool SysDosPathOfHost(std::string_view hostPath, std::string& dosPath) {
     // that is not there (a mask, a missing name) as DOS would take it typed.
     dosPath.assign(1, static_cast<char>('A' + bestDrive));
     dosPath += ":\\";
-    std::string dir = DosDrives[bestDrive].Root;
+    std::string dir = roots[bestDrive];
     const std::vector<std::string>& parts = *bestForm;
     for (std::size_t i = static_cast<std::size_t>(bestDepth); i < parts.size(); ++i) {
+        // Nothing lies below a file, a disk image's file among them.
+        if (i > static_cast<std::size_t>(bestDepth) && Exists(dir) && !IsDirectory(dir)) return false;
         std::string name;
         if (!DosNameOfHost(dir, parts[i], name)) name = DosCut83(parts[i]);
         if (i > static_cast<std::size_t>(bestDepth)) dosPath += '\\';

@@ -1,16 +1,27 @@
 #pragma once
 // Only the DOS view's own files use this.
 //
-// A drive that is a host directory, as a DosVolume. Its operations live in
-// the files of the services they serve: files (dos_files.cpp), entries
-// (dos_entries.cpp), directories (dos_directories.cpp), the removal of a
-// created file (dos_created.cpp), the disk figures (dos_disk.cpp).
+// A drive that is a host directory, as a DosVolume over the host library
+// (src/platform/host: its names, directory reading, attributes and search).
+// Its operations live in the files of the services they serve: files
+// (dos_files.cpp), entries (dos_entries.cpp), directories
+// (dos_directories.cpp), the disk figures (dos_disk.cpp); the search, the
+// current-directory view and what the drive is to the host in
+// dos_host_volume.cpp.
+
+#include <memory>
 
 #include "platform/dos/dos_volume.h"
 
 class HostVolume final : public DosVolume {
 public:
     explicit HostVolume(int drive) : drive_(drive) {}
+
+    std::uint16_t StartSearch(const DosPath& mask, std::uint8_t attr, std::unique_ptr<DosSearch>& search) override;
+    bool CwdView(std::vector<DosPart>& parts) override;
+    std::uint16_t ChangeDir(const DosPath& target) override;
+    bool HostPathOf(const DosPath& path, std::string& hostPath) override;
+    bool HostCwd(std::string& hostPath) override;
 
     std::uint16_t OpenRead(const DosPath& path, SysFile& file) override;
     std::uint16_t Create(const DosPath& path, SysFile& file) override;
@@ -22,13 +33,26 @@ public:
 
     std::uint16_t Rename(const DosPath& oldPath, const DosPath& newPath) override;
     std::uint16_t Erase(const DosPath& path) override;
-    std::uint16_t ChangeDir(const DosPath& target) override;
     std::uint16_t MakeDir(const DosPath& expanded) override;
     std::uint16_t RemoveDir(const DosPath& expanded, std::string_view last) override;
 
     std::int64_t FreeBytes() override;
     std::int64_t TotalBytes() override;
 
+    DosReadOnlyCause ReadOnlyCause() override;
+    DosEmulatorMount EmulatorMount() override;
+    // A host directory has nothing to hand over: other programs share it.
+    void HandOver() override {}
+    void TakeBack() override {}
+    // Its created file has an exit hook of its own (host_created.h).
+    void DropCreatedAtEnd() override {}
+
 private:
     int drive_;
 };
+
+std::unique_ptr<DosVolume> DosMakeHostVolume(int drive);
+
+// The volume of a number that names no drive: every call that takes a path
+// fails as for an invalid drive.
+DosVolume& DosNoDriveVolume();

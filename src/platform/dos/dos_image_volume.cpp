@@ -1,12 +1,16 @@
 #include "platform/dos/dos_image_volume.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/dos/dos_cause.h"
 #include "platform/dos/dos_drives.h"
-#include "platform/dos/dos_names.h"
-#include "platform/process/terminate.h"
+#include "platform/fat/fat_volume.h"
+#include "platform/host/names_83.h"
 
 namespace {
 
@@ -20,77 +24,131 @@ bool Dots(const std::string& name) {
     return name == "." || name == "..";
 }
 
+// A stored name that a command can paste back into a path and reach this
+// entry by: one that DOS itself could have written. A name field that holds
+// a backslash, a slash, a wildcard, a second dot or a lower-case letter
+// would, pasted into a path, name another entry or none; such an entry is
+// not handed out.
+bool NamesItself(const std::string& name) {
+    if (Dots(name)) return true;
+    if (name.find_first_of("\\/*?") != std::string::npos) return false;
+    return DosCut83(name) == name;
+}
+
+// The matches of a search in one image directory, read whole, in the order
+// handed out: "." and ".." first as the disk holds them, the rest by name,
+// as a host directory's search hands them out.
+class ImageSearch final : public DosSearch {
+public:
+    explicit ImageSearch(std::vector<FatEntry> matches) : matches_(std::move(matches)) {}
+
+    bool Next(SysSearchRec& rec) override {
+        if (next_ == matches_.size()) return false;
+        const FatEntry& e = matches_[next_++];
+        rec.Attr = e.Attr;
+        rec.Size = e.Size;
+        rec.Time = e.Time;
+        CsAssign(rec.Name, e.Name);
+        return true;
+    }
+    std::int64_t MatchCount() override { return static_cast<std::int64_t>(matches_.size()); }
+
+private:
+    std::vector<FatEntry> matches_;
+    std::size_t next_ = 0;
+};
+
 class ImageVolume final : public DosVolume {
 public:
-    ImageVolume(std::unique_ptr<FatVolume> fat, std::string path) : fat_(std::move(fat)), path_(std::move(path)) {}
+    ImageVolume(int drive, std::unique_ptr<FatVolume> fat, std::string path)
+        : drive_(drive), fat_(std::move(fat)), path_(std::move(path)) {}
 
-    FatVolume& Fat() { return *fat_; }
-    const std::string& ImagePath() const { return path_; }
+    std::uint16_t StartSearch(const DosPath& mask, std::uint8_t attr, std::unique_ptr<DosSearch>& search) override {
+        if (mask.Parts.empty() || mask.Trailing) {
+            std::uint16_t error = Checked(mask, Need::Directory);
+            return error != 0 ? error : DosNoMoreFiles;
+        }
+        DosPath dir = DosDirectoryOf(mask);
+        if (std::uint16_t error = Checked(dir, Need::Directory); error != 0) return error;
+        std::vector<FatEntry> entries;
+        if (std::uint16_t error = fat_->List(PartsOf(dir), entries); error != 0) return error;
+        FcbName fcb = DosFcbForm(mask.Parts.back().Name);
+        std::vector<FatEntry> matches;
+        for (FatEntry& e : entries) {
+            if (!NamesItself(e.Name)) continue;
+            if (!DosSearchWants(e.Attr, attr) || !DosMaskMatches(fcb, DosFcbForm(e.Name))) continue;
+            matches.push_back(std::move(e));
+        }
+        std::stable_sort(matches.begin(), matches.end(), [](const FatEntry& a, const FatEntry& b) {
+            bool aDots = Dots(a.Name);
+            bool bDots = Dots(b.Name);
+            if (aDots != bDots) return aDots;
+            if (aDots) return false;
+            return a.Name < b.Name;
+        });
+        search = std::make_unique<ImageSearch>(std::move(matches));
+        return 0;
+    }
+
+    bool CwdView(std::vector<DosPart>& parts) override {
+        // The image's names are its own: the directory is its names.
+        for (const std::string& name : DosDrives[drive_].Cwd) parts.push_back(DosPart{name, name});
+        return true;
+    }
+
+    std::uint16_t ChangeDir(const DosPath& path) override {
+        if (std::uint16_t error = Checked(path, Need::Directory); error != 0) return error;
+        DosDrives[drive_].Cwd = PartsOf(path);
+        return 0;
+    }
+
+    bool HostPathOf(const DosPath&, std::string&) override { return false; }
+    bool HostCwd(std::string&) override { return false; }
 
     std::uint16_t OpenRead(const DosPath& path, SysFile& file) override {
-        if (path.Parts.empty()) return DosAccessDenied;
-        if (std::uint16_t error = ParentIsDirectory(path); error != 0) return error;
-        FatEntry e;
-        if (std::uint16_t error = fat_->Stat(PartsOf(path), e); error != 0) return error;
-        // As DOS opens a file for reading and writing: a read-only file, a
-        // directory, a system file or a label does not open.
-        if ((e.Attr & (AttrReadOnly | AttrSystem | AttrVolume | AttrDirectory)) != 0) return DosAccessDenied;
+        if (std::uint16_t error = Checked(path, Need::Opens); error != 0) return error;
         return fat_->OpenRead(PartsOf(path), file.Fd);
     }
 
     std::uint16_t Create(const DosPath& path, SysFile& file) override {
-        if (std::uint16_t error = NewEntry(path); error != 0) return error;
+        if (std::uint16_t error = Checked(path, Need::New); error != 0) return error;
         return fat_->Create(PartsOf(path), file.Fd);
     }
 
     std::uint16_t Read(SysFile& file, void* buffer, std::size_t bytes, std::size_t& done) override {
-        return fat_->Read(file.Fd, buffer, bytes, done);
+        done = 0;
+        return fat_ != nullptr ? fat_->Read(file.Fd, buffer, bytes, done) : DosBadHandle;
     }
     std::uint16_t Write(SysFile& file, const void* buffer, std::size_t bytes, std::size_t& done) override {
-        return fat_->Write(file.Fd, buffer, bytes, done);
+        done = 0;
+        return fat_ != nullptr ? fat_->Write(file.Fd, buffer, bytes, done) : DosBadHandle;
     }
-    std::uint16_t Close(SysFile& file) override { return fat_->Close(file.Fd); }
-    std::uint16_t Discard(SysFile& file) override { return fat_->Discard(file.Fd); }
-    std::int64_t FileSize(const SysFile& file) override { return fat_->FileSize(file.Fd); }
+    std::uint16_t Close(SysFile& file) override { return fat_ != nullptr ? fat_->Close(file.Fd) : DosBadHandle; }
+    std::uint16_t Discard(SysFile& file) override { return fat_ != nullptr ? fat_->Discard(file.Fd) : DosBadHandle; }
+    std::int64_t FileSize(const SysFile& file) override { return fat_ != nullptr ? fat_->FileSize(file.Fd) : 0; }
 
     std::uint16_t Rename(const DosPath& from, const DosPath& to) override {
-        if (from.Parts.empty()) return DosAccessDenied;
-        if (std::uint16_t error = ParentIsDirectory(from); error != 0) return error;
-        FatEntry e;
-        if (std::uint16_t error = fat_->Stat(PartsOf(from), e); error != 0) return error;
+        if (std::uint16_t error = Checked(from, Need::Existing); error != 0) return error;
         if (to.Drive != from.Drive) return DosNotSameDevice;
-        if (to.Parts.empty()) return DosAccessDenied;
-        if (std::uint16_t error = NewEntry(to); error != 0) return error;
+        if (std::uint16_t error = Checked(to, Need::New); error != 0) return error;
         return fat_->Rename(PartsOf(from), PartsOf(to));
     }
 
     std::uint16_t Erase(const DosPath& path) override {
-        if (path.Parts.empty()) return DosAccessDenied;
-        if (std::uint16_t error = ParentIsDirectory(path); error != 0) return error;
-        FatEntry e;
-        if (std::uint16_t error = fat_->Stat(PartsOf(path), e); error != 0) return error;
-        if ((e.Attr & (AttrReadOnly | AttrDirectory | AttrVolume)) != 0) return DosAccessDenied;
-        if (fat_->ReadOnly()) return DosImageReadOnly(*fat_);
+        if (std::uint16_t error = Checked(path, Need::Erasable); error != 0) return error;
         return fat_->Erase(PartsOf(path));
     }
 
-    std::uint16_t ChangeDir(const DosPath& path) override {
-        if (std::uint16_t error = Directory(path); error != 0) return error;
-        DosDrives[path.Drive].Cwd = PartsOf(path);
-        return 0;
-    }
-
     std::uint16_t MakeDir(const DosPath& path) override {
-        if (path.Parts.empty()) return DosAccessDenied;
         if (DosDirectoryTextLength(path, path.Parts.size()) > DosMaxDirectoryText) return DosPathNotFound;
-        if (std::uint16_t error = NewEntry(path); error != 0) return error;
+        if (std::uint16_t error = Checked(path, Need::New); error != 0) return error;
         return fat_->MakeDir(PartsOf(path));
     }
 
     std::uint16_t RemoveDir(const DosPath& path, std::string_view lastTyped) override {
-        if (std::uint16_t error = Directory(path); error != 0) return error;
+        if (std::uint16_t error = Checked(path, Need::Directory); error != 0) return error;
         FatPath parts = PartsOf(path);
-        const std::vector<std::string>& cwd = DosDrives[path.Drive].Cwd;
+        const std::vector<std::string>& cwd = DosDrives[drive_].Cwd;
         if (cwd.size() >= parts.size() && std::equal(parts.begin(), parts.end(), cwd.begin())) {
             return DosCurrentDirectory;
         }
@@ -99,106 +157,95 @@ public:
         return fat_->RemoveDir(parts);
     }
 
-    std::int64_t FreeBytes() override { return fat_->FreeBytes(); }
-    std::int64_t TotalBytes() override { return fat_->TotalBytes(); }
+    std::int64_t FreeBytes() override { return fat_ != nullptr ? fat_->FreeBytes() : -1; }
+    std::int64_t TotalBytes() override { return fat_ != nullptr ? fat_->TotalBytes() : -1; }
 
-    // 0 when the path names a directory of the image.
-    std::uint16_t Directory(const DosPath& path) {
-        if (path.Parts.empty()) return 0;
-        if (DosDirectoryTextLength(path, path.Parts.size()) > DosMaxDirectoryText) return DosPathNotFound;
-        FatEntry e;
-        if (fat_->Stat(PartsOf(path), e) != 0 || (e.Attr & AttrDirectory) == 0) return DosPathNotFound;
-        return 0;
+    DosReadOnlyCause ReadOnlyCause() override {
+        if (fat_ != nullptr && !fat_->ReadOnly()) return DosReadOnlyCause::None;
+        // The image mounts read-only when this process cannot write it, or
+        // when another program holds its lock.
+        struct stat st;
+        bool writable =
+            stat(path_.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0 && access(path_.c_str(), W_OK) == 0;
+        return writable ? DosReadOnlyCause::ImageLockedByOther : DosReadOnlyCause::ImageNotWritable;
+    }
+
+    DosEmulatorMount EmulatorMount() override {
+        struct stat st;
+        bool floppy = stat(path_.c_str(), &st) == 0 && st.st_size <= DosFloppyImageBytes;
+        return DosEmulatorMount{floppy ? DosEmulatorKind::FloppyImage : DosEmulatorKind::HardDiskImage, path_};
+    }
+
+    // Every operation that changes the image ends with it synced, so handing
+    // it over is letting go of the image, its lock with it; taking it back
+    // mounts it afresh, with no cache of before, read-only when another
+    // program holds its lock then. An image that no longer holds a file
+    // system answers every call with a read fault.
+    void HandOver() override { fat_.reset(); }
+    void TakeBack() override {
+        if (fat_ != nullptr) return;
+        std::string why;
+        fat_ = FatVolume::Mount(path_, why);
+    }
+
+    void DropCreatedAtEnd() override {
+        if (fat_ != nullptr) fat_->DropCreatedAtEnd();
     }
 
 private:
-    // The parent of an entry path: the entry must be in a directory that exists.
-    std::uint16_t ParentIsDirectory(const DosPath& path) {
-        DosPath parent = path;
-        parent.Parts.pop_back();
-        return Directory(parent);
-    }
+    enum class Need {
+        Directory,  // a directory that exists
+        Existing,   // an entry that exists
+        Opens,      // a file that DOS opens for reading and writing
+        Erasable,   // a file that may be erased
+        New,        // a name for a new entry
+    };
 
-    // What a name a command makes must be, as on a host drive: a valid 8.3
-    // name that is no device, in a directory that exists, on a disk that
-    // takes writes.
-    std::uint16_t NewEntry(const DosPath& path) {
-        if (path.Parts.empty()) return DosAccessDenied;
-        if (std::uint16_t error = ParentIsDirectory(path); error != 0) return error;
-        if (!DosAcceptableNewName(path.Parts.back().Name)) return DosPathNotFound;
+    // Whether the path meets the need, with one walk of the image; 0 or the
+    // DOS error code.
+    std::uint16_t Checked(const DosPath& path, Need need) {
+        if (fat_ == nullptr) return DosReadFault;
+        std::size_t count = path.Parts.size();
+        if (need == Need::Directory) {
+            if (count == 0) return 0;
+            if (DosDirectoryTextLength(path, count) > DosMaxDirectoryText) return DosPathNotFound;
+            FatEntry e;
+            if (fat_->Stat(PartsOf(path), e) != 0 || (e.Attr & AttrDirectory) == 0) return DosPathNotFound;
+            return 0;
+        }
+        if (count == 0) return DosAccessDenied;
+        if (DosDirectoryTextLength(path, count - 1) > DosMaxDirectoryText) return DosPathNotFound;
         FatEntry e;
-        if (fat_->Stat(PartsOf(path), e) == 0) return DosAccessDenied;
-        if (fat_->ReadOnly()) return DosImageReadOnly(*fat_);
+        std::uint16_t found = fat_->Stat(PartsOf(path), e);
+        if (need == Need::New) {
+            if (found != 0 && found != DosFileNotFound) return found;
+            if (!DosNewNameAccepted(path.Parts.back().Name)) return DosPathNotFound;
+            if (found == 0) return DosAccessDenied;
+            return fat_->ReadOnly() ? DosImageReadOnly(*fat_) : 0;
+        }
+        if (found != 0) return found;
+        // As DOS opens a file for reading and writing: a read-only file, a
+        // directory, a system file or a label does not open; nor is a
+        // read-only file, a directory or a label erased.
+        if (need == Need::Opens && (e.Attr & (AttrReadOnly | AttrSystem | AttrVolume | AttrDirectory)) != 0) {
+            return DosAccessDenied;
+        }
+        if (need == Need::Erasable) {
+            if ((e.Attr & (AttrReadOnly | AttrDirectory | AttrVolume)) != 0) return DosAccessDenied;
+            if (fat_->ReadOnly()) return DosImageReadOnly(*fat_);
+        }
         return 0;
     }
 
+    int drive_;
     std::unique_ptr<FatVolume> fat_;
     std::string path_;
 };
 
-// The mounted images by drive. A volume stays mounted until its drive is
-// made anew.
-std::unique_ptr<ImageVolume> images[DosDriveCount];
-
-// A created file that is not closed yet is dropped from its disk when the
-// program ends meanwhile, whatever ends it.
-void DropCreatedFiles() {
-    for (const std::unique_ptr<ImageVolume>& image : images) {
-        if (image != nullptr) image->Fat().DropCreatedAtEnd();
-    }
-}
-
-ImageVolume* ImageOf(int drive) {
-    if (drive < 0 || drive >= DosDriveCount) return nullptr;
-    return images[drive].get();
-}
-
 }  // namespace
 
-FatVolume* DosImageOf(int drive) {
-    ImageVolume* image = ImageOf(drive);
-    return image != nullptr ? &image->Fat() : nullptr;
-}
-
-DosVolume* DosImageVolumeOf(int drive) {
-    return ImageOf(drive);
-}
-
-bool DosMountImage(int drive, const std::string& imagePath, std::string& why) {
-    static bool hooked = false;
-    if (!hooked) {
-        SysAddSignalSafeExitHook(DropCreatedFiles);
-        hooked = true;
-    }
-    if (images[drive] != nullptr && images[drive]->ImagePath() == imagePath) return true;
-    images[drive].reset();
+std::unique_ptr<DosVolume> DosMakeImageVolume(int drive, const std::string& imagePath, std::string& why) {
     std::unique_ptr<FatVolume> fat = FatVolume::Mount(imagePath, why);
-    if (fat == nullptr) return false;
-    images[drive] = std::make_unique<ImageVolume>(std::move(fat), imagePath);
-    return true;
-}
-
-void DosUnmountImage(int drive) {
-    images[drive].reset();
-}
-
-std::uint16_t DosImageDirectory(const DosPath& path) {
-    ImageVolume* image = ImageOf(path.Drive);
-    return image == nullptr ? DosInvalidDrive : image->Directory(path);
-}
-
-std::uint16_t DosImageEntries(const DosPath& dir, std::vector<FatEntry>& entries) {
-    entries.clear();
-    if (std::uint16_t error = DosImageDirectory(dir); error != 0) return error;
-    if (std::uint16_t error = DosImageOf(dir.Drive)->List(PartsOf(dir), entries); error != 0) return error;
-    // "." and ".." first, as the disk holds them; the rest by name, as a
-    // host directory's search hands them out.
-    std::stable_sort(entries.begin(), entries.end(), [](const FatEntry& a, const FatEntry& b) {
-        bool aDots = Dots(a.Name);
-        bool bDots = Dots(b.Name);
-        if (aDots != bDots) return aDots;
-        if (aDots) return false;
-        return a.Name < b.Name;
-    });
-    return 0;
+    if (fat == nullptr) return nullptr;
+    return std::make_unique<ImageVolume>(drive, std::move(fat), imagePath);
 }

@@ -4,19 +4,15 @@
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_drives.h"
-#include "platform/dos/dos_given_names.h"
-#include "platform/dos/dos_image_volume.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_status.h"
+#include "platform/host/host_kept_names.h"
 
 namespace {
 
@@ -24,36 +20,6 @@ std::string AbsoluteRoot(const std::string& root, const std::string& hostCwd) {
     std::string path = root[0] == '/' ? root : hostCwd + "/" + root;
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
-}
-
-// Whether path leads to a directory, symbolic links followed.
-bool NamesDirectory(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Whether path leads to a regular file, which may hold a disk image.
-bool NamesFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Makes the drive of a mapping: a host directory, or a disk image in a
-// regular file. False, with why set, when it can be neither.
-bool MakeDrive(int drive, const std::string& root, std::string& why) {
-    if (NamesDirectory(root)) {
-        DosUnmountImage(drive);
-        return true;
-    }
-    if (!NamesFile(root)) {
-        DosUnmountImage(drive);
-        // A path that leads nowhere says why, as the host's tools do; one that
-        // leads to something else (a device, a pipe) is no directory.
-        struct stat st;
-        why = stat(root.c_str(), &st) != 0 ? std::strerror(errno) : "not a directory";
-        return false;
-    }
-    return DosMountImage(drive, root, why);
 }
 
 std::string RealPath(const std::string& path) {
@@ -98,27 +64,25 @@ void DosInitFrom(const std::vector<DosDriveMapping>& mappings, const std::string
     // end the program.
     signal(SIGXFSZ, SIG_IGN);
     DosForgetGivenNames();
-    for (DosDrive& d : DosDrives) d = DosDrive();
     bool mapped[DosDriveCount] = {};
     for (const DosDriveMapping& m : mappings) {
         char upper = static_cast<char>(m.Letter & ~0x20);
         if (upper < 'A' || upper > 'Z' || m.HostRoot.empty()) continue;
-        DosDrive& d = DosDrives[upper - 'A'];
-        d.Root = AbsoluteRoot(m.HostRoot, hostCwd);
         std::string why;
-        d.Valid = MakeDrive(upper - 'A', d.Root, why);
-        mapped[upper - 'A'] = true;
+        mapped[upper - 'A'] = DosMakeDrive(upper - 'A', AbsoluteRoot(m.HostRoot, hostCwd), why);
     }
     for (int drive = 0; drive < DosDriveCount; ++drive) {
-        if (!mapped[drive]) DosUnmountImage(drive);
+        if (!mapped[drive]) DosDropDrive(drive);
+        DosDrives[drive].Cwd.clear();
     }
     std::string cwd = RealPath(hostCwd);
     int best = -1;
     std::size_t bestLength = 0;
     std::vector<std::string> names;
     for (int drive = 0; drive < DosDriveCount; ++drive) {
-        if (!DosDrives[drive].Valid || DosImageOf(drive) != nullptr) continue;
-        std::string root = RealPath(DosDrives[drive].Root);
+        std::string root;
+        if (!DosHostRoot(drive, root)) continue;
+        root = RealPath(root);
         if (Below(root, cwd, names) && (best < 0 || root.size() > bestLength)) {
             best = drive;
             bestLength = root.size();
@@ -136,7 +100,7 @@ void DosInitFrom(const std::vector<DosDriveMapping>& mappings, const std::string
         // root; with no drive at all, C:, which is then invalid.
         DosCurrentDrive = 2;
         for (int drive = DosDriveCount - 1; drive >= 0; --drive) {
-            if (DosDrives[drive].Valid) DosCurrentDrive = drive;
+            if (DosDriveValid(drive)) DosCurrentDrive = drive;
         }
     }
     DosFollowHostCwd();
@@ -155,7 +119,7 @@ bool DosInit(DosDriveMapping& bad, std::string& why) {
             // A drive the user named but that is neither a directory nor a
             // disk image would leave every path on it unanswerable; it is
             // refused before anything starts instead.
-            if (!MakeDrive(letter - 'A', AbsoluteRoot(value, cwd), why)) {
+            if (!DosMakeDrive(letter - 'A', AbsoluteRoot(value, cwd), why)) {
                 bad = DosDriveMapping{letter, value};
                 return false;
             }

@@ -2,14 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_cause.h"
-#include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_drives.h"
-#include "platform/dos/dos_image_volume.h"
-#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_volume.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/names_83.h"
 
 namespace {
 
@@ -30,11 +28,7 @@ void KeepVanishedCwd(DosPath& path) {
 
 }  // namespace
 
-std::uint16_t DosUnreadableError() {
-    DosNoteHostCause(errno);
-    return errno == EMFILE || errno == ENFILE ? DosTooManyOpenFiles : DosPathNotFound;
-}
-
+#include "platform/dos/dos_cause.h"
 bool DosDriveGiven(std::string_view text) {
     return text.size() >= 2 && text[1] == ':' &&
            ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
@@ -42,23 +36,14 @@ bool DosDriveGiven(std::string_view text) {
 
 bool DosCwdView(int drive, std::vector<DosPart>& parts) {
     parts.clear();
-    if (!DosDriveValid(drive)) return false;
-    if (DosImageOf(drive) != nullptr) {
-        // A disk image's names are its own: the directory is its names.
-        for (const std::string& name : DosDrives[drive].Cwd) parts.push_back(DosPart{name, name});
-        return true;
-    }
-    std::string dir = DosDrives[drive].Root;
-    for (const std::string& host : DosDrives[drive].Cwd) {
-        std::string dos;
-        if (!DosNameOfHost(dir, host, dos)) {
-            parts.clear();
-            return false;
-        }
-        parts.push_back(DosPart{dos, host});
-        dir = DosJoinHost(dir, host);
-    }
-    return true;
+    return DosDriveValid(drive) && DosVolumeOf(drive).CwdView(parts);
+}
+
+DosPath DosDirectoryOf(const DosPath& mask) {
+    DosPath dir = mask;
+    if (!dir.Parts.empty()) dir.Parts.pop_back();
+    dir.Trailing = false;
+    return dir;
 }
 
 DosPath DosExpand(std::string_view text) {
@@ -139,7 +124,7 @@ DosTarget DosResolve(const DosPath& path) {
         std::string host = path.Parts[i].Host;
         DosFindOutcome found = host.empty() ? DosFindHost(dir, path.Parts[i].Name, host) : DosFindOutcome::Found;
         if (found != DosFindOutcome::Found) {
-            t.Error = found == DosFindOutcome::Unreadable ? DosUnreadableError() : DosPathNotFound;
+            t.Error = found == DosFindOutcome::Unreadable ? DosUnreadableNoted() : DosPathNotFound;
             return t;
         }
         dir = DosJoinHost(dir, host);
@@ -164,7 +149,7 @@ DosTarget DosResolve(const DosPath& path) {
             case DosFindOutcome::Absent:
                 break;
             case DosFindOutcome::Unreadable:
-                t.Error = DosUnreadableError();
+                t.Error = DosUnreadableNoted();
                 break;
         }
     }

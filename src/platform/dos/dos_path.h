@@ -32,9 +32,6 @@ std::size_t DosDirectoryTextLength(const DosPath& path, std::size_t count);
 // True when the text begins with a drive letter and a colon.
 bool DosDriveGiven(std::string_view text);
 
-// The error of a directory that cannot be read: missing, or no descriptor left.
-std::uint16_t DosUnreadableError();
-
 // Drive and current directory supplied, "/" taken as "\", upper case, each
 // component cut to 8.3 (DosCut83), "." and ".." resolved without climbing
 // above the root. The whole is not cut to any length.
@@ -46,6 +43,9 @@ std::string DosPathText(const DosPath& path);
 // The DOS components of a drive's current directory, with their host names;
 // false (and the root) when the directory cannot be seen through the DOS view.
 bool DosCwdView(int drive, std::vector<DosPart>& parts);
+
+// The directory a search's mask lies in: the path without its last component.
+DosPath DosDirectoryOf(const DosPath& mask);
 
 // Where a full path leads on the host.
 struct DosTarget {

@@ -1,37 +1,13 @@
-// The directory search. SysFindFirst reads the directory once, from the
-// descriptor it opens, and names every entry; the matches are handed out in
-// DOS-name order a block at a time. The first block is the smallest names
-// found in one pass with a bounded heap, without sorting the directory, which
-// is all that a listing of the first screenfuls asks for; only a search that
-// goes on past it sorts the rest. An entry is looked up on the host only when
-// it is handed out, or when the directory did not say whether it is a file or
-// a directory; past the first block, runs of entries are looked up ahead
-// (never more than have been handed out so far), side by side. Every name
-// handed out is kept for its entry (dos_given_names.h). On a disk image the
-// directory is small and its entries are the disk's own: they are read
-// whole, filtered and handed out in the same order.
+// The directory search as the DOS services give it: a small table of
+// searches in progress, each its drive's volume's own search object.
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <string_view>
 
-#include "common/types.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/dos_arena.h"
-#include "platform/dos/dos_attributes.h"
-#include "platform/dos/dos_directory.h"
-#include "platform/dos/dos_given_names.h"
-#include "platform/dos/dos_entry_facts.h"
-#include "platform/dos/dos_image_volume.h"
-#include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/dos_volume.h"
 
 std::uint16_t SysLastError = 0;
 
@@ -39,73 +15,32 @@ namespace {
 
 constexpr std::size_t MaxMaskLength = 79;
 
-// Names in the first block: the entries a listing shows.
-constexpr std::size_t FirstBlock = MaxEntries;
-// The longest run of entries looked up ahead of the hand-out.
-constexpr std::size_t MaxLookAhead = 16384;
-
-struct Pick {
-    DosNameKey Name;
-    std::uint32_t At;  // the entry's record in the directory
-    bool operator<(const Pick& other) const { return Name < other.Name; }
-};
-
-// What the search knows of an entry, kept in its record's mark.
-enum Listing : unsigned char { NotSeen = 0, Listed = 1, Skipped = 2 };
-
-struct Search {
+struct Slot {
     int Id = 0;  // 0: the slot is free
-    int DirFd = -1;
-    DosFsHint Hint;
-    bool HasHint = false;
-    DosDirectory Dir;
-    DosGivenNames* Given = nullptr;  // the names handed out in Dir, this search's among them
-    FcbName Mask{};
-    bool AnyName = false;  // the mask lets every name through
-    std::uint8_t Attr = 0;
-    const char* Dots[2] = {};  // "." and ".." when they are to be handed out first
-    int DotCount = 0;
-    int DotNext = 0;
-    DosArray<Pick> Block;  // in name order
-    std::size_t Next = 0;
-    std::size_t HandedOut = 0;
-    // Block[LookedFrom, LookedTo) is looked up ahead, into Looked.
-    DosArray<DosEntryFacts> Looked;
-    DosArray<const char*> LookHosts;
-    std::size_t LookedFrom = 0;
-    std::size_t LookedTo = 0;
-    bool BlockIsLast = false;
-    bool Started = false;  // a name has been handed out: Last holds it
-    Pick Last{};
-    std::int64_t Matches = 0;  // of the whole search, counted while the first block is found
-    // A search on a disk image: its matches, read whole, and the next one.
-    bool OnImage = false;
-    std::vector<FatEntry> ImageMatches;
-    std::size_t ImageNext = 0;
+    std::unique_ptr<DosSearch> Search;
 };
 
 // Searches abandoned before their end are not told apart from live ones: the
 // table is small and a new search takes the oldest slot when it is full.
 constexpr int MaxSearches = 16;
-Search searches[MaxSearches];
+Slot slots[MaxSearches];
 int lastId = 0;
 
-Search* SearchOf(int id) {
+Slot* SlotOf(int id) {
     if (id <= 0) return nullptr;
-    for (Search& s : searches) {
+    for (Slot& s : slots) {
         if (s.Id == id) return &s;
     }
     return nullptr;
 }
 
-void Release(Search& s) {
-    if (s.DirFd >= 0) close(s.DirFd);
-    s = Search();
+void Release(Slot& s) {
+    s = Slot();
 }
 
-Search& FreeSlot() {
-    Search* oldest = &searches[0];
-    for (Search& s : searches) {
+Slot& FreeSlot() {
+    Slot* oldest = &slots[0];
+    for (Slot& s : slots) {
         if (s.Id == 0) return s;
         if (s.Id < oldest->Id) oldest = &s;
     }
@@ -113,249 +48,16 @@ Search& FreeSlot() {
     return *oldest;
 }
 
-enum class Kind { Directory, File, System };
-
-Kind KindOf(int dirFd, const DosEntry& e) {
-    switch (e.Type()) {
-        case DT_DIR:
-            return Kind::Directory;
-        case DT_REG:
-            return Kind::File;
-        case DT_LNK:
-        case DT_UNKNOWN: {
-            struct stat st;
-            if (fstatat(dirFd, e.HostText(), &st, 0) != 0) return Kind::System;
-            if (S_ISDIR(st.st_mode)) return Kind::Directory;
-            return S_ISREG(st.st_mode) ? Kind::File : Kind::System;
-        }
-        default:
-            return Kind::System;
-    }
-}
-
-// Directories, system and hidden entries only when the attribute set names
-// them; normal, read-only and archive files always.
-bool Wanted(Kind kind, bool hidden, std::uint8_t attr) {
-    if (kind == Kind::Directory && (attr & AttrDirectory) == 0) return false;
-    if (kind == Kind::System && (attr & AttrSystem) == 0) return false;
-    return !hidden || (attr & AttrHidden) != 0;
-}
-
-bool IsListed(Search& s, DosEntry e, const DosNameKey& name) {
-    if (e.Mark() == NotSeen) {
-        bool listed = true;
-        if (!s.AnyName) {
-            char text[12];
-            listed = DosMaskMatches(s.Mask, DosFcbForm(std::string_view(text, DosKeyText(name, text))));
-        }
-        listed = listed && Wanted(KindOf(s.DirFd, e), e.Host()[0] == '.', s.Attr);
-        e.SetMark(listed ? Listed : Skipped);
-    }
-    return e.Mark() == Listed;
-}
-
-// The next block of matches after the last name handed out: the smallest
-// FirstBlock of them at the start, every one that is left after that. False
-// when no memory is left.
-bool FillBlock(Search& s) {
-    s.Block.Clear();
-    s.Next = 0;
-    s.LookedFrom = 0;
-    s.LookedTo = 0;
-    bool bounded = !s.Started;
-    if (bounded) s.Matches = 0;
-    bool ok = true;
-    DosEachEntry(s.Dir, [&](DosEntry e, std::size_t at) {
-        if (!ok || (e.Naming() != DosNaming::Own && e.Naming() != DosNaming::Alias)) return;
-        DosNameKey name = e.DosName();
-        Pick p{name, static_cast<std::uint32_t>(at)};
-        if (s.Started && !(s.Last < p)) return;
-        if (!IsListed(s, e, name)) return;
-        if (bounded) ++s.Matches;
-        if (bounded && s.Block.size() == FirstBlock && !(p < s.Block[0])) return;
-        if (!bounded) {
-            ok = s.Block.Push(p);
-        } else if (s.Block.size() < FirstBlock) {
-            ok = s.Block.Push(p);
-            std::push_heap(s.Block.begin(), s.Block.end());
-        } else {
-            std::pop_heap(s.Block.begin(), s.Block.end());
-            s.Block[FirstBlock - 1] = p;
-            std::push_heap(s.Block.begin(), s.Block.end());
-        }
-    });
-    if (bounded) {
-        std::sort_heap(s.Block.begin(), s.Block.end());
-        s.BlockIsLast = s.Block.size() < FirstBlock;
-        // Room for the names the block will hand out anew, in one step.
-        std::size_t names = 0;
-        std::size_t bytes = 0;
-        for (const Pick& p : s.Block) {
-            DosEntry e(s.Dir, p.At);
-            if (e.Kept()) continue;
-            ++names;
-            bytes += e.HostLength();
-        }
-        s.Given->Reserve(names, bytes);
-    } else {
-        std::sort(s.Block.begin(), s.Block.end());
-        s.BlockIsLast = true;
-        // The rest of a large directory: its records' size bounds the bytes
-        // of its host names without a visit to each.
-        s.Given->Reserve(s.Block.size(), s.Dir.Records.Size());
-    }
-    return ok;
-}
-
-void Fill(SysSearchRec& rec, const DosEntryFacts& looked, std::string_view dosName) {
-    rec.Attr = looked.Attr;
-    rec.Size = looked.Size;
-    // The local time is worked out here, not by the helper threads: the C
-    // library serialises it behind one lock.
-    rec.Time = DosPackedTime(looked.Modified);
-    CsAssign(rec.Name, dosName);
-}
-
-const DosFsHint* HintOf(const Search& s) {
-    return s.HasHint ? &s.Hint : nullptr;
-}
-
-// Looks up the run of entries from Block[at] on, as many as have been handed
-// out so far; false when no memory is left for it.
-bool LookAhead(Search& s, std::size_t at) {
-    std::size_t run = std::min({s.HandedOut, MaxLookAhead, s.Block.size() - at});
-    s.Looked.Clear();
-    s.LookHosts.Clear();
-    for (std::size_t i = at; i < at + run; ++i) {
-        if (!s.Looked.Push(DosEntryFacts{}) || !s.LookHosts.Push(DosEntry(s.Dir, s.Block[i].At).HostText())) return false;
-    }
-    DosEntryFactsOfMany(s.DirFd, s.LookHosts.begin(), run, HintOf(s), s.Looked.begin());
-    s.LookedFrom = at;
-    s.LookedTo = at + run;
-    return true;
-}
-
-// What the entry of Block[at] looks like on the host.
-DosEntryFacts LookedAt(Search& s, std::size_t at) {
-    bool ahead = s.HandedOut >= FirstBlock;
-    if (ahead && (at < s.LookedFrom || at >= s.LookedTo)) ahead = LookAhead(s, at);
-    if (ahead) return s.Looked[at - s.LookedFrom];
-    return DosEntryFactsOf(s.DirFd, DosEntry(s.Dir, s.Block[at].At).HostText(), HintOf(s));
-}
-
-// Fills the record from the next match; false when none is left. An entry
-// gone since the directory was read is passed over.
-bool HandOut(Search& s, SysSearchRec& rec) {
-    if (s.OnImage) {
-        if (s.ImageNext == s.ImageMatches.size()) return false;
-        const FatEntry& e = s.ImageMatches[s.ImageNext++];
-        rec.Attr = e.Attr;
-        rec.Size = e.Size;
-        rec.Time = e.Time;
-        CsAssign(rec.Name, e.Name);
-        return true;
-    }
-    while (s.DotNext < s.DotCount) {
-        const char* dot = s.Dots[s.DotNext++];
-        DosEntryFacts looked = DosEntryFactsOf(s.DirFd, dot, HintOf(s));
-        if (!looked.Gone) {
-            Fill(rec, looked, dot);
-            return true;
-        }
-    }
-    for (;;) {
-        if (s.Next == s.Block.size()) {
-            if (s.Started && s.BlockIsLast) return false;
-            if (!FillBlock(s) || s.Block.empty()) return false;
-        }
-        std::size_t at = s.Next++;
-        const Pick& p = s.Block[at];
-        s.Last = p;
-        s.Started = true;
-        DosEntryFacts looked = LookedAt(s, at);
-        if (looked.Gone) continue;
-        const DosNameKey& name = p.Name;
-        char text[12];
-        Fill(rec, looked, std::string_view(text, DosKeyText(name, text)));
-        DosEntry e(s.Dir, p.At);
-        if (!e.Kept()) s.Given->Give(e.Host(), DosGivenName{name, e.Naming() == DosNaming::Alias ? e.AliasNumber() : 0});
-        ++s.HandedOut;
-        return true;
-    }
-}
-
-// 0 when the directory is read and ready to hand out its matches, or the DOS
-// error code.
-// The directory a mask lies in: the path without its last component.
-DosPath DirectoryOf(const DosPath& mask) {
-    DosPath dir = mask;
-    dir.Parts.pop_back();
-    dir.Trailing = false;
-    return dir;
-}
-
-// The matches of a search on a disk image, in the order handed out.
-std::uint16_t StartOnImage(const DosPath& path, std::uint8_t attr, Search& s) {
-    if (path.Parts.empty() || path.Trailing) {
-        std::uint16_t error = DosImageDirectory(path);
-        return error != 0 ? error : DosNoMoreFiles;
-    }
-    std::vector<FatEntry> entries;
-    if (std::uint16_t error = DosImageEntries(DirectoryOf(path), entries); error != 0) return error;
-    FcbName mask = DosFcbForm(path.Parts.back().Name);
-    for (FatEntry& e : entries) {
-        Kind kind = (e.Attr & AttrDirectory) != 0 ? Kind::Directory
-                    : (e.Attr & AttrSystem) != 0  ? Kind::System
-                                                  : Kind::File;
-        if (!Wanted(kind, (e.Attr & AttrHidden) != 0, attr)) continue;
-        if (!DosMaskMatches(mask, DosFcbForm(e.Name))) continue;
-        s.ImageMatches.push_back(std::move(e));
-    }
-    s.OnImage = true;
-    s.Matches = static_cast<std::int64_t>(s.ImageMatches.size());
-    return 0;
-}
-
-std::uint16_t Start(const DosPath& path, std::uint8_t attr, Search& s) {
-    if (DosImageOf(path.Drive) != nullptr) return StartOnImage(path, attr, s);
-    if (path.Parts.empty() || path.Trailing) {
-        // No name to match: the directory itself may still be missing.
-        std::string host;
-        std::vector<std::string> names;
-        std::uint16_t error = DosResolveDirectory(path, host, names);
-        return error != 0 ? error : DosNoMoreFiles;
-    }
-    DosPath dir = DirectoryOf(path);
-    std::string hostDir;
-    std::vector<std::string> hostNames;
-    std::uint16_t error = DosResolveDirectory(dir, hostDir, hostNames);
-    if (error != 0) return error;
-    s.DirFd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (s.DirFd < 0) return DosUnreadableError();
-    if (!DosReadDirectory(s.DirFd, s.Dir)) return errno == ENOMEM ? DosOutOfMemory : DosUnreadableError();
-    s.Given = &DosGivenFor(s.Dir.Id);
-
-    s.HasHint = DosFsHintOf(s.DirFd, s.Hint);
-    s.Attr = attr;
-    s.Mask = DosFcbForm(path.Parts.back().Name);
-    s.AnyName = std::all_of(s.Mask.begin(), s.Mask.end(), [](char c) { return c == '?'; });
-    if (!dir.Parts.empty() && (attr & AttrDirectory) != 0) {
-        for (const char* dots : {".", ".."}) {
-            if (DosMaskMatches(s.Mask, DosFcbForm(dots))) s.Dots[s.DotCount++] = dots;
-        }
-    }
-    return 0;
-}
-
 }  // namespace
 
 void SysFindFirst(std::string_view mask, std::uint8_t attr, SysSearchRec& rec) {
-    if (Search* old = SearchOf(rec.Search)) Release(*old);
+    if (Slot* old = SlotOf(rec.Search)) Release(*old);
     rec.Search = -1;
-    Search& s = FreeSlot();
+    Slot& s = FreeSlot();
     // Like every name the DOS services take, the mask is cut to 79 characters.
-    SysLastError = Start(DosExpand(mask.substr(0, MaxMaskLength)), attr, s);
-    if (SysLastError == 0 && HandOut(s, rec)) {
+    DosPath path = DosExpand(mask.substr(0, MaxMaskLength));
+    SysLastError = DosVolumeOf(path.Drive).StartSearch(path, attr, s.Search);
+    if (SysLastError == 0 && s.Search->Next(rec)) {
         s.Id = ++lastId;
         rec.Search = s.Id;
         return;
@@ -365,22 +67,18 @@ void SysFindFirst(std::string_view mask, std::uint8_t attr, SysSearchRec& rec) {
 }
 
 void SysFindClose(SysSearchRec& rec) {
-    if (Search* s = SearchOf(rec.Search)) Release(*s);
+    if (Slot* s = SlotOf(rec.Search)) Release(*s);
     rec.Search = -1;
 }
 
 std::int64_t SysFindMatchCount(const SysSearchRec& rec) {
-    Search* s = SearchOf(rec.Search);
-    if (s == nullptr) return 0;
-    if (s->OnImage) return s->Matches;
-    // Counted while the first block is found, which the dots come before.
-    if (!s->Started && s->Block.empty() && !FillBlock(*s)) return 0;
-    return s->Matches + s->DotCount;
+    Slot* s = SlotOf(rec.Search);
+    return s != nullptr ? s->Search->MatchCount() : 0;
 }
 
 void SysFindNext(SysSearchRec& rec) {
-    Search* s = SearchOf(rec.Search);
-    if (s != nullptr && HandOut(*s, rec)) {
+    Slot* s = SlotOf(rec.Search);
+    if (s != nullptr && s->Search->Next(rec)) {
         SysLastError = 0;
         return;
     }

@@ -1,7 +1,12 @@
+// The drive kinds: the one place where a root becomes a volume, a line for
+// each kind.
+
 #include "platform/dos/dos_volume.h"
 
-#include <array>
-#include <utility>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_host_volume.h"
@@ -9,19 +14,34 @@
 
 namespace {
 
-template <std::size_t... Drive>
-std::array<HostVolume, sizeof...(Drive)> HostVolumes(std::index_sequence<Drive...>) {
-    return {HostVolume(static_cast<int>(Drive))...};
+// Whether path leads to a directory, or to a regular file that may hold a
+// disk image; symbolic links followed.
+bool NamesDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// One host volume for each drive letter, and one for numbers that name none.
-std::array<HostVolume, DosDriveCount> hostVolumes = HostVolumes(std::make_index_sequence<DosDriveCount>{});
-HostVolume noDrive(-1);
+bool NamesFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 }  // namespace
 
+std::unique_ptr<DosVolume> DosMakeVolume(int drive, const std::string& root, std::string& why) {
+    if (NamesDirectory(root)) return DosMakeHostVolume(drive);
+    if (!NamesFile(root)) {
+        // A path that leads nowhere says why, as the host's tools do; one that
+        // leads to something else (a device, a pipe) is no directory.
+        struct stat st;
+        why = stat(root.c_str(), &st) != 0 ? std::strerror(errno) : "not a directory";
+        return nullptr;
+    }
+    if (std::unique_ptr<DosVolume> fat = DosMakeImageVolume(drive, root, why)) return fat;
+    return nullptr;
+}
+
 DosVolume& DosVolumeOf(int drive) {
-    if (DosImageOf(drive) != nullptr) return *DosImageVolumeOf(drive);
-    if (drive < 0 || drive >= DosDriveCount) return noDrive;
-    return hostVolumes[static_cast<std::size_t>(drive)];
+    if (!DosDriveValid(drive)) return DosNoDriveVolume();
+    return *DosDrives[drive].Volume;
 }

@@ -1,15 +1,22 @@
 // The DOS services over a drive that is a disk image, on every kind of FAT
 // image: the search with its attributes, masks and order, paths relative to
 // the drive's current directory, the attribute rules of opening and erasing,
-// the checks on new names, the disk's figures, and what cannot be done there.
+// the checks on new names, the disk's figures, and what cannot be done there;
+// what the drive is to the rest of the host (its host paths, why it refuses
+// writes, what it is to an emulator, the hand-over to another program), and
+// an image named by its host path made a drive.
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_volume.h"
 #include "platform/fat/fat_image_fixture.h"
 
 namespace {
@@ -44,6 +51,30 @@ protected:
         std::uint16_t error = SysIOResult();
         if (error == 0) SysClose(file);
         return error;
+    }
+
+    // Overwrites the first stored 8.3 name field that reads from with to,
+    // within the image's first 64 MiB past the file system's start, where
+    // every root directory of these images lies.
+    bool PatchName(const char (&from)[12], const char (&to)[12]) const {
+        std::fstream image(image_, std::ios::in | std::ios::out | std::ios::binary);
+        std::vector<char> chunk(1 << 20);
+        std::uint64_t base = GetParam().Offset;
+        for (std::uint64_t at = base; at < base + (64u << 20); at += chunk.size()) {
+            image.seekg(static_cast<std::streamoff>(at));
+            image.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            std::size_t got = static_cast<std::size_t>(image.gcount());
+            for (std::size_t i = 0; i + 32 <= got; i += 32) {
+                if (std::equal(from, from + 11, chunk.begin() + static_cast<std::ptrdiff_t>(i))) {
+                    image.clear();
+                    image.seekp(static_cast<std::streamoff>(at + i));
+                    image.write(to, 11);
+                    return image.good();
+                }
+            }
+            if (got < chunk.size()) return false;
+        }
+        return false;
     }
 
     static std::string Expanded(const std::string& path) {
@@ -165,6 +196,95 @@ TEST_P(DosImageTest, AFileIsCopiedWithinTheImageAndOutOfIt) {
     EXPECT_EQ(original.size(), 70000u);
     EXPECT_EQ(Mtype("SUB/DEEP/COPY.BIN"), original);
     EXPECT_EQ(FatReadFile(work_ + "/out.bin"), original);
+}
+
+TEST_P(DosImageTest, AStoredNameThatWouldNameAnotherEntryIsNotHandedOut) {
+    // A root entry stored as "SUB\BIG BIN" reads "SUB\BIG.BIN": pasted into
+    // a path, it names the file in SUB. Each name handed out is erased as a
+    // command would; the file in SUB stays.
+    ASSERT_TRUE(PatchName("EMPTY   TXT", "SUB\\BIG BIN"));
+    std::map<std::string, int> root = Found("A:\\*.*", 0x37);
+    EXPECT_EQ(root.count("SUB\\BIG.BIN"), 0u);
+    EXPECT_EQ(root.count("ALONGF~1.TXT"), 1u);
+    for (const auto& [name, attr] : root) SysErase("A:\\" + name, IoCheck::Unguarded);
+    EXPECT_EQ(Mtype("SUB/BIG.BIN").size(), 70000u);
+}
+
+TEST_P(DosImageTest, AnImageFileIsAFileOnItsHostDrive) {
+    std::string dos;
+    ASSERT_TRUE(SysDosPathOfHost(image_, dos));
+    EXPECT_EQ(dos, "D:\\DISK.IMG");
+    EXPECT_FALSE(SysDosPathOfHost(image_ + "/SUB", dos)) << dos;
+}
+
+TEST_P(DosImageTest, TheDriveSaysWhatItIsAndWhyItRefusesWrites) {
+    EXPECT_EQ(DosVolumeOf(0).ReadOnlyCause(), DosReadOnlyCause::None);
+    DosEmulatorMount image = DosVolumeOf(0).EmulatorMount();
+    bool floppy = GetParam().Bits == 12;
+    EXPECT_EQ(image.Kind, floppy ? DosEmulatorKind::FloppyImage : DosEmulatorKind::HardDiskImage);
+    EXPECT_EQ(image.HostPath, image_);
+    DosEmulatorMount host = DosVolumeOf(3).EmulatorMount();
+    EXPECT_EQ(host.Kind, DosEmulatorKind::HostDirectory);
+    EXPECT_EQ(host.HostPath, work_);
+    EXPECT_EQ(DosVolumeOf(3).ReadOnlyCause(), DosReadOnlyCause::None);
+    EXPECT_EQ(DosVolumeOf(7).EmulatorMount().Kind, DosEmulatorKind::NotMountable);
+
+    // Another program's lock: the drive is read-only, and says why.
+    DosInitFrom({{'D', "/"}}, "/");
+    int other = open(image_.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    DosInitFrom({{'A', image_}, {'D', work_}}, work_);
+    EXPECT_EQ(DosVolumeOf(0).ReadOnlyCause(), DosReadOnlyCause::ImageLockedByOther);
+    SysMkDir("A:\\NEW");
+    EXPECT_EQ(SysIOResult(), DosAccessDenied);
+    close(other);
+}
+
+TEST_P(DosImageTest, TheImageIsHandedOverToAnotherProgramAndTakenBack) {
+    EXPECT_EQ(Found("A:\\*.*", 0x37).size(), 5u);
+    DosHandOverDrives();
+    // Its lock is free while handed over, and what the other program writes
+    // is seen afterwards, its clusters never given to another file.
+    int other = open(image_.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    close(other);
+    std::string source = work_ + "/theirs";
+    FatWriteFile(source, FatPattern(20000, 7));
+    ASSERT_EQ(FatRun("mcopy " + Mt() + " " + FatQuote(source) + " ::/THEIRS.BIN"), 0);
+    DosTakeBackDrives();
+    EXPECT_EQ(Found("A:\\*.*", 0x37).count("THEIRS.BIN"), 1u);
+    SysFile in;
+    SysFile out;
+    SysOpenRead(in, "A:\\SUB\\BIG.BIN", 1);
+    SysCreate(out, "A:\\MINE.BIN", 1);
+    std::vector<char> buffer(70000);
+    std::uint16_t read = 0;
+    std::uint16_t written = 0;
+    SysReadBlock(in, buffer.data(), 65535, read);
+    SysWriteBlock(out, buffer.data(), read, written);
+    SysClose(in);
+    SysClose(out);
+    ExpectClean("after the copy that followed the other program's");
+    EXPECT_EQ(Mtype("THEIRS.BIN"), FatPattern(20000, 7));
+}
+
+TEST_P(DosImageTest, AnImageNamedByItsHostPathBecomesADrive) {
+    DosInitFrom({{'D', work_}}, work_);
+    std::string root;
+    ASSERT_TRUE(SysDriveOfImage(image_, root));
+    // A floppy takes A:, anything larger the first free letter from D:.
+    std::string expected = GetParam().Bits == 12 ? "A:\\" : "E:\\";
+    EXPECT_EQ(root, expected);
+    EXPECT_EQ(Found(root + "SUB\\*.TXT", 0x30), (std::map<std::string, int>{{"NOARCH.TXT", 0x00}}));
+    std::string again;
+    ASSERT_TRUE(SysDriveOfImage(work_ + "/./disk.img", again));
+    EXPECT_EQ(again, expected);  // the drive that holds it already
+    FatWriteFile(work_ + "/plain.txt", "no disk in here");
+    EXPECT_FALSE(SysDriveOfImage(work_ + "/plain.txt", again));
+    EXPECT_FALSE(SysDriveOfImage(work_, again));
+    EXPECT_FALSE(DosDriveValid(5));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DosImageTest, ::testing::ValuesIn(FatKinds()),

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/dos_naming.h"
-#include "platform/dos/dos_names.h"
+#include "platform/host/host_aliases.h"
+#include "platform/host/names_83.h"
 #include "support/dos_tree.h"
 
 namespace {

@@ -1,6 +1,4 @@
 #pragma once
-// Only the DOS view's own files use this.
-//
 // The file that SysCreate made and that is not closed yet: its host path is
 // kept in a fixed buffer, so that it can be removed when the work it was made
 // for is given up, and also when the program is ended meanwhile, by a signal
@@ -21,3 +19,7 @@ void DosForgetCreated(int fd);
 // Removes the remembered file if it is still the one under its path, and
 // forgets it; the descriptor stays open. Async-signal-safe.
 void DosRemoveCreated();
+
+// Removes the remembered file when fd is its descriptor, and forgets it: the
+// work it was made for was given up.
+void DosRemoveCreatedOf(int fd);

@@ -1,4 +1,4 @@
-#include "platform/dos/dos_arena.h"
+#include "platform/host/host_arena.h"
 
 #include <sys/mman.h>
 

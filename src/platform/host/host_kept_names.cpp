@@ -1,4 +1,4 @@
-#include "platform/dos/dos_given_names.h"
+#include "platform/host/host_kept_names.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,4 @@
 #pragma once
-// Only the DOS view's own files use this.
-//
 // The DOS names handed out so far, per host directory. The listing and the
 // commands keep DOS texts, and every command finds its host entry again from
 // the directory as it is then; were the names worked out afresh each time, a
@@ -25,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/dos_names.h"
+#include "platform/host/names_83.h"
 
 struct DosDirId {
     dev_t Dev = 0;

@@ -1,7 +1,5 @@
 #pragma once
-// Only the DOS view's own files use this.
-//
-// The 8.3 naming rules of the DOS view: which host names are valid DOS names,
+// The DOS 8.3 naming rules, which every kind of drive keeps: which host names are valid DOS names,
 // the aliases given to the others, how a typed name is cut to 8.3, and the
 // FCB-style mask match of the directory search.
 
@@ -82,6 +80,11 @@ FcbName DosFcbForm(std::string_view name);
 // FCB-style match of an upper-case DOS name against an upper-case mask: "?"
 // matches any character, the blank padding included.
 bool DosMaskMatches(const FcbName& mask, const FcbName& name);
+
+// Whether a search for the attribute set hands out an entry of these
+// attributes: directories, system files and hidden entries only when the set
+// names them; normal, read-only and archive files always.
+bool DosSearchWants(std::uint8_t entryAttr, std::uint8_t searchAttr);
 
 // True when the text holds a "*" or "?".
 bool DosHasWildcard(std::string_view text);

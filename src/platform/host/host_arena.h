@@ -1,5 +1,5 @@
 #pragma once
-// Only the DOS view's own files use this.
+// Only the host library's own files use this.
 //
 // A growable block of memory mapped from the system for the work of one
 // directory (its names, the arrays that order them). Growing moves the pages

@@ -1,6 +1,4 @@
 #pragma once
-// Only the DOS view's own files use this.
-//
 // The DOS attribute byte of a host entry. A file is read-only as a file
 // server maps it: when its owner's write bit is clear, it is immutable or
 // append-only, or its file system is mounted read-only. The answer is the

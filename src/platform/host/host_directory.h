@@ -1,7 +1,12 @@
 #pragma once
-// Only the DOS view's own files use this.
+// The face of the host library: a host directory as DOS sees it, which the
+// DOS view above makes a drive of; it knows nothing of that view. The other
+// headers that the DOS view uses are names_83.h (the 8.3 name rules, which
+// every kind of drive keeps), host_kept_names.h, host_attributes.h,
+// host_created.h and host_search.h; host_arena.h, host_aliases.h and
+// host_entry_facts.h are the library's own.
 //
-// One host directory seen through the DOS view: its entries, read once, with
+// One host directory seen through DOS names: its entries, read once, with
 // their DOS names, and the lookups between a DOS name and its host entry.
 //
 // The entries lie one after another in one arena, each a small head, the host
@@ -15,9 +20,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos/dos_arena.h"
-#include "platform/dos/dos_given_names.h"
-#include "platform/dos/dos_names.h"
+#include "platform/host/host_arena.h"
+#include "platform/host/host_kept_names.h"
+#include "platform/host/names_83.h"
 
 enum class DosNaming : std::uint8_t { Pending, Own, Alias, Nameless };
 
@@ -87,6 +92,10 @@ bool DosAddEntry(DosDirectory& dir, std::string_view host, unsigned char type);
 bool DosReadDirectory(int dirFd, DosDirectory& dir);
 
 enum class DosFindOutcome { Found, Absent, Unreadable };
+
+// The DOS error of a directory that cannot be read, from errno: missing (3),
+// or no descriptor left (4).
+std::uint16_t DosUnreadableError();
 
 // Finds the host entry whose DOS name is dosName (upper case, 8.3), and keeps
 // that name for it from then on. A name without "~" cannot be an alias, so

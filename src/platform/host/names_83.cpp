@@ -1,8 +1,8 @@
-#include "platform/dos/dos_names.h"
+#include "platform/host/names_83.h"
 
 #include <cstring>
 
-#include "platform/dos/dos_cause.h"
+#include "common/dos_codes.h"
 
 bool DosNameChar(unsigned char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
@@ -94,10 +94,7 @@ bool DosDeviceName(std::string_view name) {
 }
 
 bool DosAcceptableNewName(std::string_view cut) {
-    if (ValidUpper83(cut) && !DosDeviceName(cut)) return true;
-    bool blank = cut.find(' ') != std::string_view::npos;
-    DosNoteCause(blank ? SysCause::Blank : DosDeviceName(cut) ? SysCause::DeviceName : SysCause::BadName);
-    return false;
+    return ValidUpper83(cut) && !DosDeviceName(cut);
 }
 
 DosNameKey DosKeyOf(std::string_view name) {
@@ -201,4 +198,12 @@ bool DosMaskMatches(const FcbName& mask, const FcbName& name) {
 
 bool DosHasWildcard(std::string_view text) {
     return text.find_first_of("*?") != std::string_view::npos;
+}
+
+bool DosSearchWants(std::uint8_t entryAttr, std::uint8_t searchAttr) {
+    // A directory is one whatever its other bits.
+    bool directory = (entryAttr & AttrDirectory) != 0;
+    if (directory && (searchAttr & AttrDirectory) == 0) return false;
+    if (!directory && (entryAttr & AttrSystem) != 0 && (searchAttr & AttrSystem) == 0) return false;
+    return (entryAttr & AttrHidden) == 0 || (searchAttr & AttrHidden) != 0;
 }

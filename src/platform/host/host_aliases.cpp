@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos/dos_naming.h"
-#include "platform/dos/dos_directory.h"
-#include "platform/dos/dos_names.h"
+#include "platform/host/host_aliases.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/names_83.h"
 
 namespace {
 

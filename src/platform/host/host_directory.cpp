@@ -1,4 +1,4 @@
-#include "platform/dos/dos_directory.h"
+#include "platform/host/host_directory.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,8 +10,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/dos/dos_names.h"
-#include "platform/dos/dos_naming.h"
+#include "common/dos_codes.h"
+#include "platform/host/host_aliases.h"
+#include "platform/host/names_83.h"
 
 namespace {
 
@@ -197,6 +198,10 @@ DosFindOutcome LookupOwnName(HostDirectory& dir, const std::string& dosName, std
 }
 
 }  // namespace
+
+std::uint16_t DosUnreadableError() {
+    return errno == EMFILE || errno == ENFILE ? DosTooManyOpenFiles : DosPathNotFound;
+}
 
 DosFindOutcome DosFindHost(const std::string& hostDir, const std::string& dosName, std::string& hostName) {
     hostName.clear();

@@ -1,4 +1,4 @@
-#include "platform/dos/dos_entry_facts.h"
+#include "platform/host/host_entry_facts.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/dos/dos.h"
+#include "common/dos_codes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/dos/dos_attributes.h"
+#include "platform/host/host_attributes.h"
 
 #include <fcntl.h>
 #include <sys/statvfs.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/dos/dos.h"
+#include "common/dos_codes.h"
 
 namespace {
 

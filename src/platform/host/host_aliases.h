@@ -1,16 +1,16 @@
 #pragma once
-// Only the DOS view's own files use this.
+// Only the host library's own files use this.
 //
 // Naming a directory's entries: which keep their own 8.3 name, which get an
 // alias and its number, and which keep a name handed out before
-// (dos_naming.cpp says how and why it is shaped so).
+// (host_aliases.cpp says how and why it is shaped so).
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/dos_directory.h"
-#include "platform/dos/dos_given_names.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/host_kept_names.h"
 
 // Gives every entry of the directory its DOS name (or none, see DosNamesOf).
 // An entry that was handed a name before keeps it, and no other entry gets a

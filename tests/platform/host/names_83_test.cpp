@@ -1,5 +1,5 @@
-#include "platform/dos/dos_names.h"
-#include "platform/dos/dos_naming.h"
+#include "platform/host/host_aliases.h"
+#include "platform/host/names_83.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-// Only the DOS view's own files use this.
+// Only the host library's own files use this.
 //
 // What the entries of one directory look like on the host: attribute byte,
 // size and time, one statx each (and for a file on another device than its
@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/dos/dos_attributes.h"
+#include "platform/host/host_attributes.h"
 
 struct DosEntryFacts {
     std::int64_t Size = 0;  // 0 for a directory or a system entry

@@ -1,4 +1,4 @@
-#include "platform/dos/dos_created.h"
+#include "platform/host/host_created.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,9 +11,6 @@
 #include <csignal>
 #include <cstring>
 
-#include "platform/dos/dos.h"
-#include "platform/dos/dos_host_volume.h"
-#include "platform/dos/dos_status.h"
 #include "platform/process/terminate.h"
 
 namespace {
@@ -75,14 +72,6 @@ void DosRemoveCreated() {
     errno = saved;
 }
 
-std::uint16_t HostVolume::Discard(SysFile& file) {
-    if (remembered != 0 && createdFd == file.Fd) DosRemoveCreated();
-    return Close(file);
-}
-
-void SysDiscard(SysFile& file, const std::source_location& where) {
-    std::uint16_t error = DosVolumeOf(file.Drive).Discard(file);
-    file.Fd = -1;
-    file.Drive = -1;
-    DosFinish(error, IoCheck::Stop, where);
+void DosRemoveCreatedOf(int fd) {
+    if (remembered != 0 && createdFd == fd) DosRemoveCreated();
 }

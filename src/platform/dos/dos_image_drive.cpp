@@ -1,0 +1,56 @@
+// A disk image named on the command line made a drive of its own.
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_image_volume.h"
+
+namespace {
+
+std::string RealPath(std::string_view path) {
+    char buffer[PATH_MAX];
+    std::string given(path);
+    return realpath(given.c_str(), buffer) != nullptr ? std::string(buffer) : std::string();
+}
+
+std::string Root(int drive) {
+    std::string root(1, static_cast<char>('A' + drive));
+    return root + ":\\";
+}
+
+// The letter a new drive of the image takes, or -1.
+int FreeLetter(bool floppy) {
+    constexpr int A = 0;
+    constexpr int D = 3;
+    if (floppy && !DosDriveValid(A)) return A;
+    for (int drive = D; drive < DosDriveCount; ++drive) {
+        if (!DosDriveValid(drive)) return drive;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool SysDriveOfImage(std::string_view hostPath, std::string& dosRoot) {
+    std::string real = RealPath(hostPath);
+    struct stat st;
+    if (real.empty() || stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    for (int drive = 0; drive < DosDriveCount; ++drive) {
+        if (DosDriveValid(drive) && RealPath(DosDrives[drive].Root) == real) {
+            dosRoot = Root(drive);
+            return true;
+        }
+    }
+    int drive = FreeLetter(st.st_size <= DosFloppyImageBytes);
+    std::string why;
+    // A regular file that holds no image makes no drive: it stays a file on
+    // the drive that holds it.
+    if (drive < 0 || !DosMakeDrive(drive, real, why)) return false;
+    dosRoot = Root(drive);
+    return true;
+}
