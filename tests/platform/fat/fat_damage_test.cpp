@@ -1,6 +1,8 @@
 // Damaged and foreign images: the FAT volume refuses what holds no usable
-// FAT file system, with the reason, and lists and reads a damaged one to its
-// end without a crash or a hang, giving the read fault where a chain breaks.
+// FAT file system, with the reason, and lists and reads a damaged one (FAT12,
+// FAT16 and FAT32) to its end without a crash or a hang, giving the read
+// fault where a chain breaks, and its changes add no problem to what fsck
+// found there before.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,85 +13,12 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <tuple>
 
 #include "platform/fat/fat_image_fixture.h"
+#include "platform/fat/fat_patcher.h"
 
 namespace {
-
-std::uint32_t Le16(const std::uint8_t* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
-
-// Byte patches of an image, read and written in place.
-class Patcher {
-public:
-    explicit Patcher(const std::string& path) : fd_(open(path.c_str(), O_RDWR)) {
-        std::uint8_t boot[512] = {};
-        EXPECT_EQ(pread(fd_, boot, sizeof boot, 0), 512);
-        sectorSize_ = Le16(boot + 11);
-        reserved_ = Le16(boot + 14);
-        fats_ = boot[16];
-        fatSectors_ = Le16(boot + 22);
-        rootEntries_ = Le16(boot + 17);
-        perCluster_ = boot[13];
-    }
-    ~Patcher() { close(fd_); }
-    Patcher(const Patcher&) = delete;
-    Patcher& operator=(const Patcher&) = delete;
-
-    void Put(std::uint64_t offset, std::initializer_list<std::uint8_t> bytes) const {
-        std::vector<std::uint8_t> data(bytes);
-        EXPECT_EQ(pwrite(fd_, data.data(), data.size(), static_cast<off_t>(offset)), static_cast<ssize_t>(data.size()));
-    }
-    void Put16(std::uint64_t offset, std::uint32_t value) const {
-        Put(offset, {std::uint8_t(value), std::uint8_t(value >> 8)});
-    }
-
-    // FAT12 entries, in every copy.
-    void SetFat12(std::uint32_t cluster, std::uint32_t value) const {
-        for (std::uint32_t copy = 0; copy < fats_; ++copy) {
-            std::uint64_t at = std::uint64_t(reserved_ + copy * fatSectors_) * sectorSize_ + cluster * 3 / 2;
-            std::uint8_t pair[2];
-            EXPECT_EQ(pread(fd_, pair, 2, static_cast<off_t>(at)), 2);
-            if (cluster & 1) {
-                pair[0] = std::uint8_t((pair[0] & 0x0F) | (value & 0x0F) << 4);
-                pair[1] = std::uint8_t(value >> 4);
-            } else {
-                pair[0] = std::uint8_t(value);
-                pair[1] = std::uint8_t((pair[1] & 0xF0) | (value >> 8 & 0x0F));
-            }
-            EXPECT_EQ(pwrite(fd_, pair, 2, static_cast<off_t>(at)), 2);
-        }
-    }
-
-    // The offset of the root entry with the 11-byte name, and its start cluster.
-    std::uint64_t RootEntry(const char* name, std::uint32_t& cluster) const {
-        std::uint64_t root = std::uint64_t(reserved_ + fats_ * fatSectors_) * sectorSize_;
-        return EntryIn(root, rootEntries_, name, cluster);
-    }
-    std::uint64_t ClusterEntry(std::uint32_t dirCluster, const char* name, std::uint32_t& cluster) const {
-        return EntryIn(ClusterAt(dirCluster), sectorSize_ * perCluster_ / 32, name, cluster);
-    }
-    std::uint64_t ClusterAt(std::uint32_t cluster) const {
-        std::uint64_t root = std::uint64_t(reserved_ + fats_ * fatSectors_) * sectorSize_;
-        return root + rootEntries_ * 32 + std::uint64_t(cluster - 2) * sectorSize_ * perCluster_;
-    }
-
-private:
-    std::uint64_t EntryIn(std::uint64_t at, std::uint32_t count, const char* name, std::uint32_t& cluster) const {
-        for (std::uint32_t i = 0; i < count; ++i) {
-            std::uint8_t e[32];
-            EXPECT_EQ(pread(fd_, e, 32, static_cast<off_t>(at + i * 32)), 32);
-            if (std::memcmp(e, name, 11) == 0) {
-                cluster = Le16(e + 26);
-                return at + i * 32;
-            }
-        }
-        ADD_FAILURE() << "no entry " << name;
-        return 0;
-    }
-
-    int fd_;
-    std::uint32_t sectorSize_ = 512, reserved_ = 1, fats_ = 2, fatSectors_ = 9, rootEntries_ = 224, perCluster_ = 1;
-};
 
 // Everything the volume shows, walked as a user would: every directory
 // listed, every file read to its end. The first error of each, in order.
@@ -111,6 +40,7 @@ std::vector<std::uint16_t> WalkAll(FatVolume& v, const FatPath& dir, int depth =
             }
             continue;
         }
+        if ((e.Attr & 0x05) != 0) continue;  // read-only and system files do not open
         int handle = -1;
         std::uint16_t opened = v.OpenRead(path, handle);
         if (opened != 0) {
@@ -147,7 +77,7 @@ const std::vector<DamageCase>& DamageCases() {
              std::uint32_t sub = 0, big = 0;
              p.RootEntry("SUB        ", sub);
              p.ClusterEntry(sub, "BIG     BIN", big);
-             p.SetFat12(big + 3, big + 3);
+             p.SetFat(big + 3, big + 3);
          },
          100},
         {"FileChainLoopsBack",
@@ -155,7 +85,7 @@ const std::vector<DamageCase>& DamageCases() {
              std::uint32_t sub = 0, big = 0;
              p.RootEntry("SUB        ", sub);
              p.ClusterEntry(sub, "BIG     BIN", big);
-             p.SetFat12(big + 20, big + 1);
+             p.SetFat(big + 5, big + 1);
          },
          100},
         {"ChainPointsOutsideTheFat",
@@ -163,7 +93,7 @@ const std::vector<DamageCase>& DamageCases() {
              std::uint32_t sub = 0, big = 0;
              p.RootEntry("SUB        ", sub);
              p.ClusterEntry(sub, "BIG     BIN", big);
-             p.SetFat12(big, 0xF00);
+             p.SetFat(big, p.Beyond());
          },
          100},
         {"ChainRunsIntoAFreeCluster",
@@ -171,28 +101,30 @@ const std::vector<DamageCase>& DamageCases() {
              std::uint32_t sub = 0, big = 0;
              p.RootEntry("SUB        ", sub);
              p.ClusterEntry(sub, "BIG     BIN", big);
-             p.SetFat12(big + 1, 0);
+             p.SetFat(big + 1, 0);
          },
          100},
         {"FileStartsOutsideTheDisk",
          [](const Patcher& p) {
              std::uint32_t c = 0;
-             p.Put16(p.RootEntry("HIDDEN  SYS", c) + 26, 0xFF0);
+             std::uint64_t at = p.RootEntry("HIDDEN  SYS", c);
+             p.SetStart(at, p.Beyond());
+             p.Put(at + 11, {0x20});  // so that it opens
          },
          100},
         {"DirectoryStartsOutsideTheDisk",
          [](const Patcher& p) {
              std::uint32_t c = 0;
-             p.Put16(p.RootEntry("SUB        ", c) + 26, 0xFFE);
+             p.SetStart(p.RootEntry("SUB        ", c), p.Beyond() + 1);
          },
          100},
         {"DirectoryChainLoops",
          [](const Patcher& p) {
              std::uint32_t sub = 0;
              p.RootEntry("SUB        ", sub);
-             p.SetFat12(sub, sub);
+             p.SetFat(sub, sub);
              // Its unused entries marked deleted, so the walk goes on into the loop.
-             for (int i = 8; i < 16; ++i) p.Put(p.ClusterAt(sub) + i * 32, {0xE5});
+             for (std::uint32_t i = 8; i < p.ClusterBytes() / 32; ++i) p.Put(p.ClusterAt(sub) + i * 32, {0xE5});
          },
          100},
         {"FileLongerThanTheDisk",
@@ -200,37 +132,61 @@ const std::vector<DamageCase>& DamageCases() {
              std::uint32_t c = 0;
              std::uint64_t at = p.RootEntry("READONLYTXT", c);
              p.Put(at + 28, {0xFF, 0xFF, 0xFF, 0xFF});
+             p.Put(at + 11, {0x20});
          },
          100},
     };
     return cases;
 }
 
-class FatDamageTest : public FatImageBase, public ::testing::WithParamInterface<DamageCase> {
+// The kinds of problem fsck reports, its numbers left out.
+std::set<std::string> ProblemKinds(const FatCheck& check) {
+    std::set<std::string> kinds;
+    for (std::string line : check.Problems) {
+        for (char& c : line) {
+            if (c >= '0' && c <= '9') c = '#';
+        }
+        kinds.insert(line);
+    }
+    return kinds;
+}
+
+class FatDamageTest : public FatImageBase, public ::testing::WithParamInterface<std::tuple<FatKind, DamageCase>> {
 public:
-    const FatKind& Kind() const override { return FatKinds()[0]; }
+    const FatKind& Kind() const override { return std::get<0>(GetParam()); }
 };
 
 TEST_P(FatDamageTest, ListedAndReadToTheEndWithTheReadFault) {
+    const DamageCase& c = std::get<1>(GetParam());
     {
-        Patcher patch(image_);
-        GetParam().Damage(patch);
+        Patcher patch(image_, Kind());
+        c.Damage(patch);
     }
+    std::set<std::string> before = ProblemKinds(FatFsck(Kind(), image_));
     FatVolume& v = Mounted();
     std::vector<std::uint16_t> errors = WalkAll(v, {});
     ASSERT_FALSE(errors.empty());
-    for (std::uint16_t error : errors) EXPECT_EQ(error, GetParam().Expected);
-    // Changes still end, and never make it worse than fsck can mend.
+    for (std::uint16_t error : errors) EXPECT_EQ(error, c.Expected);
+    // Changes still end, and add nothing to what fsck found before.
     EXPECT_EQ(v.MakeDir({"AFTER"}), 0);
     std::int64_t free = v.FreeBytes();
     EXPECT_GE(free, 0);
     v.Erase({"SUB", "BIG.BIN"});
     v.Erase({"HIDDEN.SYS"});
     v.Erase({"READONLY.TXT"});
+    Unmount();
+    FatCheck after = FatFsck(Kind(), image_);
+    for (const std::string& problem : ProblemKinds(after)) {
+        EXPECT_TRUE(before.count(problem) != 0) << "new: " << problem << "\n" << after.Output;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FatDamageTest, ::testing::ValuesIn(DamageCases()),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FatDamageTest,
+                         ::testing::Combine(::testing::Values(FatKinds()[0], FatKinds()[1], FatKinds()[2]),
+                                            ::testing::ValuesIn(DamageCases())),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param).Name;
+                         });
 
 // Parameter blocks no FAT driver could use, and disks of another kind.
 struct RefusedCase {
@@ -287,7 +243,7 @@ public:
 
 TEST_P(FatRefusedTest, MountIsRefusedWithTheReason) {
     {
-        Patcher patch(image_);
+        Patcher patch(image_, Kind());
         GetParam().Damage(patch);
     }
     std::string before = FatReadFile(image_);

@@ -182,7 +182,8 @@ const std::vector<WriteCase>& WriteCases() {
              EXPECT_EQ(v.RemoveDir({"SUB", "DEEP"}), 5);
              EXPECT_EQ(v.Erase({"SUB", "DEEP", "LAST.TXT"}), 0);
              EXPECT_EQ(v.RemoveDir({"SUB", "DEEP"}), 0);
-             EXPECT_EQ(v.RemoveDir({"EMPTY.TXT"}), 5);
+             EXPECT_EQ(v.RemoveDir({"EMPTY.TXT"}), kFatPathNotFound);
+             EXPECT_EQ(v.RemoveDir({"NOWHERE"}), kFatPathNotFound);
              EXPECT_EQ(v.RemoveDir({}), 5);
          },
          [](FatImageBase& t) { EXPECT_FALSE(Line(Mdir(t.Mt(), "SUB"), "DEEP")); }},
