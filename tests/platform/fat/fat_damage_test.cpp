@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -273,6 +274,181 @@ TEST(FatMount, FilesThatAreNoDiskAreRefused) {
     FatWriteFile(dir + "/text.img", std::string(5000, 'x'));
     EXPECT_EQ(FatVolume::Mount(dir + "/text.img", why), nullptr);
     EXPECT_EQ(why, "no FAT file system");
+    std::filesystem::remove_all(dir);
+}
+
+// Entries another system or a hostile hand put in a directory.
+using FatForeignEntryTest = FatImageTest;
+
+// A name field with bytes DOS never puts there: beside a real SUB\IN.TXT an
+// entry stored as "SUB\IN  TXT", beside a real REAL.A one stored as
+// "REAL.A", and others a path would read as syntax. Each name handed out
+// finds the very entry it was handed out for, and no other.
+TEST_P(FatForeignEntryTest, StoredNamesNeverLeadToAnotherEntry) {
+    std::string out;
+    FatWriteFile(work_ + "/in", FatPattern(410, 41));
+    FatWriteFile(work_ + "/real", FatPattern(420, 42));
+    ASSERT_EQ(FatRun("mcopy " + Mt() + " " + FatQuote(work_ + "/in") + " ::/SUB/IN.TXT", out), 0) << out;
+    ASSERT_EQ(FatRun("mcopy " + Mt() + " " + FatQuote(work_ + "/real") + " ::/REAL.A", out), 0) << out;
+    const char* odd[] = {"SUB\\IN  TXT", "REAL.A     ", "SUB/IN  TXT", "*       TXT", "A:B     TXT", "sub     TXT", "IN?     TXT"};
+    {
+        Patcher p(image_, Kind());
+        for (const char* name : odd) {
+            std::uint64_t at = p.RootFree(0);
+            p.PutBytes(at, name, 11);
+            p.Put(at + 11, {0x20});
+        }
+    }
+    std::string before = FatReadFile(image_);
+    FatVolume& v = Mounted();
+    std::vector<FatEntry> entries;
+    ASSERT_EQ(v.List({}, entries), 0);
+    std::set<std::string> names;
+    for (const FatEntry& e : entries) {
+        SCOPED_TRACE(e.Name);
+        EXPECT_TRUE(names.insert(e.Name).second) << "listed twice";
+        EXPECT_EQ(e.Name.find_first_of("\\/:*?"), std::string::npos);
+        FatEntry found;
+        ASSERT_EQ(v.Stat({e.Name}, found), 0);
+        EXPECT_EQ(found.Size, e.Size);
+        EXPECT_EQ(found.Attr, e.Attr);
+    }
+    EXPECT_TRUE(names.count("REAL.A") != 0);
+    FatEntry real;
+    ASSERT_EQ(v.Stat({"REAL.A"}, real), 0);
+    EXPECT_EQ(real.Size, 420u);
+    FatEntry odd1;
+    EXPECT_EQ(v.Stat({"SUB\\IN.TXT"}, odd1), kFatFileNotFound);
+    EXPECT_EQ(v.Erase({"SUB\\IN.TXT"}), kFatFileNotFound);
+    EXPECT_EQ(v.Rename({"SUB/IN.TXT"}, {"X.TXT"}), kFatFileNotFound);
+    Unmount();
+    EXPECT_TRUE(FatReadFile(image_) == before);
+    EXPECT_EQ(Mtype("SUB/IN.TXT"), FatPattern(410, 41));
+}
+
+// A long-name entry of the format: sequence byte, checksum, letters of a.
+void PutLongPart(const Patcher& p, std::uint64_t at, std::uint8_t sequence, std::uint8_t checksum) {
+    std::uint8_t e[32];
+    std::memset(e, 0, sizeof e);
+    for (int i : {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30}) e[i] = 'a';
+    e[0] = sequence;
+    e[11] = 0x0F;
+    e[13] = checksum;
+    p.PutBytes(at, e, sizeof e);
+}
+
+std::uint8_t ShortChecksum(const char* name) {
+    std::uint8_t sum = 0;
+    for (int i = 0; i < 11; ++i) sum = static_cast<std::uint8_t>(((sum & 1) << 7) + (sum >> 1) + std::uint8_t(name[i]));
+    return sum;
+}
+
+// A hostile run of 70 long-name entries that belong to no entry, then the
+// two that belong to HOSTILE.TXT; then one whose checksum is not PLAIN.TXT's.
+// Each erase removes its entry's own long name and nothing else.
+TEST_P(FatForeignEntryTest, EraseRemovesOnlyTheLongNameThatBelongsToTheEntry) {
+    std::vector<std::uint64_t> slots;
+    std::string before;
+    {
+        Patcher p(image_, Kind());
+        for (std::uint32_t i = 0; i < 75; ++i) slots.push_back(p.RootFree(i));
+        for (std::uint32_t i = 1; i < slots.size(); ++i) ASSERT_EQ(slots[i], slots[i - 1] + 32);
+        const char* hostile = "HOSTILE TXT";
+        const char* plain = "PLAIN   TXT";
+        for (int i = 0; i < 70; ++i) PutLongPart(p, slots[i], std::uint8_t((i % 20 == 0 ? 0x40 : 0) | (20 - i % 20)), ShortChecksum(hostile));
+        PutLongPart(p, slots[70], 0x42, ShortChecksum(hostile));
+        PutLongPart(p, slots[71], 0x01, ShortChecksum(hostile));
+        p.PutBytes(slots[72], hostile, 11);
+        p.Put(slots[72] + 11, {0x20});
+        PutLongPart(p, slots[73], 0x41, std::uint8_t(ShortChecksum(plain) + 1));
+        p.PutBytes(slots[74], plain, 11);
+        p.Put(slots[74] + 11, {0x20});
+    }
+    before = FatReadFile(image_);
+    FatVolume& v = Mounted();
+    EXPECT_EQ(v.Erase({"HOSTILE.TXT"}), 0);
+    EXPECT_EQ(v.Erase({"PLAIN.TXT"}), 0);
+    Unmount();
+    std::string after = FatReadFile(image_);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        SCOPED_TRACE(i);
+        bool removed = i >= 70 && i != 73;
+        EXPECT_EQ(static_cast<std::uint8_t>(after[slots[i]]), removed ? 0xE5 : static_cast<std::uint8_t>(before[slots[i]]));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FatForeignEntryTest, ::testing::Values(FatKinds()[0], FatKinds()[2]), KindName);
+
+// An MBR of two partitions, each (byte offset, bytes), type 06h.
+void WriteTwoPartitions(const std::string& path, std::uint64_t bytes, std::uint64_t first, std::uint64_t firstBytes,
+                        std::uint64_t second, std::uint64_t secondBytes) {
+    std::uint8_t mbr[512] = {};
+    const std::uint64_t parts[2][2] = {{first, firstBytes}, {second, secondBytes}};
+    for (int p = 0; p < 2; ++p) {
+        std::uint8_t* e = mbr + 446 + 16 * p;
+        e[4] = 0x06;
+        for (int i = 0; i < 4; ++i) {
+            e[8 + i] = std::uint8_t((parts[p][0] / 512) >> (8 * i));
+            e[12 + i] = std::uint8_t((parts[p][1] / 512) >> (8 * i));
+        }
+    }
+    mbr[510] = 0x55;
+    mbr[511] = 0xAA;
+    int fd = open(path.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(pwrite(fd, mbr, sizeof mbr, 0), 512);
+    EXPECT_EQ(ftruncate(fd, static_cast<off_t>(bytes)), 0);
+    close(fd);
+}
+
+// A partition shrunk without its file system: 4 MiB of FAT in a 2 MiB
+// partition, the next partition right after it. The volume only reads,
+// says why, reads nothing of the neighbour as its own, and the neighbour's
+// file reads back whole.
+TEST(FatConfinement, FileSystemLargerThanItsPartitionIsOnlyRead) {
+    std::string missing = FatToolsMissing();
+    if (!missing.empty()) GTEST_SKIP() << "needs dosfstools and mtools; missing: " << missing;
+    std::string dir = FatTempDir();
+    std::string image = dir + "/disk.img";
+    std::string out;
+    const std::uint64_t mib = 1 << 20;
+    WriteTwoPartitions(image, 8 * mib, mib, 2 * mib, 3 * mib, 2 * mib);
+    FatWriteFile(dir + "/big", FatPattern(3500000, 51));
+    FatWriteFile(dir + "/neighbour", FatPattern(5000, 52));
+    ASSERT_EQ(FatRun("mkfs.fat -C " + FatQuote(dir + "/one.img") + " 4096", out), 0) << out;
+    ASSERT_EQ(FatRun("mcopy -i " + FatQuote(dir + "/one.img") + " " + FatQuote(dir + "/big") + " ::/BIG.BIN", out), 0) << out;
+    ASSERT_EQ(FatRun("mkfs.fat -C " + FatQuote(dir + "/two.img") + " 2048", out), 0) << out;
+    ASSERT_EQ(FatRun("mcopy -i " + FatQuote(dir + "/two.img") + " " + FatQuote(dir + "/neighbour") + " ::/NEIGH.TXT", out), 0) << out;
+    ASSERT_EQ(FatRun("dd if=" + FatQuote(dir + "/one.img") + " of=" + FatQuote(image) + " bs=1M seek=1 conv=notrunc status=none", out), 0);
+    ASSERT_EQ(FatRun("dd if=" + FatQuote(dir + "/two.img") + " of=" + FatQuote(image) + " bs=1M seek=3 conv=notrunc status=none", out), 0);
+    std::string before = FatReadFile(image);
+    {
+        std::string why;
+        ::testing::internal::CaptureStderr();
+        std::unique_ptr<FatVolume> v = FatVolume::Mount(image, why);
+        std::string said = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(v) << why;
+        EXPECT_TRUE(v->ReadOnly());
+        EXPECT_EQ(v->ReadOnlyReason(), "the file system is larger than its partition");
+        EXPECT_NE(said.find("larger than its partition"), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        int handle = -1;
+        EXPECT_EQ(v->Create({"NEW.BIN"}, handle), kFatAccessDenied);
+        EXPECT_EQ(v->MakeDir({"NEWDIR"}), kFatAccessDenied);
+        EXPECT_EQ(v->Erase({"BIG.BIN"}), kFatAccessDenied);
+        // The file's clusters past the partition's end are not read from the neighbour.
+        ASSERT_EQ(v->OpenRead({"BIG.BIN"}, handle), 0);
+        std::string bytes(3500000, '\0');
+        std::size_t done = 0;
+        EXPECT_EQ(v->Read(handle, bytes.data(), bytes.size(), done), kFatReadFault);
+        EXPECT_LT(done, 2 * mib);
+        EXPECT_TRUE(bytes.compare(0, done, FatPattern(3500000, 51), 0, done) == 0);
+        v->Close(handle);
+    }
+    EXPECT_TRUE(FatReadFile(image) == before);
+    std::filesystem::remove(dir + "/out");
+    ASSERT_EQ(FatRun("mcopy -n -i " + FatQuote(image + "@@" + std::to_string(3 * mib)) + " ::/NEIGH.TXT " + FatQuote(dir + "/out"), out), 0) << out;
+    EXPECT_TRUE(FatReadFile(dir + "/out") == FatPattern(5000, 52));
     std::filesystem::remove_all(dir);
 }
 

@@ -87,14 +87,20 @@ public:
             }
         }
     }
-    // A FAT32 run of entries from first, each the same value, in every copy.
-    void SetFatRun(std::uint32_t first, std::uint32_t count, std::uint32_t value) const {
-        std::vector<std::uint8_t> run(std::size_t(count) * 4);
-        for (std::uint32_t i = 0; i < count; ++i) std::memcpy(run.data() + i * 4, &value, 4);
-        for (std::uint32_t copy = 0; copy < fats_; ++copy) {
-            std::uint64_t fat = std::uint64_t(reserved_ + copy * fatSectors_) * sectorSize_;
-            PutBytes(fat + std::uint64_t(first) * 4, run.data(), run.size());
+    // FAT32: marks every free cluster below end bad, in every copy; how many.
+    std::uint32_t MarkFreeBad(std::uint32_t end) const {
+        std::vector<std::uint32_t> entries(end);
+        std::uint32_t marked = 0;
+        Get(std::uint64_t(reserved_) * sectorSize_, entries.data(), entries.size() * 4);
+        for (std::uint32_t c = 2; c < end; ++c) {
+            if ((entries[c] & 0x0FFFFFFF) != 0) continue;
+            entries[c] = 0x0FFFFFF7;
+            ++marked;
         }
+        for (std::uint32_t copy = 0; copy < fats_; ++copy) {
+            PutBytes(std::uint64_t(reserved_ + copy * fatSectors_) * sectorSize_, entries.data(), entries.size() * 4);
+        }
+        return marked;
     }
 
     // The offset of the root entry with the 11-byte name, and its start cluster.
@@ -104,6 +110,18 @@ public:
     }
     std::uint64_t ClusterEntry(std::uint32_t dirCluster, const char* name, std::uint32_t& cluster) const {
         return EntryIn(ClusterAt(dirCluster), ClusterBytes() / 32, name, cluster);
+    }
+    // The offset of the nth never-used entry of the root (its first cluster on FAT32).
+    std::uint64_t RootFree(std::uint32_t nth) const {
+        std::uint64_t at = bits_ == 32 ? ClusterAt(rootCluster_) : std::uint64_t(reserved_ + fats_ * fatSectors_) * sectorSize_;
+        std::uint32_t count = bits_ == 32 ? ClusterBytes() / 32 : rootEntries_;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint8_t first = 0;
+            Get(at + i * 32, &first, 1);
+            if (first == 0 && nth-- == 0) return at + i * 32;
+        }
+        ADD_FAILURE() << "no free root entry";
+        return 0;
     }
     std::uint64_t ClusterAt(std::uint32_t cluster) const { return dataStart_ + std::uint64_t(cluster - 2) * ClusterBytes(); }
     std::uint32_t ClusterBytes() const { return sectorSize_ * perCluster_; }
