@@ -11,9 +11,10 @@ set -e
 run_packages="cmake g++ make pkg-config libncurses-dev"
 # The tests: GoogleTest, libvterm for the end-to-end tests, the manual page
 # check, the Debian package and its check, the fuzzers' clang, the static
-# checks, the UTF-8 locale the tests run in, and dosfstools and mtools, which
-# judge the disk images dosfm writes.
-test_packages="libgtest-dev libvterm-dev groff-base man-db dpkg-dev lintian clang-14 libclang-rt-14-dev clang-tidy-14 cppcheck locales dosfstools mtools"
+# checks, the UTF-8 locale the tests run in, dosfstools and mtools, which
+# judge the disk images dosfm writes, and strace, which kills a writer of
+# an image at each of its writes in turn.
+test_packages="libgtest-dev libvterm-dev groff-base man-db dpkg-dev lintian clang-14 libclang-rt-14-dev clang-tidy-14 cppcheck locales dosfstools mtools strace"
 
 packages="$run_packages"
 list=false

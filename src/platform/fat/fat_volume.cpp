@@ -8,8 +8,8 @@
 //   delete       the short entry with its long name, sync, the clusters
 //   rename       in place: the new name with the long name gone, in one
 //                write; into another directory: room made there first, the
-//                old entry removed, sync, the entry written there, ".." set
-//                right
+//                old entry removed, sync, a directory's ".." set right, sync,
+//                the entry written there
 //
 // An interruption leaves at worst clusters no entry reaches, which fsck frees.
 // Each operation finds its path once, then makes its checks in one order:
@@ -233,9 +233,11 @@ public:
         std::memcpy(raw, slot.Raw, 32);
         std::memcpy(raw, packed, 11);
         raw[12] = 0;
+        // Between the steps the entry is nowhere, its clusters lost (a
+        // directory's ".." is set while no entry reaches it): never in two places.
         if (!FatRemoveEntry(store_, slot) || !image_.Sync()) return kFatAccessDenied;
+        if (isDir && (!PointDotDotAt(slot.StartCluster(geometry_), newParent) || !image_.Sync())) return kFatAccessDenied;
         if (!image_.Write(offset, raw, sizeof raw)) return kFatAccessDenied;
-        if (isDir && !PointDotDotAt(slot.StartCluster(geometry_), newParent)) return kFatAccessDenied;
         return Finish();
     }
 
@@ -404,12 +406,8 @@ private:
         std::uint64_t at = geometry_.ClusterAt(first);
         FatSlot dotDot;
         if (!image_.Read(at + 32, dotDot.Raw, 32) || !FatIsDot(dotDot) || dotDot.Raw[1] != '.') return true;
-        std::uint32_t parentCluster = newParent == FatRootDir(geometry_) ? 0 : newParent;
-        std::uint8_t cluster[2];
-        FatPut16(cluster, parentCluster >> 16);
-        if (!image_.Write(at + 32 + 20, cluster, 2)) return false;
-        FatPut16(cluster, parentCluster & 0xFFFF);
-        return image_.Write(at + 32 + 26, cluster, 2);
+        dotDot.SetStartCluster(newParent == FatRootDir(geometry_) ? 0 : newParent);
+        return image_.Write(at + 32 + 20, dotDot.Raw + 20, 8);  // both halves of the cluster in one write
     }
 
     std::uint16_t RemoveWithClusters(const FatSlot& slot) {
