@@ -389,6 +389,8 @@ private:
     // chain of ".." that breaks or loops counts as within, so nothing moves.
     bool WithinTree(FatDir dir, std::uint32_t moved) {
         const FatDir root = FatRootDir(geometry_);
+        FatLoopGuard guard;
+        guard.Mark = dir;
         for (std::uint32_t steps = 0; dir != root; ++steps) {
             if (dir == moved) return true;
             if (steps > geometry_.ClusterCount || !geometry_.InRange(dir)) return true;
@@ -396,6 +398,7 @@ private:
             if (!image_.Read(geometry_.ClusterAt(dir) + 32, dotDot.Raw, 32)) return true;
             if (!FatIsDot(dotDot) || dotDot.Raw[1] != '.') return true;
             dir = FatDirOf(geometry_, dotDot.StartCluster(geometry_));
+            if (dir != root && guard.Loops(dir)) return true;
         }
         return false;
     }
