@@ -15,17 +15,20 @@
 // from the short entry's backwards: the file goes at once, and a crash in
 // between leaves only long-name parts that no entry follows, which fsck
 // deletes by itself, never a fragment of a name left before a live entry.
+// When the boundary falls just before the short entry, the long name goes
+// first and the short entry stands alone, whole, in between.
 
 #include "platform/fat/fat_directory.h"
 
 #include <algorithm>
 #include <ctime>
 #include <cstring>
+#include <utility>
 
 #include "platform/fat/fat_bytes.h"
 #include "platform/fat/fat_image.h"
-#include "platform/fat/fat_volume.h"
 #include "platform/fat/fat_table.h"
+#include "platform/fat/fat_volume.h"
 
 namespace {
 
@@ -61,8 +64,7 @@ struct LongRun {
     void Belonging(const std::uint8_t* raw, std::vector<std::uint64_t>& offsets) const {
         offsets.clear();
         std::uint8_t sum = ShortNameChecksum(raw);
-        std::size_t kept = Count < kMaxLongParts ? Count : kMaxLongParts;
-        for (std::size_t i = 0; i < kept; ++i) {
+        for (std::size_t i = 0; i < Count && i < kMaxLongParts; ++i) {
             const Part& part = Parts[(Count - 1 - i) % kMaxLongParts];
             if ((part.Sequence & 0x1F) != i + 1 || part.Checksum != sum) break;
             offsets.insert(offsets.begin(), part.Offset);
@@ -249,19 +251,29 @@ std::uint16_t FatFreeSlot(FatStore& store, FatDir dir, std::uint64_t& offset) {
 bool FatRemoveEntry(FatStore& store, const FatSlot& slot, const std::uint8_t* renamed) {
     std::vector<std::uint64_t> entries = slot.LongNames;
     entries.push_back(slot.Offset);
-    std::vector<std::uint8_t> piece;
-    // Each piece that lies together in the image, from the short entry's back.
-    std::size_t end = entries.size();
-    while (end > 0) {
+    // The pieces that each lie together in the image, as [first, end) of entries.
+    std::vector<std::pair<std::size_t, std::size_t>> pieces;
+    for (std::size_t end = entries.size(); end > 0;) {
         std::size_t begin = end - 1;
         while (begin > 0 && entries[begin - 1] + 32 == entries[begin]) --begin;
-        std::uint64_t at = entries[begin];
-        piece.resize((end - begin) * 32);
-        if (!store.Image.Read(at, piece.data(), piece.size())) return false;
-        for (std::size_t i = 0; i < end - begin; ++i) piece[i * 32] = kDeleted;
-        if (end == entries.size() && renamed != nullptr) std::memcpy(piece.data() + piece.size() - 32, renamed, 13);
-        if (!store.Image.Write(at, piece.data(), piece.size())) return false;
+        pieces.emplace_back(begin, end);
         end = begin;
+    }
+    // From the short entry's piece back. A short entry alone in its piece
+    // goes last instead: with its whole long name gone first it stands
+    // clean on its own.
+    if (pieces.size() > 1 && pieces.front().second - pieces.front().first == 1) {
+        pieces.push_back(pieces.front());
+        pieces.erase(pieces.begin());
+    }
+    std::vector<std::uint8_t> bytes;
+    for (const auto& [begin, end] : pieces) {
+        std::uint64_t at = entries[begin];
+        bytes.resize((end - begin) * 32);
+        if (!store.Image.Read(at, bytes.data(), bytes.size())) return false;
+        for (std::size_t i = 0; i < end - begin; ++i) bytes[i * 32] = kDeleted;
+        if (end == entries.size() && renamed != nullptr) std::memcpy(bytes.data() + bytes.size() - 32, renamed, 13);
+        if (!store.Image.Write(at, bytes.data(), bytes.size())) return false;
     }
     return true;
 }

@@ -16,13 +16,15 @@
 #include <tuple>
 
 #include "platform/fat/fat_image_fixture.h"
+#include "platform/fat/fat_patcher.h"
 
 namespace {
 
 // What fsck.fat may say of an image whose writer was killed: clusters no
 // entry reaches, a free count behind (which it would correct), and the FAT copies differing while a
 // sector had reached the first copy and not yet the second.
-bool AllowedAfterKill(const std::string& line) {
+bool AllowedAfterKill(const std::string& line, bool orphansAllowed = false) {
+    if (orphansAllowed && (line.rfind("Orphaned long file name part", 0) == 0 || line == "  Auto-deleting.")) return true;
     for (const char* allowed : {"Reclaimed ", "Free cluster summary", "Leaving filesystem unchanged",
                                 "  Auto-correcting.", "FATs differ but appear to be intact", "  Using first FAT."}) {
         if (line.rfind(allowed, 0) == 0) return true;
@@ -36,6 +38,10 @@ bool AllowedAfterKill(const std::string& line) {
 struct KillCommand {
     const char* Name;
     std::uint16_t (*Run)(FatVolume&);
+    // Puts a long name across two clusters apart in the image; null for none.
+    const char* SplitName = nullptr;
+    // The long name is split within itself: parts that no entry follows may be left.
+    bool OrphansAllowed = false;
 };
 
 void PrintTo(const KillCommand& command, std::ostream* out) { *out << command.Name; }
@@ -82,6 +88,14 @@ const std::vector<KillCommand>& KillCommands() {
              return v.RemoveDir({"SUB", "DEEP"});
          }},
         {"MoveDir", [](FatVolume& v) { return v.Rename({"SUB", "DEEP"}, {"DEEPER"}); }},
+        // A long name of one part at the end of a cluster, its short entry in the next.
+        {"EraseNameSplitBeforeItsEntry", [](FatVolume& v) { return v.Erase({"SPLIT", AliasIn(v, {"SPLIT"})}); },
+         "Lower name.t"},
+        {"RenameNameSplitBeforeItsEntry",
+         [](FatVolume& v) { return v.Rename({"SPLIT", AliasIn(v, {"SPLIT"})}, {"SPLIT", "PLAIN.T"}); }, "Lower name.t"},
+        // A long name of two parts, one at the end of a cluster, one beside its entry in the next.
+        {"EraseNameSplitWithin", [](FatVolume& v) { return v.Erase({"SPLIT", AliasIn(v, {"SPLIT"})}); },
+         "A longer name.txt", true},
     };
     return commands;
 }
@@ -207,9 +221,32 @@ public:
     const FatKind& Kind() const override { return std::get<0>(GetParam()); }
 };
 
+// Fills SPLIT so that its first cluster has one free entry left, then puts
+// a file in the root, so that the cluster SPLIT grows by lies apart, then
+// the long-named file.
+void SplitLongName(const FatImageBase& t, const char* name) {
+    std::string out;
+    ASSERT_EQ(FatRun("mmd " + t.Mt() + " ::/SPLIT", out), 0) << out;
+    Patcher p(t.image_, t.Kind());
+    std::string files;
+    for (std::uint32_t i = 0; i + 3 < p.ClusterBytes() / 32; ++i) {
+        std::string file = t.work_ + "/F" + std::to_string(i);
+        FatWriteFile(file, "f");
+        files += " " + FatQuote(file);
+    }
+    ASSERT_EQ(FatRun("mcopy " + t.Mt() + files + " ::/SPLIT/", out), 0) << out;
+    FatWriteFile(t.work_ + "/filler", FatPattern(20000, 63));
+    ASSERT_EQ(FatRun("mcopy " + t.Mt() + " " + FatQuote(t.work_ + "/filler") + " ::/FILLER.BIN", out), 0) << out;
+    ASSERT_EQ(FatRun("mcopy " + t.Mt() + " " + FatQuote(t.work_ + "/filler") + " " + FatQuote(std::string("::/SPLIT/") + name), out), 0) << out;
+    ASSERT_EQ(Mdir(t.Mt(), "SPLIT").size(), p.ClusterBytes() / 32 - 3 + 3);
+}
+
 TEST_P(FatKillEveryWriteTest, EveryStateLeftIsWhole) {
     if (FatRun("command -v strace") != 0) GTEST_SKIP() << "needs strace";
     const KillCommand& command = std::get<1>(GetParam());
+    if (command.SplitName != nullptr) SplitLongName(*this, command.SplitName);
+    if (HasFatalFailure()) return;
+    ExpectClean("as prepared");
     std::string self = SelfPath();
     ASSERT_FALSE(self.empty());
     std::string image = work_ + "/killed.img";
@@ -228,7 +265,7 @@ TEST_P(FatKillEveryWriteTest, EveryStateLeftIsWhole) {
         ASSERT_TRUE(finished || status == 128 + SIGKILL) << "status " << status << ": " << out;
         FatCheck check = FatFsck(Kind(), image);
         for (const std::string& line : check.Problems) {
-            EXPECT_TRUE(!finished && AllowedAfterKill(line))
+            EXPECT_TRUE(!finished && AllowedAfterKill(line, command.OrphansAllowed))
                 << (finished ? "finished" : "killed at write " + std::to_string(writes)) << ": " << check.Output;
         }
     }
