@@ -7,18 +7,20 @@
 // dates, its files read and written through handles, and its free space.
 // The file system starts at byte 0 of the image (a floppy or superfloppy) or
 // is the first FAT partition of an MBR (types 01h, 04h, 06h, 0Bh, 0Ch, 0Eh);
-// sectors of 512 to 4096 bytes; images larger than 4 GiB.
+// sectors of 512 to 4096 bytes; images larger than 4 GiB. A BPB whose 16-bit
+// FAT size is 0 is FAT32, whatever its cluster count.
 //
 // What it writes, another DOS can read: every FAT copy, the FSInfo sector of
-// FAT32 kept right (or marked unknown), "." and ".." in a new directory, a
-// directory grown by a zeroed cluster up to 65,536 entries, long-name entries
-// removed with their short entry (delete, rename) in one write where they lie
-// together. Writes are ordered so that an interruption at any point leaves at
-// worst lost clusters (and, where a long name spans two clusters apart in
-// the image, long-name parts that no entry follows, which fsck deletes): for
-// a new file the data clusters, then the FAT copies, then the directory
-// entry; for a delete the directory entry, then the clusters. Every
-// operation that changes the image ends with it synced.
+// FAT32 kept right (the free count, or unknown; the next-free hint read at
+// mount, used, and never overwritten with unknown), "." and ".." in a new
+// directory, a directory grown by a zeroed cluster up to 65,536 entries,
+// long-name entries removed with their short entry (delete, rename) in one
+// write where they lie together. Writes are ordered so that an interruption
+// at any point leaves at worst lost clusters (and, where a long name spans
+// two clusters apart in the image, long-name parts that no entry follows,
+// which fsck deletes): for a new file the data clusters, then the FAT
+// copies, then the directory entry; for a delete the directory entry, then
+// the clusters. Every operation that changes the image ends with it synced.
 //
 // Another writer: the lock keeps out programs that flock or take an fcntl
 // lock, not those that take none (mtools given an image with -i). So every
@@ -42,9 +44,10 @@
 // The checks are the volume's own, made once here so that a caller need not
 // repeat them: a write to a read-only volume, a name that exists already,
 // opening a read-only, system, directory or label entry, erasing a read-only,
-// directory or label entry are all refused with FatAccessDenied, after the
-// path is found (so a missing entry gives FatFileNotFound or
-// FatPathNotFound first).
+// directory or label entry, moving a directory into its own subtree are all
+// refused with kFatAccessDenied, after the path is found (so a missing entry
+// gives kFatFileNotFound or kFatPathNotFound first); a name no new entry may
+// have is kFatPathNotFound.
 
 #include <cstddef>
 #include <cstdint>
@@ -99,7 +102,8 @@ public:
     // read-only (its descriptor stays open); Reacquire takes the lock again,
     // or stays read-only when another program holds it now, and forgets
     // everything read before, so the image is read afresh. No created file
-    // may be open across them.
+    // may be open across them. Release gives kFatAccessDenied when what it
+    // had could not be written and synced.
     virtual std::uint16_t Release() = 0;
     virtual void Reacquire() = 0;
 
@@ -129,7 +133,8 @@ public:
     virtual void DropCreatedAtEnd() = 0;
 
     // Within one volume; a new name in another directory moves the entry (a
-    // directory moved gets its ".." set right). Never replaces an entry.
+    // directory moved gets its ".." set right; never into itself or below
+    // it, which its clusters tell, whatever the path). Never replaces an entry.
     virtual std::uint16_t Rename(const FatPath& from, const FatPath& to) = 0;
     virtual std::uint16_t Erase(const FatPath& path) = 0;
     virtual std::uint16_t MakeDir(const FatPath& path) = 0;
