@@ -11,10 +11,11 @@ set -e
 run_packages="cmake g++ make pkg-config libncurses-dev libiso9660-dev"
 # The tests: GoogleTest, libvterm for the end-to-end tests, the manual page
 # check, the Debian package and its check, the fuzzers' clang, the static
-# checks, the UTF-8 locale the tests run in, and dosfstools and mtools, which
-# judge the disk images dosfm writes, and xorriso and libcdio-utils, which
+# checks, the UTF-8 locale the tests run in, dosfstools and mtools, which
+# judge the disk images dosfm writes, strace, which kills a writer of an
+# image at each of its writes in turn, and xorriso and libcdio-utils, which
 # make the CD images and read them back.
-test_packages="libgtest-dev libvterm-dev groff-base man-db dpkg-dev lintian clang-14 libclang-rt-14-dev clang-tidy-14 cppcheck locales dosfstools mtools xorriso libcdio-utils"
+test_packages="libgtest-dev libvterm-dev groff-base man-db dpkg-dev lintian clang-14 libclang-rt-14-dev clang-tidy-14 cppcheck locales dosfstools mtools strace xorriso libcdio-utils"
 
 packages="$run_packages"
 list=false

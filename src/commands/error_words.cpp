@@ -41,6 +41,7 @@ constexpr WordsRow Table[] = {
     {Renaming, 4, Cause::ReadOnlyMount, "The drive is on a read-only mount; nothing was changed."},
     {Renaming, 4, Cause::ImageHeld, "Another program holds this disk image, so it is read-only; nothing changed."},
     {Renaming, 4, Cause::ImageReadOnlyFile, "This disk image's file may not be written, so it is read-only."},
+    {Renaming, 4, Cause::ImageOversized, "This disk image's file system is larger than its partition: read-only."},
 
     {Copying, 1, Cause::None, "The file cannot be opened; nothing was copied."},
     {Copying, 1, Cause::Gone, "The file is no longer there: another program moved or removed it."},
@@ -62,6 +63,7 @@ constexpr WordsRow Table[] = {
     {Copying, 4, Cause::ReadOnlyMount, "That drive is on a read-only mount; nothing was created."},
     {Copying, 4, Cause::ImageHeld, "Another program holds that disk image, so it is read-only; nothing created."},
     {Copying, 4, Cause::ImageReadOnlyFile, "That disk image's file may not be written, so it is read-only."},
+    {Copying, 4, Cause::ImageOversized, "That disk image's file system is larger than its partition: read-only."},
     // Both a copy that the disk or a file-size limit ended early and a target
     // that could not be made for want of space.
     {Copying, 5, Cause::None, "The disk is full or a file-size limit was met; any part written is kept."},
@@ -76,6 +78,7 @@ constexpr WordsRow Table[] = {
     {Deleting, 4, Cause::ReadOnlyMount, "The drive is on a read-only mount; nothing was changed."},
     {Deleting, 4, Cause::ImageHeld, "Another program holds this disk image, so it is read-only; nothing changed."},
     {Deleting, 4, Cause::ImageReadOnlyFile, "This disk image's file may not be written, so it is read-only."},
+    {Deleting, 4, Cause::ImageOversized, "This disk image's file system is larger than its partition: read-only."},
 
     {Typing, 1, Cause::None, "The file cannot be opened."},
     {Typing, 1, Cause::Gone, "The file is no longer there: another program moved or removed it."},

@@ -1,7 +1,8 @@
 // A FAT volume over a mutated disk image: mounting it either refuses it or
 // gives a volume whose every directory lists and every file reads to its end
 // (or to the read fault), and on which a new directory, a file written and
-// closed, and an erase all end, without a crash, a hang or a leak.
+// closed, an erase, moves and renames, a removed directory, and the image
+// lent and taken back all end, without a crash, a hang or a leak.
 //
 // The image lives in a memory file, named through /proc as a path is.
 
@@ -79,6 +80,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             volume->Close(handle);
         }
         volume->Erase({"NEW.TXT"});
+        // Moves walk the ".." entries of a damaged tree up to the root.
+        std::vector<FatEntry> entries;
+        volume->List({}, entries);
+        for (const FatEntry& entry : entries) {
+            if ((entry.Attr & 0x10) == 0) continue;
+            volume->Rename({"NEWDIR"}, {entry.Name, "MOVED"});
+            volume->Rename({entry.Name}, {"NEWDIR", "INNER"});
+            break;
+        }
+        volume->RemoveDir({"NEWDIR"});
+        volume->Release();
+        Check(volume->ReadOnly());
+        volume->Reacquire();
         budget = 4000;
         Walk(*volume, {}, 0, budget);
         volume.reset();

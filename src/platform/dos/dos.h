@@ -128,6 +128,7 @@ enum class SysCause : std::uint8_t {
     ReadOnlyMount,
     ImageHeld,
     ImageReadOnlyFile,
+    ImageOversized,  // a disk image's file system larger than its partition
     OtherDrive,  // a rename onto another drive
     DriveGiven,  // a drive typed in a rename's new name, which the listed directory prefixes
 };

@@ -79,6 +79,9 @@ std::uint16_t DosImageReadOnly(const FatVolume& fat) {
         case FatReadOnlyWhy::ReadOnlyMount:
             DosNoteCause(SysCause::ReadOnlyMount);
             break;
+        case FatReadOnlyWhy::Oversized:
+            DosNoteCause(SysCause::ImageOversized);
+            break;
         default:
             DosNoteCause(SysCause::ImageReadOnlyFile);
             break;

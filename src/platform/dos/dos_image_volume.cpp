@@ -176,16 +176,14 @@ public:
         return DosEmulatorMount{floppy ? DosEmulatorKind::FloppyImage : DosEmulatorKind::HardDiskImage, path_};
     }
 
-    // Every operation that changes the image ends with it synced, so handing
-    // it over is letting go of the image, its lock with it; taking it back
-    // mounts it afresh, with no cache of before, read-only when another
-    // program holds its lock then. An image that no longer holds a file
-    // system answers every call with a read fault.
-    void HandOver() override { fat_.reset(); }
+    // Handing the image over syncs it and gives up its lock; taking it back
+    // takes the lock again (read-only when another program holds it then)
+    // and forgets every cache, so the image is read afresh.
+    void HandOver() override {
+        if (fat_ != nullptr) fat_->Release();
+    }
     void TakeBack() override {
-        if (fat_ != nullptr) return;
-        std::string why;
-        fat_ = FatVolume::Mount(path_, why);
+        if (fat_ != nullptr) fat_->Reacquire();
     }
 
     void DropCreatedAtEnd() override {

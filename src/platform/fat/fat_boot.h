@@ -5,7 +5,9 @@
 // sector's BIOS parameter block: at byte 0 (a floppy or superfloppy) or in
 // the first FAT partition of an MBR. Every value is checked, so that the rest
 // of the volume can trust the geometry: sizes are powers of two in range,
-// the FATs hold an entry for every cluster, the areas lie in the volume.
+// the FATs hold an entry for every cluster, the areas lie in the volume, and
+// the FATs and fixed root lie in the partition (a file system larger than
+// its partition is told by Oversized).
 
 #include <cstdint>
 #include <string>
@@ -27,6 +29,12 @@ struct FatGeometry {
     int Bits = 0;                     // 12, 16 or 32
     std::uint32_t RootCluster = 0;    // FAT32
     std::uint64_t FsInfoAt = 0;       // FAT32: byte offset of the FSInfo sector, 0 for none
+    std::uint64_t PartitionBytes = 0; // of the MBR partition that holds it, 0 for none
+
+    // The file system claims more than its partition holds.
+    bool Oversized() const { return PartitionBytes != 0 && Bytes > PartitionBytes; }
+    // The end of the bytes it may read and write.
+    std::uint64_t End() const { return Start + (Oversized() ? PartitionBytes : Bytes); }
 
     std::uint64_t ClusterAt(std::uint32_t cluster) const {
         return DataStart + std::uint64_t(cluster - 2) * ClusterSize;

@@ -4,90 +4,134 @@
 // piece), and a walk ends at the first never-used entry, at the end of the
 // chain, or after as many clusters as the volume has, whichever comes first,
 // so a chain that loops cannot hold it; a loop is seen as soon as it closes,
-// before its entries come round again. Long-name entries are remembered
-// while they run up to a short entry, so that removing the short entry can
-// remove them first: the short entry then stands alone for a moment, never a
-// long name without its entry.
+// before its entries come round again. The long-name entries just before a
+// short entry are its own only as far as their sequence numbers count up to
+// it (1 next to it, then 2, ... up to the one marked last) and their
+// checksum is that of its name; only those are remembered, so a hostile run
+// of any length before it costs nothing and is left alone.
+//
+// An entry is removed with its long name by one write where they lie
+// together in the image. Where a cluster boundary parts them, the pieces go
+// from the short entry's backwards: the file goes at once, and a crash in
+// between leaves only long-name parts that no entry follows, which fsck
+// deletes by itself, never a fragment of a name left before a live entry.
+// When the boundary falls just before the short entry, the long name goes
+// first and the short entry stands alone, whole, in between.
 
 #include "platform/fat/fat_directory.h"
 
 #include <algorithm>
 #include <ctime>
 #include <cstring>
+#include <utility>
 
+#include "platform/fat/fat_bytes.h"
 #include "platform/fat/fat_image.h"
 #include "platform/fat/fat_table.h"
+#include "platform/fat/fat_volume.h"
 
 namespace {
 
 constexpr std::uint8_t kDeleted = 0xE5;
-constexpr std::size_t kMaxLongRun = 64;  // a name takes at most 20; a longer run is kept in part
+constexpr std::uint8_t kLastLongPart = 0x40;
+// A long name has at most 20 parts, and a sequence number at most 31.
+constexpr std::size_t kMaxLongParts = 31;
+// A directory never grows past 65,536 entries (2 MiB), as DOS and Linux keep it.
+constexpr std::uint64_t kMaxDirectoryBytes = 65536 * 32;
 
-std::uint32_t Le16(const std::uint8_t* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
-void Put16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
+std::uint8_t ShortNameChecksum(const std::uint8_t* raw) {
+    std::uint8_t sum = 0;
+    for (int i = 0; i < 11; ++i) sum = static_cast<std::uint8_t>(((sum & 1) << 7) + (sum >> 1) + raw[i]);
+    return sum;
 }
 
+// The long-name entries seen since the last short or deleted entry: the
+// newest kMaxLongParts of them, since no more can belong to the next short entry.
+struct LongRun {
+    struct Part {
+        std::uint64_t Offset;
+        std::uint8_t Sequence;
+        std::uint8_t Checksum;
+    };
+    Part Parts[kMaxLongParts];
+    std::size_t Count = 0;  // of all seen; the newest kMaxLongParts are kept
+    void Clear() { Count = 0; }
+    void Add(std::uint64_t offset, const std::uint8_t* raw) {
+        Parts[Count % kMaxLongParts] = Part{offset, raw[0], raw[13]};
+        ++Count;
+    }
+    // The offsets, in image order, of the parts that belong to the short entry raw.
+    void Belonging(const std::uint8_t* raw, std::vector<std::uint64_t>& offsets) const {
+        offsets.clear();
+        std::uint8_t sum = ShortNameChecksum(raw);
+        for (std::size_t i = 0; i < Count && i < kMaxLongParts; ++i) {
+            const Part& part = Parts[(Count - 1 - i) % kMaxLongParts];
+            if ((part.Sequence & 0x1F) != i + 1 || part.Checksum != sum) break;
+            offsets.insert(offsets.begin(), part.Offset);
+            if ((part.Sequence & kLastLongPart) != 0) break;
+        }
+    }
+};
+
 // Calls visit(offset, raw entry) for every entry slot of the directory until
-// it returns false; last is set to the last cluster of a chain.
-std::uint16_t ForEachEntry(FatStore& store, FatDir dir, std::uint32_t& last,
+// it returns false; last is set to the last cluster of a chain and clusters
+// to the clusters read.
+std::uint16_t ForEachEntry(FatStore& store, FatDir dir, std::uint32_t& last, std::uint32_t& clusters,
                            const std::function<bool(std::uint64_t, const std::uint8_t*)>& visit) {
     const FatGeometry& g = store.Geometry;
     std::vector<std::uint8_t> buffer;
     last = 0;
+    clusters = 0;
     if (dir == 0) {  // read in pieces: a damaged root may claim 65,535 entries
         constexpr std::size_t kPiece = 512;
         buffer.resize(kPiece * 32);
         for (std::size_t first = 0; first < g.RootEntries; first += kPiece) {
             std::size_t count = std::min<std::size_t>(kPiece, g.RootEntries - first);
             std::uint64_t at = g.RootStart + first * 32;
-            if (!store.Image.Read(at, buffer.data(), count * 32)) return 100;
+            if (!store.Image.Read(at, buffer.data(), count * 32)) return kFatReadFault;
             for (std::size_t i = 0; i < count; ++i) {
                 if (!visit(at + i * 32, buffer.data() + i * 32)) return 0;
             }
         }
-        return 0;
+        return kFatOk;
     }
     buffer.resize(g.ClusterSize);
     std::uint32_t cluster = dir;
     FatLoopGuard guard;
     guard.Mark = dir;
     for (std::uint32_t steps = 0; cluster != 0; ++steps) {
-        if (steps >= g.ClusterCount || !g.InRange(cluster)) return 100;
+        if (steps >= g.ClusterCount || !g.InRange(cluster)) return kFatReadFault;
         std::uint64_t at = g.ClusterAt(cluster);
-        if (!store.Image.Read(at, buffer.data(), buffer.size())) return 100;
+        if (!store.Image.Read(at, buffer.data(), buffer.size())) return kFatReadFault;
+        ++clusters;
         for (std::size_t i = 0; i < g.ClusterSize / 32; ++i) {
             if (!visit(at + i * 32, buffer.data() + i * 32)) return 0;
         }
         last = cluster;
         std::uint32_t next = 0;
         if (std::uint16_t error = store.Table.Next(cluster, next)) return error;
-        if (next != 0 && guard.Loops(next)) return 100;
+        if (next != 0 && guard.Loops(next)) return kFatReadFault;
         cluster = next;
     }
-    return 0;
+    return kFatOk;
 }
 
 }  // namespace
 
-std::uint32_t FatSlot::Size() const { return Le16(Raw + 28) | Le16(Raw + 30) << 16; }
-std::uint32_t FatSlot::Time() const { return Le16(Raw + 24) << 16 | Le16(Raw + 22); }
+std::uint32_t FatSlot::Size() const { return FatLe32(Raw + 28); }
+std::uint32_t FatSlot::Time() const { return FatLe16(Raw + 24) << 16 | FatLe16(Raw + 22); }
 
 std::uint32_t FatSlot::StartCluster(const FatGeometry& geometry) const {
-    std::uint32_t high = geometry.Bits == 32 ? Le16(Raw + 20) : 0;
-    return (high << 16 | Le16(Raw + 26)) & 0x0FFFFFFF;
+    std::uint32_t high = geometry.Bits == 32 ? FatLe16(Raw + 20) : 0;
+    return (high << 16 | FatLe16(Raw + 26)) & 0x0FFFFFFF;
 }
 
 void FatSlot::SetStartCluster(std::uint32_t cluster) {
-    Put16(Raw + 20, cluster >> 16);
-    Put16(Raw + 26, cluster & 0xFFFF);
+    FatPut16(Raw + 20, cluster >> 16);
+    FatPut16(Raw + 26, cluster & 0xFFFF);
 }
 
-void FatSlot::SetSize(std::uint32_t size) {
-    Put16(Raw + 28, size & 0xFFFF);
-    Put16(Raw + 30, size >> 16);
-}
+void FatSlot::SetSize(std::uint32_t size) { FatPut32(Raw + 28, size); }
 
 bool FatPackName(const std::string& name, std::uint8_t packed[11], bool forNewEntry) {
     std::memset(packed, ' ', 11);
@@ -124,6 +168,16 @@ std::string FatUnpackName(const std::uint8_t* packed) {
     return name;
 }
 
+bool FatOddName(const FatSlot& slot) {
+    if (FatIsDot(slot)) return false;
+    for (int i = 0; i < 11; ++i) {
+        unsigned char c = slot.Raw[i];
+        if (i == 0 && c == 0x05) continue;  // a first byte E5h, stored so
+        if (c < 0x20 || (c >= 'a' && c <= 'z') || std::strchr("\"*+,./:;<=>?[\\]|", c) != nullptr) return true;
+    }
+    return false;
+}
+
 bool FatIsDot(const FatSlot& slot) {
     return slot.Raw[0] == '.' && (std::memcmp(slot.Raw + 1, "          ", 10) == 0 ||
                                   (slot.Raw[1] == '.' && std::memcmp(slot.Raw + 2, "         ", 9) == 0));
@@ -137,69 +191,91 @@ FatDir FatDirOf(const FatGeometry& geometry, std::uint32_t startCluster) {
 
 std::uint16_t FatWalk(FatStore& store, FatDir dir, const std::function<bool(const FatSlot&)>& visit) {
     FatSlot slot;
+    LongRun run;
     std::uint32_t last = 0;
-    return ForEachEntry(store, dir, last, [&](std::uint64_t offset, const std::uint8_t* raw) {
+    std::uint32_t clusters = 0;
+    return ForEachEntry(store, dir, last, clusters, [&](std::uint64_t offset, const std::uint8_t* raw) {
         if (raw[0] == 0) return false;
         if (raw[0] == kDeleted) {
-            slot.LongNames.clear();
+            run.Clear();
             return true;
         }
         if ((raw[11] & 0x3F) == kFatLongName) {
-            if (slot.LongNames.size() < kMaxLongRun) slot.LongNames.push_back(offset);
+            run.Add(offset, raw);
             return true;
         }
         slot.Offset = offset;
         std::memcpy(slot.Raw, raw, 32);
-        bool more = visit(slot);
-        slot.LongNames.clear();
-        return more;
+        run.Belonging(raw, slot.LongNames);
+        run.Clear();
+        return visit(slot);
     });
 }
 
 std::uint16_t FatFind(FatStore& store, FatDir dir, const std::uint8_t packed[11], FatSlot& slot) {
     bool found = false;
     std::uint16_t error = FatWalk(store, dir, [&](const FatSlot& entry) {
-        if ((entry.Attr() & kFatVolumeLabel) != 0) return true;
-        for (int i = 0; i < 11; ++i) {
-            std::uint8_t c = entry.Raw[i];
-            if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
-            if (c != packed[i]) return true;
-        }
+        if ((entry.Attr() & kFatVolumeLabel) != 0 || FatOddName(entry)) return true;
+        if (std::memcmp(entry.Raw, packed, 11) != 0) return true;
         slot = entry;
         found = true;
         return false;
     });
-    if (found) return 0;
-    return error != 0 ? error : 2;
+    if (found) return kFatOk;
+    return error != kFatOk ? error : kFatFileNotFound;
 }
 
 std::uint16_t FatFreeSlot(FatStore& store, FatDir dir, std::uint64_t& offset) {
     bool found = false;
     std::uint32_t last = 0;
-    std::uint16_t error = ForEachEntry(store, dir, last, [&](std::uint64_t at, const std::uint8_t* raw) {
+    std::uint32_t clusters = 0;
+    std::uint16_t error = ForEachEntry(store, dir, last, clusters, [&](std::uint64_t at, const std::uint8_t* raw) {
         if (raw[0] != 0 && raw[0] != kDeleted) return true;
         offset = at;
         found = true;
         return false;
     });
-    if (found) return 0;
+    if (found) return kFatOk;
     if (error != 0) return error;
-    if (dir == 0 || last == 0) return 39;  // the fixed root of FAT12/16 never grows
     const FatGeometry& g = store.Geometry;
+    if (dir == 0 || last == 0) return kFatDiskFull;  // the fixed root of FAT12/16 never grows
+    if (std::uint64_t(clusters + 1) * g.ClusterSize > kMaxDirectoryBytes) return kFatDiskFull;
     std::uint32_t cluster = 0;
-    if (!store.Table.Allocate(last, cluster)) return 39;
+    if (!store.Table.Allocate(last, cluster)) return kFatDiskFull;
     std::vector<std::uint8_t> zeros(g.ClusterSize, 0);
-    if (!store.Image.Write(g.ClusterAt(cluster), zeros.data(), zeros.size()) || !store.Table.Flush()) return 5;
+    if (!store.Image.Write(g.ClusterAt(cluster), zeros.data(), zeros.size()) || !store.Table.Flush()) return kFatAccessDenied;
     offset = g.ClusterAt(cluster);
-    return 0;
+    return kFatOk;
 }
 
-bool FatRemoveEntry(FatStore& store, const FatSlot& slot) {
-    const std::uint8_t mark = kDeleted;
-    for (std::uint64_t at : slot.LongNames) {
-        if (!store.Image.Write(at, &mark, 1)) return false;
+bool FatRemoveEntry(FatStore& store, const FatSlot& slot, const std::uint8_t* renamed) {
+    std::vector<std::uint64_t> entries = slot.LongNames;
+    entries.push_back(slot.Offset);
+    // The pieces that each lie together in the image, as [first, end) of entries.
+    std::vector<std::pair<std::size_t, std::size_t>> pieces;
+    for (std::size_t end = entries.size(); end > 0;) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && entries[begin - 1] + 32 == entries[begin]) --begin;
+        pieces.emplace_back(begin, end);
+        end = begin;
     }
-    return store.Image.Write(slot.Offset, &mark, 1);
+    // From the short entry's piece back. A short entry alone in its piece
+    // goes last instead: with its whole long name gone first it stands
+    // clean on its own.
+    if (pieces.size() > 1 && pieces.front().second - pieces.front().first == 1) {
+        pieces.push_back(pieces.front());
+        pieces.erase(pieces.begin());
+    }
+    std::vector<std::uint8_t> bytes;
+    for (const auto& [begin, end] : pieces) {
+        std::uint64_t at = entries[begin];
+        bytes.resize((end - begin) * 32);
+        if (!store.Image.Read(at, bytes.data(), bytes.size())) return false;
+        for (std::size_t i = 0; i < end - begin; ++i) bytes[i * 32] = kDeleted;
+        if (end == entries.size() && renamed != nullptr) std::memcpy(bytes.data() + bytes.size() - 32, renamed, 13);
+        if (!store.Image.Write(at, bytes.data(), bytes.size())) return false;
+    }
+    return true;
 }
 
 std::uint32_t FatNow() {
@@ -218,9 +294,9 @@ void FatNewEntry(std::uint8_t raw[32], const std::uint8_t packed[11], std::uint8
     std::memset(raw, 0, 32);
     std::memcpy(raw, packed, 11);
     raw[11] = attr;
-    Put16(raw + 14, time & 0xFFFF);
-    Put16(raw + 16, time >> 16);
-    Put16(raw + 18, time >> 16);
-    Put16(raw + 22, time & 0xFFFF);
-    Put16(raw + 24, time >> 16);
+    FatPut16(raw + 14, time & 0xFFFF);
+    FatPut16(raw + 16, time >> 16);
+    FatPut16(raw + 18, time >> 16);
+    FatPut16(raw + 22, time & 0xFFFF);
+    FatPut16(raw + 24, time >> 16);
 }

@@ -4,8 +4,8 @@
 // FAT directories: the fixed root of FAT12/16 and the cluster chains of every
 // other directory, walked entry by entry within the cluster count; the 8.3
 // names as stored and as the volume hands them out; finding an entry, finding
-// or growing room for a new one, and removing an entry with the long-name
-// entries that lead up to it.
+// or growing room for a new one (up to 65,536 entries), and removing an entry
+// with the long-name entries that belong to it.
 
 #include <cstdint>
 #include <functional>
@@ -31,7 +31,7 @@ constexpr std::uint8_t kFatVolumeLabel = 0x08;
 constexpr std::uint8_t kFatLongName = 0x0F;
 
 // A short entry as found: where it is, its 32 bytes, and where the long-name
-// entries just before it are.
+// entries that belong to it are (in image order).
 struct FatSlot {
     std::uint64_t Offset = 0;
     std::uint8_t Raw[32] = {};
@@ -51,6 +51,10 @@ struct FatSlot {
 bool FatPackName(const std::string& name, std::uint8_t packed[11], bool forNewEntry);
 std::string FatUnpackName(const std::uint8_t* packed);
 bool FatIsDot(const FatSlot& slot);  // "." or ".."
+// A stored name with bytes DOS never puts there (a path separator, a dot
+// inside the name, wildcards and other syntax, control bytes, lower case):
+// handed out it could name another entry, so it is neither listed nor found.
+bool FatOddName(const FatSlot& slot);
 
 FatDir FatRootDir(const FatGeometry& geometry);
 // The directory an entry's start cluster names (0 in ".." names the root).
@@ -63,11 +67,14 @@ std::uint16_t FatWalk(FatStore& store, FatDir dir, const std::function<bool(cons
 // The entry of the packed name: 0, 2 when there is none, 100.
 std::uint16_t FatFind(FatStore& store, FatDir dir, const std::uint8_t packed[11], FatSlot& slot);
 // The offset of a free entry, the directory grown by a zeroed cluster when
-// it has none (error 39 for a full fixed root or a full disk). The FAT is
-// flushed before it returns, so an entry written there lies in the chain.
+// it has none (error 39 for a full fixed root, a directory at its cap of
+// 65,536 entries, or a full disk). The FAT is flushed before it returns, so
+// an entry written there lies in the chain.
 std::uint16_t FatFreeSlot(FatStore& store, FatDir dir, std::uint64_t& offset);
-// Marks the long-name entries and then the short entry deleted.
-bool FatRemoveEntry(FatStore& store, const FatSlot& slot);
+// Marks the short entry and its long-name entries deleted, or with renamed
+// (the first 13 bytes of a new short entry) puts the new name in place of
+// the short entry's as it deletes the long name.
+bool FatRemoveEntry(FatStore& store, const FatSlot& slot, const std::uint8_t* renamed = nullptr);
 
 // Today's local time as a DOS date (high word) and time (low word).
 std::uint32_t FatNow();

@@ -13,6 +13,7 @@
 
 #include "platform/fat/fat_image.h"
 #include "platform/fat/fat_table.h"
+#include "platform/fat/fat_volume.h"
 
 int FatHandles::Take() {
     for (int i = 0; i < kFatMaxHandles; ++i) {
@@ -54,15 +55,15 @@ std::uint16_t Seek(FatStore& store, FatOpenFile& file, std::uint32_t offset) {
         file.Guard = FatLoopGuard{};
         file.Guard.Mark = file.First;
     }
-    if (!store.Geometry.InRange(file.Cluster)) return 100;
+    if (!store.Geometry.InRange(file.Cluster)) return kFatReadFault;
     while (file.ClusterIndex < index) {
         std::uint32_t next = 0;
         if (std::uint16_t error = store.Table.Next(file.Cluster, next)) return error;
-        if (next == 0 || file.Guard.Loops(next)) return 100;  // shorter than the size, or looping
+        if (next == 0 || file.Guard.Loops(next)) return kFatReadFault;  // shorter than the size, or looping
         file.Cluster = next;
         ++file.ClusterIndex;
     }
-    return 0;
+    return kFatOk;
 }
 
 }  // namespace
@@ -80,19 +81,19 @@ std::uint16_t FatFileRead(FatStore& store, FatOpenFile& file, void* buffer, std:
         return false;
     };
     while (done < count && file.Position < file.Size) {
-        if (std::uint16_t error = Seek(store, file, file.Position)) return readRun() ? error : 100;
+        if (std::uint16_t error = Seek(store, file, file.Position)) return readRun() ? error : kFatReadFault;
         std::uint32_t within = file.Position % clusterSize;
         std::size_t piece = std::min<std::size_t>({count - done, clusterSize - within, file.Size - file.Position});
         std::uint64_t at = store.Geometry.ClusterAt(file.Cluster) + within;
         if (!run.Continues(at, done)) {
-            if (!readRun()) return 100;
+            if (!readRun()) return kFatReadFault;
             run = Run{at, done, 0};
         }
         run.Length += piece;
         done += piece;
         file.Position += static_cast<std::uint32_t>(piece);
     }
-    return readRun() ? 0 : 100;
+    return readRun() ? kFatOk : kFatReadFault;
 }
 
 std::uint16_t FatFileWrite(FatStore& store, FatOpenFile& file, const void* buffer, std::size_t count, std::size_t& done) {
@@ -113,7 +114,7 @@ std::uint16_t FatFileWrite(FatStore& store, FatOpenFile& file, const void* buffe
         std::size_t piece = std::min<std::size_t>({count - done, clusterSize - within, 0xFFFFFFFFu - file.Size});
         std::uint64_t at = store.Geometry.ClusterAt(file.Cluster) + within;
         if (!run.Continues(at, done)) {
-            if (!writeRun()) return 5;
+            if (!writeRun()) return kFatAccessDenied;
             run = Run{at, done, 0};
         }
         run.Length += piece;
@@ -121,5 +122,5 @@ std::uint16_t FatFileWrite(FatStore& store, FatOpenFile& file, const void* buffe
         file.Size += static_cast<std::uint32_t>(piece);
         file.Position = file.Size;
     }
-    return writeRun() ? 0 : 5;
+    return writeRun() ? kFatOk : kFatAccessDenied;
 }

@@ -1,16 +1,18 @@
-// The image file of a FAT volume: opening and locking, bounded reads and
-// writes at 64-bit offsets, sync.
+// The image file of a FAT volume: opening and locking, confined reads and
+// writes at 64-bit offsets, sync, and the stamp that shows another writer.
 //
-// The lock: flock(LOCK_EX|LOCK_NB) keeps out other programs that flock (mtools
-// among them), and a look for a conflicting fcntl lock keeps out emulators,
-// which lock their images that way; an fcntl write lock of our own then shows
-// them the image is taken. Failing any of these, the image is only read.
+// The lock: flock(LOCK_EX|LOCK_NB) keeps out other programs that flock, and a
+// look for a conflicting fcntl lock keeps out emulators, which lock their
+// images that way; an fcntl write lock of our own then shows them the image
+// is taken. Failing any of these, the image is only read, and our flock is
+// given back so that we block no one. Programs that take no lock at all
+// (mtools given an image with -i) are not kept out: the stamp lets the
+// volume notice what they wrote.
 
 #include "platform/fat/fat_image.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,10 +20,10 @@
 
 namespace {
 
-// A write lock over the whole file.
-struct flock WholeFileWriteLock() {
+// A lock over the whole file.
+struct flock WholeFileLock(short type) {
     struct flock lock {};
-    lock.l_type = F_WRLCK;
+    lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;
@@ -29,7 +31,7 @@ struct flock WholeFileWriteLock() {
 }
 
 bool OtherHoldsFcntlLock(int fd) {
-    struct flock probe = WholeFileWriteLock();
+    struct flock probe = WholeFileLock(F_WRLCK);
     if (fcntl(fd, F_GETLK, &probe) != 0) return true;
     return probe.l_type != F_UNLCK;
 }
@@ -37,11 +39,34 @@ bool OtherHoldsFcntlLock(int fd) {
 // An open-file-description lock: unlike a process's record lock, closing
 // another descriptor of the same file elsewhere in the program keeps it.
 bool TakeFcntlLock(int fd) {
-    struct flock lock = WholeFileWriteLock();
+    struct flock lock = WholeFileLock(F_WRLCK);
     return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
+bool SameStamp(const struct stat& a, const struct stat& b) {
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 }  // namespace
+
+const char* FatReadOnlyText(FatReadOnlyWhy why) {
+    switch (why) {
+        case FatReadOnlyWhy::Writable:
+            return "it is written";
+        case FatReadOnlyWhy::Held:
+            return "another program holds the image";
+        case FatReadOnlyWhy::FileNotWritable:
+            return "the image file is read-only";
+        case FatReadOnlyWhy::ReadOnlyMount:
+            return "the image file lies on a read-only mount";
+        case FatReadOnlyWhy::Oversized:
+            return "the file system is larger than its partition";
+        case FatReadOnlyWhy::Lent:
+            return "the image is lent to another program";
+    }
+    return "";
+}
 
 FatImage::~FatImage() {
     if (fd_ >= 0) close(fd_);
@@ -50,14 +75,13 @@ FatImage::~FatImage() {
 bool FatImage::Open(const std::string& path, std::string& why) {
     // Non-blocking, so that a FIFO put where an image was expected cannot hold the open.
     const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    fd_ = open(path.c_str(), O_RDWR | flags);
-    readOnly_ = false;
-    why_ = FatReadOnlyWhy::Writable;
-    if (fd_ < 0) {
-        why_ = errno == EROFS ? FatReadOnlyWhy::ReadOnlyMount : FatReadOnlyWhy::FileNotWritable;
-        fd_ = open(path.c_str(), O_RDONLY | flags);
-        readOnly_ = true;
-    }
+    struct stat before {};
+    // A file whose owner may not write it is only read, for root too.
+    bool ownerWrites = stat(path.c_str(), &before) == 0 && (before.st_mode & S_IWUSR) != 0;
+    fd_ = ownerWrites ? open(path.c_str(), O_RDWR | flags) : -1;
+    writable_ = fd_ >= 0;
+    if (ownerWrites && fd_ < 0 && errno == EROFS) notWritableWhy_ = FatReadOnlyWhy::ReadOnlyMount;
+    if (fd_ < 0) fd_ = open(path.c_str(), O_RDONLY | flags);
     if (fd_ < 0) {
         why = std::strerror(errno);
         return false;
@@ -67,14 +91,36 @@ bool FatImage::Open(const std::string& path, std::string& why) {
         why = "not a regular file";
         return false;
     }
-    if (!readOnly_) {
-        bool locked = flock(fd_, LOCK_EX | LOCK_NB) == 0 && !OtherHoldsFcntlLock(fd_) && TakeFcntlLock(fd_);
-        if (!locked) {
-            readOnly_ = true;
-            why_ = FatReadOnlyWhy::Held;
-        }
-    }
+    if ((st.st_mode & S_IWUSR) == 0) writable_ = false;
+    readOnly_ = !writable_ || !TakeLocks();
+    if (!writable_) readOnlyWhy_ = notWritableWhy_;
+    Stamp();
     return true;
+}
+
+bool FatImage::TakeLocks() {
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        readOnlyWhy_ = FatReadOnlyWhy::Held;
+        return false;
+    }
+    if (OtherHoldsFcntlLock(fd_) || !TakeFcntlLock(fd_)) {
+        flock(fd_, LOCK_UN);  // only read: block no one
+        readOnlyWhy_ = FatReadOnlyWhy::Held;
+        return false;
+    }
+    readOnlyWhy_ = FatReadOnlyWhy::Writable;
+    return true;
+}
+
+void FatImage::MakeReadOnly(FatReadOnlyWhy why) {
+    if (!readOnly_) {
+        struct flock unlock = WholeFileLock(F_UNLCK);
+        fcntl(fd_, F_OFD_SETLK, &unlock);
+        flock(fd_, LOCK_UN);
+    }
+    readOnly_ = true;
+    readOnlyWhy_ = why;
+    fixedWhy_ = why;
 }
 
 std::uint64_t FatImage::Size() const {
@@ -82,7 +128,13 @@ std::uint64_t FatImage::Size() const {
     return fstat(fd_, &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
+void FatImage::Confine(std::uint64_t begin, std::uint64_t end) {
+    begin_ = begin;
+    end_ = end;
+}
+
 bool FatImage::Read(std::uint64_t offset, void* buffer, std::size_t count) const {
+    if (offset < begin_ || offset > end_ || count > end_ - offset) return false;
     auto* at = static_cast<unsigned char*>(buffer);
     while (count > 0) {
         ssize_t got = pread(fd_, at, count, static_cast<off_t>(offset));
@@ -99,13 +151,9 @@ bool FatImage::Read(std::uint64_t offset, void* buffer, std::size_t count) const
     return true;
 }
 
-void FatImage::Confine(std::uint64_t begin, std::uint64_t end) {
-    begin_ = begin;
-    end_ = end;
-}
-
 bool FatImage::Write(std::uint64_t offset, const void* buffer, std::size_t count) {
     if (readOnly_ || offset < begin_ || offset > end_ || count > end_ - offset) return false;
+    unsynced_ = true;
     const auto* at = static_cast<const unsigned char*>(buffer);
     while (count > 0) {
         ssize_t put = pwrite(fd_, at, count, static_cast<off_t>(offset));
@@ -119,5 +167,43 @@ bool FatImage::Write(std::uint64_t offset, const void* buffer, std::size_t count
 }
 
 bool FatImage::Sync() {
-    return readOnly_ || fdatasync(fd_) == 0;
+    if (readOnly_) return true;
+    if (fdatasync(fd_) != 0) return false;
+    Stamp();
+    return true;
+}
+
+void FatImage::Stamp() {
+    if (fstat(fd_, &stamp_) != 0) stamp_ = {};
+    unsynced_ = false;
+}
+
+bool FatImage::ChangedByOther() {
+    if (unsynced_) return false;
+    struct stat now {};
+    if (fstat(fd_, &now) != 0 || SameStamp(now, stamp_)) return false;
+    stamp_ = now;
+    return true;
+}
+
+void FatImage::Release() {
+    (void)Sync();
+    if (!readOnly_) {
+        struct flock unlock = WholeFileLock(F_UNLCK);
+        fcntl(fd_, F_OFD_SETLK, &unlock);
+        flock(fd_, LOCK_UN);
+    }
+    readOnly_ = true;
+    readOnlyWhy_ = FatReadOnlyWhy::Lent;
+}
+
+void FatImage::Reacquire() {
+    if (fixedWhy_ != FatReadOnlyWhy::Writable) {
+        readOnlyWhy_ = fixedWhy_;
+    } else if (!writable_) {
+        readOnlyWhy_ = notWritableWhy_;
+    } else {
+        readOnly_ = !TakeLocks();
+    }
+    Stamp();
 }

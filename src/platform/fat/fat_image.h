@@ -1,10 +1,14 @@
 #pragma once
 // Only the FAT volume's own files use this.
 //
-// The image file under a FAT volume: opened read-write when it can be and its
-// lock had, else read-only; reads at 64-bit offsets that give zeros past the
-// end of a short image; writes that refuse anything outside the byte range of
-// the file system itself; and the sync that ends each changing operation.
+// The image file under a FAT volume: opened read-write when its owner write
+// bit is set, the process may write it and its lock can be had, else only
+// read; reads and writes at 64-bit offsets confined to the file system's own
+// bytes (reads give zeros past the end of a short image); the sync that ends
+// each changing operation; and the stamp (change and modify times, size)
+// that tells a change made by another program from our own.
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -22,21 +26,43 @@ public:
     // Opens the file; false with why set when it cannot be read at all.
     bool Open(const std::string& path, std::string& why);
     bool ReadOnly() const { return readOnly_; }
-    FatReadOnlyWhy ReadOnlyWhy() const { return why_; }
+    // Why the image is only read (Writable when it is written).
+    FatReadOnlyWhy ReadOnlyWhy() const { return readOnlyWhy_; }
+    // Only read from now on, for a reason no lock changes.
+    void MakeReadOnly(FatReadOnlyWhy why);
     int Descriptor() const { return fd_; }
     // The bytes in the file now.
     std::uint64_t Size() const;
 
-    bool Read(std::uint64_t offset, void* buffer, std::size_t count) const;
-    // Writes go only to [begin, end), the file system's own sectors.
+    // Reads and writes go only to [begin, end), the file system's own bytes.
     void Confine(std::uint64_t begin, std::uint64_t end);
+    bool Read(std::uint64_t offset, void* buffer, std::size_t count) const;
     bool Write(std::uint64_t offset, const void* buffer, std::size_t count);
+    // Syncs and records the stamp of the file as we leave it.
     bool Sync();
 
+    // True once when the file changed since our last sync (or open) by a
+    // hand other than ours; never while writes of ours wait for their sync.
+    bool ChangedByOther();
+
+    // Gives up the lock (the descriptor stays open) and only reads until
+    // Reacquire, which takes the lock again or stays read-only when another
+    // program holds it now.
+    void Release();
+    void Reacquire();
+
 private:
+    bool TakeLocks();
+    void Stamp();
+
     int fd_ = -1;
+    bool writable_ = false;  // opened read-write, its owner write bit set
     bool readOnly_ = true;
-    FatReadOnlyWhy why_ = FatReadOnlyWhy::FileNotWritable;
+    FatReadOnlyWhy readOnlyWhy_ = FatReadOnlyWhy::FileNotWritable;
+    FatReadOnlyWhy notWritableWhy_ = FatReadOnlyWhy::FileNotWritable;  // when the file cannot be opened to write
+    FatReadOnlyWhy fixedWhy_ = FatReadOnlyWhy::Writable;  // a reason no lock changes: the file system itself
+    bool unsynced_ = false;
+    struct stat stamp_ {};
     std::uint64_t begin_ = 0;
-    std::uint64_t end_ = 0;
+    std::uint64_t end_ = UINT64_MAX;
 };

@@ -11,12 +11,15 @@
 
 #include <algorithm>
 
+#include "platform/fat/fat_bytes.h"
 #include "platform/fat/fat_image.h"
+#include "platform/fat/fat_volume.h"
 
 namespace {
 
 constexpr std::size_t kCachedSectors = 16;
 constexpr std::size_t kScanBytes = 64 * 1024;
+constexpr std::size_t kMaxPointedFree = 1024;
 
 }  // namespace
 
@@ -140,31 +143,31 @@ bool FatTable::Flush() {
 
 std::uint16_t FatTable::Next(std::uint32_t cluster, std::uint32_t& next) {
     std::uint32_t value = 0;
-    if (!geometry_.InRange(cluster) || !Get(cluster, value)) return 100;
+    if (!geometry_.InRange(cluster) || !Get(cluster, value)) return kFatReadFault;
     std::uint32_t endMark = geometry_.Bits == 12 ? 0xFF8 : geometry_.Bits == 16 ? 0xFFF8 : 0x0FFFFFF8;
     if (value >= endMark) {
         next = 0;
-        return 0;
+        return kFatOk;
     }
-    if (!geometry_.InRange(value)) return 100;
+    if (!geometry_.InRange(value)) return kFatReadFault;
     next = value;
-    return 0;
+    return kFatOk;
 }
 
 bool FatTable::Allocate(std::uint32_t previous, std::uint32_t& cluster) {
-    if (freeCount_ == 0) return false;  // known full: no walk over the whole FAT for each write
+    if (FreeClusters() <= 0) return false;  // known full: no walk over the whole FAT for each write
+    if (pointedFree_.size() >= kMaxPointedFree) return false;  // too damaged to tell what is free
     std::uint32_t count = geometry_.ClusterCount;
     std::uint32_t start = geometry_.InRange(nextFree_) ? nextFree_ : 2;
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t c = 2 + (start - 2 + i) % count;
         std::uint32_t value = 0;
         if (!Get(c, value)) return false;
-        if (value != 0) continue;
+        if (value != 0 || std::find(pointedFree_.begin(), pointedFree_.end(), c) != pointedFree_.end()) continue;
         if (!Set(c, geometry_.Bits == 12 ? 0xFFF : geometry_.Bits == 16 ? 0xFFFF : 0x0FFFFFFF)) return false;
         if (previous != 0 && !Set(previous, c)) return false;
         cluster = c;
-        nextFree_ = c + 1;
-        hintChanged_ = true;
+        nextFree_ = geometry_.InRange(c + 1) ? c + 1 : 2;
         return true;
     }
     if (freeCount_ > 0) freeCount_ = 0;
@@ -184,12 +187,22 @@ bool FatTable::FreeChain(std::uint32_t first) {
 
 std::int64_t FatTable::FreeClusters() {
     if (freeCount_ >= 0) return freeCount_;
+    pointedFree_.clear();
     std::int64_t free = 0;
+    // A link of a damaged chain into a free cluster: that cluster is kept
+    // from new files, since freeing the damaged chain would take it along.
+    auto note = [&](std::uint32_t value, bool targetFree) {
+        if (!geometry_.InRange(value) || !targetFree) return;
+        if (pointedFree_.size() < kMaxPointedFree) pointedFree_.push_back(value);
+    };
     if (geometry_.Bits == 12) {  // a FAT of a few kilobytes
         for (std::uint32_t c = 2; c - 2 < geometry_.ClusterCount; ++c) {
             std::uint32_t value = 0;
             if (!Get(c, value)) return -1;
             if (value == 0) ++free;
+            std::uint32_t target = 1;
+            if (geometry_.InRange(value) && !Get(value, target)) return -1;
+            note(value, target == 0);
         }
     } else {
         // Read straight through in large pieces, once the cache holds nothing newer.
@@ -197,14 +210,26 @@ std::int64_t FatTable::FreeClusters() {
         const std::uint64_t width = std::uint64_t(geometry_.Bits) / 8;
         std::vector<std::uint8_t> piece(kScanBytes);
         const std::uint64_t end = std::uint64_t(geometry_.ClusterCount) + 2;
+        auto valueAt = [&](const std::uint8_t* e) {
+            std::uint32_t value = std::uint32_t(e[0]) | std::uint32_t(e[1]) << 8;
+            if (width == 4) value |= (std::uint32_t(e[2]) | std::uint32_t(e[3] & 0x0F) << 8) << 16;
+            return value;
+        };
         for (std::uint64_t c = 2; c < end;) {
             std::uint64_t count = std::min<std::uint64_t>(end - c, kScanBytes / width);
             if (!image_.Read(geometry_.FatStart + c * width, piece.data(), count * width)) return -1;
             for (std::uint64_t i = 0; i < count; ++i) {
-                const std::uint8_t* e = piece.data() + i * width;
-                std::uint32_t value = std::uint32_t(e[0]) | std::uint32_t(e[1]) << 8;
-                if (width == 4) value |= (std::uint32_t(e[2]) | std::uint32_t(e[3] & 0x0F) << 8) << 16;
+                std::uint32_t value = valueAt(piece.data() + i * width);
                 if (value == 0) ++free;
+                if (!geometry_.InRange(value)) continue;
+                // Chains run forward mostly: the next entry is in this piece.
+                std::uint32_t target = 1;
+                if (value >= c && value < c + count) {
+                    target = valueAt(piece.data() + (value - c) * width);
+                } else if (!Get(value, target)) {
+                    return -1;
+                }
+                note(value, target == 0);
             }
             c += count;
         }
@@ -217,11 +242,24 @@ bool FatTable::WriteFsInfo() {
     if (geometry_.FsInfoAt == 0) return true;
     std::int64_t free = FreeClusters();
     std::uint8_t fields[8];
-    std::uint32_t count = free < 0 ? 0xFFFFFFFF : static_cast<std::uint32_t>(free);
-    std::uint32_t hint = hintChanged_ && geometry_.InRange(nextFree_) ? nextFree_ : 0xFFFFFFFF;
-    for (int i = 0; i < 4; ++i) {
-        fields[i] = std::uint8_t(count >> (8 * i));
-        fields[4 + i] = std::uint8_t(hint >> (8 * i));
+    FatPut32(fields, free < 0 ? 0xFFFFFFFF : static_cast<std::uint32_t>(free));
+    FatPut32(fields + 4, nextFree_);
+    std::size_t count = geometry_.InRange(nextFree_) ? 8 : 4;
+    return image_.Write(geometry_.FsInfoAt + 488, fields, count);
+}
+
+void FatTable::Drop() {
+    for (CachedSector& s : cache_) {
+        s.Index = UINT64_MAX;
+        s.Dirty = false;
     }
-    return image_.Write(geometry_.FsInfoAt + 488, fields, sizeof fields);
+    recent_ = nullptr;
+    freeCount_ = -1;
+    pointedFree_.clear();
+    nextFree_ = 0;
+    std::uint8_t hint[4];
+    if (geometry_.FsInfoAt != 0 && image_.Read(geometry_.FsInfoAt + 492, hint, sizeof hint) &&
+        geometry_.InRange(FatLe32(hint))) {
+        nextFree_ = FatLe32(hint);
+    }
 }

@@ -49,15 +49,23 @@ public:
     std::uint16_t Next(std::uint32_t cluster, std::uint32_t& next);
 
     // Takes a free cluster, marks it the end of a chain and links it after
-    // previous (0: a new chain). False when the disk is full or cannot be read.
+    // previous (0: a new chain). False when the disk is full or cannot be
+    // read. A free cluster that a damaged chain links to is never taken.
     bool Allocate(std::uint32_t previous, std::uint32_t& cluster);
     // Frees the chain that starts at first, as far as it is sound.
     bool FreeChain(std::uint32_t first);
 
-    // Free clusters, counted once and then kept; -1 if the FAT cannot be read.
+    // Free clusters, counted once and then kept (the free clusters damaged
+    // chains link to found on the way); -1 if the FAT cannot be read.
     std::int64_t FreeClusters();
-    // Records the free count and next-free hint in the FSInfo sector of FAT32.
+    // Records the free count and next-free hint in the FSInfo sector of FAT32;
+    // a hint we do not know leaves the one there as it is.
     bool WriteFsInfo();
+
+    // Forgets every sector read and the free count, and reads the next-free
+    // hint of FSInfo afresh: at mount, and when another program has written
+    // the image. Changed sectors not yet flushed are dropped.
+    void Drop();
 
 private:
     struct CachedSector {
@@ -75,6 +83,6 @@ private:
     CachedSector* recent_ = nullptr;
     std::uint64_t clock_ = 0;
     std::int64_t freeCount_ = -1;
-    std::uint32_t nextFree_ = 2;
-    bool hintChanged_ = false;
+    std::vector<std::uint32_t> pointedFree_;  // free clusters a damaged chain links to
+    std::uint32_t nextFree_ = 0;  // where a search for a free cluster starts; 0 for unknown
 };

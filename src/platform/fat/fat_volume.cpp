@@ -5,18 +5,23 @@
 //                Close the FAT copies, sync, then the entry's start and size
 //   make dir     a free entry found (the directory grown first if full), the
 //                new cluster with "." and "..", the FAT copies, sync, the entry
-//   delete       the long-name entries, the short entry, sync, the clusters
-//   rename       in place: the long-name entries, then the new name; into
-//                another directory: room made there first, the old entry
-//                removed, sync, the entry written there, ".." set right
+//   delete       the short entry with its long name, sync, the clusters
+//   rename       in place: the new name with the long name gone, in one
+//                write; into another directory: room made there first, the
+//                old entry removed, sync, a directory's ".." set right, sync,
+//                the entry written there
 //
 // An interruption leaves at worst clusters no entry reaches, which fsck frees.
+// Each operation finds its path once, then makes its checks in one order:
+// what is missing, then what may not be touched, then a read-only volume.
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/fat/fat_boot.h"
+#include "platform/fat/fat_bytes.h"
 #include "platform/fat/fat_directory.h"
 #include "platform/fat/fat_files.h"
 #include "platform/fat/fat_image.h"
@@ -26,12 +31,8 @@
 namespace {
 
 constexpr std::uint8_t kReadOnlyAttr = 0x01;
+constexpr std::uint8_t kSystemAttr = 0x04;
 constexpr std::uint8_t kArchiveAttr = 0x20;
-
-void Put16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-}
 
 class FatImageVolume final : public FatVolume {
 public:
@@ -40,14 +41,32 @@ public:
     bool Start(const std::string& imagePath, std::string& why) {
         if (!image_.Open(imagePath, why)) return false;
         if (!FatFindFileSystem(image_, geometry_, why)) return false;
-        image_.Confine(geometry_.Start, geometry_.Start + geometry_.Bytes);
+        image_.Confine(geometry_.Start, geometry_.End());
+        if (geometry_.Oversized()) {
+            image_.MakeReadOnly(FatReadOnlyWhy::Oversized);
+            std::fprintf(stderr, "dosfm: %s: %s; it is only read\n", imagePath.c_str(),
+                         FatReadOnlyText(FatReadOnlyWhy::Oversized));
+        }
+        table_.Drop();
         return true;
     }
 
     bool ReadOnly() const override { return image_.ReadOnly(); }
     FatReadOnlyWhy ReadOnlyWhy() const override { return image_.ReadOnlyWhy(); }
 
+    std::uint16_t Release() override {
+        std::uint16_t error = Finish();
+        image_.Release();
+        return error;
+    }
+
+    void Reacquire() override {
+        image_.Reacquire();
+        table_.Drop();
+    }
+
     std::uint16_t List(const FatPath& dir, std::vector<FatEntry>& entries) override {
+        Fresh();
         entries.clear();
         FatDir at = 0;
         if (std::uint16_t error = FindDir(dir, dir.size(), at)) return error;
@@ -55,46 +74,54 @@ public:
         return FatWalk(store_, at, [&](const FatSlot& slot) {
             // A name that starts with a space cannot be named, nor . and .. in the root.
             if ((slot.Attr() & kFatVolumeLabel) != 0 || slot.Raw[0] == ' ' || (root && FatIsDot(slot))) return true;
+            if (FatOddName(slot)) return true;
             entries.push_back(EntryOf(slot));
             return true;
         });
     }
 
     std::uint16_t Stat(const FatPath& path, FatEntry& entry) override {
+        Fresh();
         if (path.empty()) {
             entry = FatEntry{};
             entry.Attr = kFatDirectory;
-            return 0;
+            return kFatOk;
         }
         FatDir parent = 0;
         FatSlot slot;
         if (std::uint16_t error = FindEntry(path, parent, slot)) return error;
         entry = EntryOf(slot);
-        return 0;
+        return kFatOk;
     }
 
     std::uint16_t OpenRead(const FatPath& path, int& handle) override {
+        Fresh();
         FatDir parent = 0;
         FatSlot slot;
-        if (path.empty()) return 5;
+        if (path.empty()) return kFatAccessDenied;
         if (std::uint16_t error = FindEntry(path, parent, slot)) return error;
-        if ((slot.Attr() & (kFatDirectory | kFatVolumeLabel)) != 0) return 5;
+        // As DOS opens a file for reading and writing: a read-only file, a
+        // system file, a directory or a label does not open.
+        if ((slot.Attr() & (kReadOnlyAttr | kSystemAttr | kFatDirectory | kFatVolumeLabel)) != 0) return kFatAccessDenied;
         handle = handles_.Take();
-        if (handle < 0) return 4;
+        if (handle < 0) return kFatNoHandleLeft;
         FatOpenFile& file = *handles_.Get(handle);
         file.EntryOffset = slot.Offset;
         file.First = slot.StartCluster(geometry_);
         file.Size = slot.Size();
-        return 0;
+        return kFatOk;
     }
 
     std::uint16_t Create(const FatPath& path, int& handle) override {
+        Fresh();
         std::uint8_t packed[11];
         FatDir parent = 0;
         std::uint64_t offset = 0;
-        if (std::uint16_t error = PrepareNewEntry(path, packed, parent, offset)) return error;
+        if (path.empty()) return kFatAccessDenied;
+        if (std::uint16_t error = FindDir(path, path.size() - 1, parent)) return error;
+        if (std::uint16_t error = NewEntryIn(parent, path.back(), packed, offset)) return error;
         handle = handles_.Take();
-        if (handle < 0) return 4;
+        if (handle < 0) return kFatNoHandleLeft;
         // Known to the signal path before the entry is written: dropped
         // early, it marks a free entry deleted, which is harmless.
         FatOpenFile& file = *handles_.Get(handle);
@@ -105,7 +132,7 @@ public:
         FatNewEntry(raw, packed, kArchiveAttr, FatNow());
         if (!image_.Write(offset, raw, sizeof raw)) {
             Release(file);
-            return 5;
+            return kFatAccessDenied;
         }
         return Finish();
     }
@@ -113,16 +140,16 @@ public:
     std::uint16_t Read(int handle, void* buffer, std::size_t count, std::size_t& done) override {
         done = 0;
         FatOpenFile* file = handles_.Get(handle);
-        if (file == nullptr) return 6;
-        if (file->Created) return 5;
+        if (file == nullptr) return kFatBadHandle;
+        if (file->Created) return kFatAccessDenied;
         return FatFileRead(store_, *file, buffer, count, done);
     }
 
     std::uint16_t Write(int handle, const void* buffer, std::size_t count, std::size_t& done) override {
         done = 0;
         FatOpenFile* file = handles_.Get(handle);
-        if (file == nullptr) return 6;
-        if (!file->Created) return 5;
+        if (file == nullptr) return kFatBadHandle;
+        if (!file->Created) return kFatAccessDenied;
         return FatFileWrite(store_, *file, buffer, count, done);
     }
 
@@ -133,10 +160,10 @@ public:
 
     std::uint16_t Close(int handle) override {
         FatOpenFile* file = handles_.Get(handle);
-        if (file == nullptr) return 6;
+        if (file == nullptr) return kFatBadHandle;
         if (!file->Created) {
             Release(*file);
-            return 0;
+            return kFatOk;
         }
         // Until the entry is final the signal path may still drop it.
         struct ReleaseAtEnd {
@@ -145,29 +172,28 @@ public:
             ~ReleaseAtEnd() { Volume.Release(File); }
         } release{*this, *file};
         // The chain reaches the disk, every copy of the FAT, before the entry points at it.
-        if (!table_.Flush() || !table_.WriteFsInfo() || !image_.Sync()) return 5;
+        if (!table_.Flush() || !table_.WriteFsInfo() || !image_.Sync()) return kFatAccessDenied;
         std::uint8_t tail[12];
         std::uint32_t now = FatNow();
-        Put16(tail, file->First >> 16);
-        Put16(tail + 2, now & 0xFFFF);
-        Put16(tail + 4, now >> 16);
-        Put16(tail + 6, file->First & 0xFFFF);
-        Put16(tail + 8, file->Size & 0xFFFF);
-        Put16(tail + 10, file->Size >> 16);
-        if (!image_.Write(file->EntryOffset + 20, tail, sizeof tail)) return 5;
-        return image_.Sync() ? 0 : 5;
+        FatPut16(tail, file->First >> 16);
+        FatPut16(tail + 2, now & 0xFFFF);
+        FatPut16(tail + 4, now >> 16);
+        FatPut16(tail + 6, file->First & 0xFFFF);
+        FatPut32(tail + 8, file->Size);
+        if (!image_.Write(file->EntryOffset + 20, tail, sizeof tail)) return kFatAccessDenied;
+        return image_.Sync() ? kFatOk : kFatAccessDenied;
     }
 
     std::uint16_t Discard(int handle) override {
         FatOpenFile* file = handles_.Get(handle);
-        if (file == nullptr) return 6;
-        if (!file->Created) return 5;
+        if (file == nullptr) return kFatBadHandle;
+        if (!file->Created) return kFatAccessDenied;
         FatSlot slot;
         slot.Offset = file->EntryOffset;
         bool removed = FatRemoveEntry(store_, slot) && image_.Sync();
         std::uint32_t first = file->First;
         Release(*file);
-        if (!removed || !table_.FreeChain(first)) return 5;
+        if (!removed || !table_.FreeChain(first)) return kFatAccessDenied;
         return Finish();
     }
 
@@ -179,84 +205,63 @@ public:
     }
 
     std::uint16_t Rename(const FatPath& from, const FatPath& to) override {
-        if (ReadOnly()) return 5;
-        if (from.empty() || to.empty()) return 5;
+        Fresh();
+        if (from.empty() || to.empty()) return kFatAccessDenied;
         FatDir oldParent = 0;
         FatSlot slot;
         if (std::uint16_t error = FindEntry(from, oldParent, slot)) return error;
-        if (FatIsDot(slot) || (slot.Attr() & kFatVolumeLabel) != 0) return 5;
-        bool isDir = (slot.Attr() & kFatDirectory) != 0;
-        if (isDir && to.size() > from.size() && std::equal(from.begin(), from.end(), to.begin())) return 5;
-        std::uint8_t packed[11];
         FatDir newParent = 0;
-        std::uint64_t offset = 0;
-        bool sameDir = false;
         if (std::uint16_t error = FindDir(to, to.size() - 1, newParent)) return error;
-        sameDir = newParent == oldParent;
-        if (sameDir) {
-            if (!FatPackName(to.back(), packed, true) || FatIsDotName(packed)) return 5;
-            FatSlot existing;
-            std::uint16_t found = FatFind(store_, newParent, packed, existing);
-            if (found == 0) return 5;
-            if (found != 2) return found;
-            // The long names go first: a short entry alone is whole, a long name alone is not.
-            const std::uint8_t mark = 0xE5;
-            for (std::uint64_t at : slot.LongNames) {
-                if (!image_.Write(at, &mark, 1)) return 5;
-            }
+        if (FatIsDot(slot) || (slot.Attr() & kFatVolumeLabel) != 0) return kFatAccessDenied;
+        bool isDir = (slot.Attr() & kFatDirectory) != 0;
+        if (newParent == oldParent) {
+            std::uint8_t packed[11];
+            if (std::uint16_t error = NameIn(newParent, to.back(), packed)) return error;
             std::uint8_t name[13];
             std::memcpy(name, packed, 11);
             name[11] = slot.Raw[11];
             name[12] = 0;  // no lower-case flags: the new name is as written
-            if (!image_.Write(slot.Offset, name, sizeof name)) return 5;
+            // The long name goes with the same write where it lies beside its entry.
+            if (!FatRemoveEntry(store_, slot, name)) return kFatAccessDenied;
             return Finish();
         }
-        if (std::uint16_t error = PrepareNewEntry(to, packed, newParent, offset)) return error;
+        if (isDir && WithinTree(newParent, slot.StartCluster(geometry_))) return kFatAccessDenied;
+        std::uint8_t packed[11];
+        std::uint64_t offset = 0;
+        if (std::uint16_t error = NewEntryIn(newParent, to.back(), packed, offset)) return error;
         std::uint8_t raw[32];
         std::memcpy(raw, slot.Raw, 32);
         std::memcpy(raw, packed, 11);
         raw[12] = 0;
-        if (!FatRemoveEntry(store_, slot) || !image_.Sync()) return 5;
-        if (!image_.Write(offset, raw, sizeof raw)) return 5;
-        if (isDir) {
-            std::uint32_t first = slot.StartCluster(geometry_);
-            if (geometry_.InRange(first)) {
-                std::uint8_t dots[64];
-                std::uint64_t at = geometry_.ClusterAt(first);
-                if (image_.Read(at, dots, sizeof dots)) {
-                    FatSlot dotDot;
-                    std::memcpy(dotDot.Raw, dots + 32, 32);
-                    if (FatIsDot(dotDot) && dotDot.Raw[1] == '.') {
-                        std::uint32_t parentCluster = newParent == FatRootDir(geometry_) ? 0 : newParent;
-                        std::uint8_t cluster[2];
-                        Put16(cluster, parentCluster >> 16);
-                        if (!image_.Write(at + 32 + 20, cluster, 2)) return 5;
-                        Put16(cluster, parentCluster & 0xFFFF);
-                        if (!image_.Write(at + 32 + 26, cluster, 2)) return 5;
-                    }
-                }
-            }
-        }
+        // Between the steps the entry is nowhere, its clusters lost (a
+        // directory's ".." is set while no entry reaches it): never in two places.
+        if (!FatRemoveEntry(store_, slot) || !image_.Sync()) return kFatAccessDenied;
+        if (isDir && (!PointDotDotAt(slot.StartCluster(geometry_), newParent) || !image_.Sync())) return kFatAccessDenied;
+        if (!image_.Write(offset, raw, sizeof raw)) return kFatAccessDenied;
         return Finish();
     }
 
     std::uint16_t Erase(const FatPath& path) override {
-        if (ReadOnly()) return 5;
-        if (path.empty()) return 5;
+        Fresh();
+        if (path.empty()) return kFatAccessDenied;
         FatDir parent = 0;
         FatSlot slot;
         if (std::uint16_t error = FindEntry(path, parent, slot)) return error;
-        if ((slot.Attr() & (kFatDirectory | kFatVolumeLabel | kReadOnlyAttr)) != 0) return 5;
+        if ((slot.Attr() & (kFatDirectory | kFatVolumeLabel | kReadOnlyAttr)) != 0) return kFatAccessDenied;
+        if (ReadOnly()) return kFatAccessDenied;
         return RemoveWithClusters(slot);
     }
 
     std::uint16_t MakeDir(const FatPath& path) override {
+        Fresh();
         std::uint8_t packed[11];
         FatDir parent = 0;
         std::uint64_t offset = 0;
-        if (std::uint16_t error = PrepareNewEntry(path, packed, parent, offset)) return error;
+        if (path.empty()) return kFatAccessDenied;
+        if (std::uint16_t error = FindDir(path, path.size() - 1, parent)) return error;
+        if (std::uint16_t error = NewEntryIn(parent, path.back(), packed, offset)) return error;
         std::uint32_t cluster = 0;
-        if (!table_.Allocate(0, cluster)) return 39;
+        if (!table_.Allocate(0, cluster)) return kFatDiskFull;
         std::uint32_t now = FatNow();
         std::vector<std::uint8_t> content(geometry_.ClusterSize, 0);
         std::uint8_t name[11];
@@ -270,36 +275,39 @@ public:
         FatNewEntry(dot.Raw, name, kFatDirectory, now);
         dot.SetStartCluster(parent == FatRootDir(geometry_) ? 0 : parent);
         std::memcpy(content.data() + 32, dot.Raw, 32);
-        if (!image_.Write(geometry_.ClusterAt(cluster), content.data(), content.size())) return 5;
-        if (!table_.Flush() || !image_.Sync()) return 5;
+        if (!image_.Write(geometry_.ClusterAt(cluster), content.data(), content.size())) return kFatAccessDenied;
+        if (!table_.Flush() || !image_.Sync()) return kFatAccessDenied;
         FatSlot entry;
         FatNewEntry(entry.Raw, packed, kFatDirectory, now);
         entry.SetStartCluster(cluster);
-        if (!image_.Write(offset, entry.Raw, 32)) return 5;
+        if (!image_.Write(offset, entry.Raw, 32)) return kFatAccessDenied;
         return Finish();
     }
 
     std::uint16_t RemoveDir(const FatPath& path) override {
-        if (ReadOnly()) return 5;
-        if (path.empty()) return 5;
+        Fresh();
+        if (path.empty()) return kFatAccessDenied;
         FatDir parent = 0;
         FatSlot slot;
-        if (std::uint16_t error = FindEntry(path, parent, slot)) return error;
-        if ((slot.Attr() & kFatDirectory) == 0 || FatIsDot(slot)) return 5;
+        std::uint16_t found = FindEntry(path, parent, slot);
+        if (found == kFatFileNotFound || (found == kFatOk && (slot.Attr() & kFatDirectory) == 0)) return kFatPathNotFound;
+        if (found != kFatOk) return found;
+        if (FatIsDot(slot)) return kFatAccessDenied;
         std::uint32_t first = slot.StartCluster(geometry_);
-        if (!geometry_.InRange(first)) return 5;
+        if (!geometry_.InRange(first)) return kFatAccessDenied;
         bool empty = true;
         std::uint16_t error = FatWalk(store_, first, [&](const FatSlot& inner) {
             if (FatIsDot(inner)) return true;
             empty = false;
             return false;
         });
-        if (error != 0) return error;
-        if (!empty) return 5;
+        if (error != kFatOk) return error;
+        if (!empty || ReadOnly()) return kFatAccessDenied;
         return RemoveWithClusters(slot);
     }
 
     std::int64_t FreeBytes() override {
+        Fresh();
         std::int64_t free = table_.FreeClusters();
         return free < 0 ? -1 : free * geometry_.ClusterSize;
     }
@@ -311,6 +319,16 @@ private:
         std::atomic_signal_fence(std::memory_order_seq_cst);
         file.Used = false;
         file.Created = false;
+    }
+
+    // Another program wrote the image since we last did: nothing read before
+    // may be trusted. A file being created holds state of its own in the FAT
+    // cache, so the image is taken to be ours while one is open.
+    void Fresh() {
+        for (const FatOpenFile& file : handles_.Files) {
+            if (file.Used && file.Created) return;
+        }
+        if (image_.ChangedByOther()) table_.Drop();
     }
 
     static bool FatIsDotName(const std::uint8_t* packed) { return packed[0] == '.'; }
@@ -329,49 +347,83 @@ private:
         dir = FatRootDir(geometry_);
         for (std::size_t i = 0; i < count; ++i) {
             std::uint8_t packed[11];
-            if (!FatPackName(path[i], packed, false)) return 3;
+            if (!FatPackName(path[i], packed, false)) return kFatPathNotFound;
             FatSlot slot;
             std::uint16_t error = FatFind(store_, dir, packed, slot);
-            if (error == 2) return 3;
-            if (error != 0) return error;
-            if ((slot.Attr() & kFatDirectory) == 0) return 3;
+            if (error == kFatFileNotFound) return kFatPathNotFound;
+            if (error != kFatOk) return error;
+            if ((slot.Attr() & kFatDirectory) == 0) return kFatPathNotFound;
             dir = FatDirOf(geometry_, slot.StartCluster(geometry_));
-            if (dir != 0 && !geometry_.InRange(dir)) return 100;
+            if (dir != 0 && !geometry_.InRange(dir)) return kFatReadFault;
         }
-        return 0;
+        return kFatOk;
     }
 
     std::uint16_t FindEntry(const FatPath& path, FatDir& parent, FatSlot& slot) {
         if (std::uint16_t error = FindDir(path, path.size() - 1, parent)) return error;
         std::uint8_t packed[11];
-        if (!FatPackName(path.back(), packed, false)) return 2;
+        if (!FatPackName(path.back(), packed, false)) return kFatFileNotFound;
         return FatFind(store_, parent, packed, slot);
     }
 
-    // For a new entry at path: its packed name, its directory, and a free
-    // entry there (the directory grown if it must be).
-    std::uint16_t PrepareNewEntry(const FatPath& path, std::uint8_t packed[11], FatDir& parent, std::uint64_t& offset) {
-        if (ReadOnly()) return 5;
-        if (path.empty()) return 5;
-        if (std::uint16_t error = FindDir(path, path.size() - 1, parent)) return error;
-        if (!FatPackName(path.back(), packed, true) || FatIsDotName(packed)) return 5;
+    // The packed form of a name no entry of the directory has yet, on a
+    // volume that takes writes.
+    std::uint16_t NameIn(FatDir parent, const std::string& name, std::uint8_t packed[11]) {
+        if (!FatPackName(name, packed, true) || FatIsDotName(packed)) return kFatPathNotFound;
         FatSlot existing;
         std::uint16_t found = FatFind(store_, parent, packed, existing);
-        if (found == 0) return 5;
-        if (found != 2) return found;
+        if (found == kFatOk) return kFatAccessDenied;
+        if (found != kFatFileNotFound) return found;
+        return ReadOnly() ? kFatAccessDenied : kFatOk;
+    }
+
+    // For a new entry of the name in the directory: its packed name and a
+    // free entry there (the directory grown if it must be).
+    std::uint16_t NewEntryIn(FatDir parent, const std::string& name, std::uint8_t packed[11], std::uint64_t& offset) {
+        if (std::uint16_t error = NameIn(parent, name, packed)) return error;
         return FatFreeSlot(store_, parent, offset);
     }
 
+    // True when dir is the directory whose first cluster is moved, or lies
+    // below it: followed up by the ".." of each directory to the root. A
+    // chain of ".." that breaks or loops counts as within, so nothing moves.
+    bool WithinTree(FatDir dir, std::uint32_t moved) {
+        const FatDir root = FatRootDir(geometry_);
+        FatLoopGuard guard;
+        guard.Mark = dir;
+        for (std::uint32_t steps = 0; dir != root; ++steps) {
+            if (dir == moved) return true;
+            if (steps > geometry_.ClusterCount || !geometry_.InRange(dir)) return true;
+            FatSlot dotDot;
+            if (!image_.Read(geometry_.ClusterAt(dir) + 32, dotDot.Raw, 32)) return true;
+            if (!FatIsDot(dotDot) || dotDot.Raw[1] != '.') return true;
+            dir = FatDirOf(geometry_, dotDot.StartCluster(geometry_));
+            if (dir != root && guard.Loops(dir)) return true;
+        }
+        return false;
+    }
+
+    // Sets ".." of the moved directory to its new parent.
+    bool PointDotDotAt(std::uint32_t first, FatDir newParent) {
+        if (!geometry_.InRange(first)) return true;
+        std::uint64_t at = geometry_.ClusterAt(first);
+        FatSlot dotDot;
+        if (!image_.Read(at + 32, dotDot.Raw, 32) || !FatIsDot(dotDot) || dotDot.Raw[1] != '.') return true;
+        dotDot.SetStartCluster(newParent == FatRootDir(geometry_) ? 0 : newParent);
+        return image_.Write(at + 32 + 20, dotDot.Raw + 20, 8);  // both halves of the cluster in one write
+    }
+
     std::uint16_t RemoveWithClusters(const FatSlot& slot) {
-        if (!FatRemoveEntry(store_, slot) || !image_.Sync()) return 5;
-        if (!table_.FreeChain(slot.StartCluster(geometry_))) return 5;
+        if (!FatRemoveEntry(store_, slot) || !image_.Sync()) return kFatAccessDenied;
+        if (!table_.FreeChain(slot.StartCluster(geometry_))) return kFatAccessDenied;
         return Finish();
     }
 
     // The end of every changing operation: the FAT copies, FSInfo, sync.
     std::uint16_t Finish() {
-        if (!table_.Flush() || !table_.WriteFsInfo() || !image_.Sync()) return 5;
-        return 0;
+        if (ReadOnly()) return kFatOk;
+        if (!table_.Flush() || !table_.WriteFsInfo() || !image_.Sync()) return kFatAccessDenied;
+        return kFatOk;
     }
 
     FatImage image_;

@@ -7,35 +7,69 @@
 // dates, its files read and written through handles, and its free space.
 // The file system starts at byte 0 of the image (a floppy or superfloppy) or
 // is the first FAT partition of an MBR (types 01h, 04h, 06h, 0Bh, 0Ch, 0Eh);
-// sectors of 512 to 4096 bytes; images larger than 4 GiB.
+// sectors of 512 to 4096 bytes; images larger than 4 GiB. A BPB whose 16-bit
+// FAT size is 0 is FAT32, whatever its cluster count.
 //
 // What it writes, another DOS can read: every FAT copy, the FSInfo sector of
-// FAT32 kept right (or marked unknown), "." and ".." in a new directory, a
-// directory grown by a zeroed cluster, long-name entries never left orphaned
-// (deleted with their short entry, removed by a rename). Writes are ordered so
-// that an interruption at any point leaves at worst lost clusters: for a new
-// file the data clusters, then the FAT copies, then the directory entry; for
-// a delete the directory entry, then the clusters. Every operation that
-// changes the image ends with it synced.
+// FAT32 kept right (the free count, or unknown; the next-free hint read at
+// mount, used, and never overwritten with unknown), "." and ".." in a new
+// directory, a directory grown by a zeroed cluster up to 65,536 entries,
+// long-name entries removed with their short entry (delete, rename) in one
+// write where they lie together. Writes are ordered so that an interruption
+// at any point leaves at worst lost clusters (and, where a long name spans
+// two clusters apart in the image, long-name parts that no entry follows,
+// which fsck deletes): for a new file the data clusters, then the FAT
+// copies, then the directory entry; for a delete the directory entry, then
+// the clusters. Every operation that changes the image ends with it synced.
+//
+// Another writer: the lock keeps out programs that flock or take an fcntl
+// lock, not those that take none (mtools given an image with -i). So every
+// operation but those on an open file starts by looking whether the image
+// changed since this volume last wrote and synced it (its change and modify
+// times and size, one fstat), and if so reads the FAT, FSInfo and
+// directories afresh. While a file this volume creates is open, the image
+// is taken to be its own.
 //
 // A damaged image never crashes or hangs the program: chains that loop or
 // point outside the FAT, impossible BPB values and entries with bad start
 // clusters are handled; walks are bounded by the cluster count; a read of a
-// broken chain ends with the read-fault code; nothing is ever written outside
-// the file system's own sectors.
+// broken chain ends with the read-fault code; nothing is ever read or written
+// outside the file system's own sectors, nor past the end of its MBR
+// partition. A file system larger than its partition is mounted read-only,
+// with one line on stderr saying why. A directory entry whose stored name
+// holds bytes DOS never puts there (a "\", "/" or "." inside it, wildcards,
+// other path syntax, control bytes, lower case) is left out of listings and
+// never found, so no name handed out can lead to another entry.
 //
-// Results are DOS error codes (0 for success): 2 file not found, 3 path not
-// found, 5 access denied (a read-only disk, a read-only or directory entry
-// where a file is wanted, an entry that exists already, a directory that is
-// not empty), 6 bad handle, 39 disk full (no cluster left for a new entry, or
-// a full FAT12/16 root directory), 100 read fault (a broken chain, an image
-// that cannot be read).
+// The checks are the volume's own, made once here so that a caller need not
+// repeat them: a write to a read-only volume, a name that exists already,
+// opening a read-only, system, directory or label entry, erasing a read-only,
+// directory or label entry, moving a directory into its own subtree are all
+// refused with kFatAccessDenied, after the path is found (so a missing entry
+// gives kFatFileNotFound or kFatPathNotFound first); a name no new entry may
+// have is kFatPathNotFound.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+// The results: DOS error codes, kFatOk for success.
+constexpr std::uint16_t kFatOk = 0;
+constexpr std::uint16_t kFatFileNotFound = 2;
+// A directory of the path missing, a name no new entry may have, RemoveDir of
+// something that is no directory.
+constexpr std::uint16_t kFatPathNotFound = 3;
+constexpr std::uint16_t kFatNoHandleLeft = 4;
+// A read-only volume, an entry the operation may not touch, an entry that
+// exists already, a directory that is not empty, a write that failed.
+constexpr std::uint16_t kFatAccessDenied = 5;
+constexpr std::uint16_t kFatBadHandle = 6;
+// No cluster left for a new entry, a full FAT12/16 root, a directory at its cap.
+constexpr std::uint16_t kFatDiskFull = 39;
+// A broken chain, an image that cannot be read.
+constexpr std::uint16_t kFatReadFault = 100;
 
 // One directory entry as the search hands it out.
 struct FatEntry {
@@ -47,7 +81,17 @@ struct FatEntry {
 
 // Why an image is mounted read-only: another program holds its lock, its file
 // may not be written by this process, or the file lies on a read-only mount.
-enum class FatReadOnlyWhy : std::uint8_t { Writable, Held, FileNotWritable, ReadOnlyMount };
+enum class FatReadOnlyWhy : std::uint8_t {
+    Writable,
+    Held,             // another program holds its lock
+    FileNotWritable,  // its file may not be written (or its owner write bit is clear)
+    ReadOnlyMount,    // its file lies on a read-only mount
+    Oversized,        // the file system is larger than its partition
+    Lent,             // released to another program until Reacquire
+};
+
+// The reason in words, for a line on standard error.
+const char* FatReadOnlyText(FatReadOnlyWhy why);
 
 // Components below the root, each an upper-case 8.3 name ("SUB", "FILE.TXT").
 using FatPath = std::vector<std::string>;
@@ -56,14 +100,26 @@ class FatVolume {
 public:
     // Mounts the image. Null with why set ("no FAT file system", "a GPT disk",
     // "an extended partition", ...) when the file holds none that can be used.
-    // An image this process cannot write, or whose lock another program holds
-    // (flock, or a conflicting fcntl write lock), is mounted read-only.
+    // An image this process cannot write, whose owner write bit is clear
+    // (for root too), whose lock another program holds (flock, or a
+    // conflicting fcntl write lock: then this volume takes no lock at all),
+    // or whose file system is larger than its partition is mounted read-only.
     static std::unique_ptr<FatVolume> Mount(const std::string& imagePath, std::string& why);
     virtual ~FatVolume() = default;
 
     virtual bool ReadOnly() const = 0;
-    // Why a read-only image is so.
+    // Why it is read-only (Writable when it is not).
     virtual FatReadOnlyWhy ReadOnlyWhy() const = 0;
+
+    // For another program that is to use the image meanwhile: Release
+    // flushes and syncs everything, gives up the lock and leaves the volume
+    // read-only (its descriptor stays open); Reacquire takes the lock again,
+    // or stays read-only when another program holds it now, and forgets
+    // everything read before, so the image is read afresh. No created file
+    // may be open across them. Release gives kFatAccessDenied when what it
+    // had could not be written and synced.
+    virtual std::uint16_t Release() = 0;
+    virtual void Reacquire() = 0;
 
     // The entries of the directory, in the order stored, long-name entries and
     // the volume label left out; "." and ".." come in subdirectories only.
@@ -91,7 +147,8 @@ public:
     virtual void DropCreatedAtEnd() = 0;
 
     // Within one volume; a new name in another directory moves the entry (a
-    // directory moved gets its ".." set right). Never replaces an entry.
+    // directory moved gets its ".." set right; never into itself or below
+    // it, which its clusters tell, whatever the path). Never replaces an entry.
     virtual std::uint16_t Rename(const FatPath& from, const FatPath& to) = 0;
     virtual std::uint16_t Erase(const FatPath& path) = 0;
     virtual std::uint16_t MakeDir(const FatPath& path) = 0;

@@ -1,6 +1,8 @@
 // Damaged and foreign images: the FAT volume refuses what holds no usable
-// FAT file system, with the reason, and lists and reads a damaged one to its
-// end without a crash or a hang, giving the read fault where a chain breaks.
+// FAT file system, with the reason, and lists and reads a damaged one (FAT12,
+// FAT16 and FAT32) to its end without a crash or a hang, giving the read
+// fault where a chain breaks, and its changes add no problem to what fsck
+// found there before.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,88 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <set>
+#include <tuple>
 
 #include "platform/fat/fat_image_fixture.h"
+#include "platform/fat/fat_patcher.h"
 
 namespace {
-
-std::uint32_t Le16(const std::uint8_t* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
-
-// Byte patches of an image, read and written in place.
-class Patcher {
-public:
-    explicit Patcher(const std::string& path) : fd_(open(path.c_str(), O_RDWR)) {
-        std::uint8_t boot[512] = {};
-        EXPECT_EQ(pread(fd_, boot, sizeof boot, 0), 512);
-        sectorSize_ = Le16(boot + 11);
-        reserved_ = Le16(boot + 14);
-        fats_ = boot[16];
-        fatSectors_ = Le16(boot + 22);
-        rootEntries_ = Le16(boot + 17);
-        perCluster_ = boot[13];
-    }
-    ~Patcher() { close(fd_); }
-    Patcher(const Patcher&) = delete;
-    Patcher& operator=(const Patcher&) = delete;
-
-    void Put(std::uint64_t offset, std::initializer_list<std::uint8_t> bytes) const {
-        std::vector<std::uint8_t> data(bytes);
-        EXPECT_EQ(pwrite(fd_, data.data(), data.size(), static_cast<off_t>(offset)), static_cast<ssize_t>(data.size()));
-    }
-    void Put16(std::uint64_t offset, std::uint32_t value) const {
-        Put(offset, {std::uint8_t(value), std::uint8_t(value >> 8)});
-    }
-
-    // FAT12 entries, in every copy.
-    void SetFat12(std::uint32_t cluster, std::uint32_t value) const {
-        for (std::uint32_t copy = 0; copy < fats_; ++copy) {
-            std::uint64_t at = std::uint64_t(reserved_ + copy * fatSectors_) * sectorSize_ + cluster * 3 / 2;
-            std::uint8_t pair[2];
-            EXPECT_EQ(pread(fd_, pair, 2, static_cast<off_t>(at)), 2);
-            if (cluster & 1) {
-                pair[0] = std::uint8_t((pair[0] & 0x0F) | (value & 0x0F) << 4);
-                pair[1] = std::uint8_t(value >> 4);
-            } else {
-                pair[0] = std::uint8_t(value);
-                pair[1] = std::uint8_t((pair[1] & 0xF0) | (value >> 8 & 0x0F));
-            }
-            EXPECT_EQ(pwrite(fd_, pair, 2, static_cast<off_t>(at)), 2);
-        }
-    }
-
-    // The offset of the root entry with the 11-byte name, and its start cluster.
-    std::uint64_t RootEntry(const char* name, std::uint32_t& cluster) const {
-        std::uint64_t root = std::uint64_t(reserved_ + fats_ * fatSectors_) * sectorSize_;
-        return EntryIn(root, rootEntries_, name, cluster);
-    }
-    std::uint64_t ClusterEntry(std::uint32_t dirCluster, const char* name, std::uint32_t& cluster) const {
-        return EntryIn(ClusterAt(dirCluster), sectorSize_ * perCluster_ / 32, name, cluster);
-    }
-    std::uint64_t ClusterAt(std::uint32_t cluster) const {
-        std::uint64_t root = std::uint64_t(reserved_ + fats_ * fatSectors_) * sectorSize_;
-        return root + rootEntries_ * 32 + std::uint64_t(cluster - 2) * sectorSize_ * perCluster_;
-    }
-
-private:
-    std::uint64_t EntryIn(std::uint64_t at, std::uint32_t count, const char* name, std::uint32_t& cluster) const {
-        for (std::uint32_t i = 0; i < count; ++i) {
-            std::uint8_t e[32];
-            EXPECT_EQ(pread(fd_, e, 32, static_cast<off_t>(at + i * 32)), 32);
-            if (std::memcmp(e, name, 11) == 0) {
-                cluster = Le16(e + 26);
-                return at + i * 32;
-            }
-        }
-        ADD_FAILURE() << "no entry " << name;
-        return 0;
-    }
-
-    int fd_;
-    std::uint32_t sectorSize_ = 512, reserved_ = 1, fats_ = 2, fatSectors_ = 9, rootEntries_ = 224, perCluster_ = 1;
-};
 
 // Everything the volume shows, walked as a user would: every directory
 // listed, every file read to its end. The first error of each, in order.
@@ -111,6 +41,7 @@ std::vector<std::uint16_t> WalkAll(FatVolume& v, const FatPath& dir, int depth =
             }
             continue;
         }
+        if ((e.Attr & 0x05) != 0) continue;  // read-only and system files do not open
         int handle = -1;
         std::uint16_t opened = v.OpenRead(path, handle);
         if (opened != 0) {
@@ -147,7 +78,7 @@ const std::vector<DamageCase>& DamageCases() {
              std::uint32_t sub = 0, big = 0;
              p.RootEntry("SUB        ", sub);
              p.ClusterEntry(sub, "BIG     BIN", big);
-             p.SetFat12(big + 3, big + 3);
+             p.SetFat(big + 3, big + 3);
          },
          100},
         {"FileChainLoopsBack",
@@ -155,7 +86,7 @@ const std::vector<DamageCase>& DamageCases() {
              std::uint32_t sub = 0, big = 0;
              p.RootEntry("SUB        ", sub);
              p.ClusterEntry(sub, "BIG     BIN", big);
-             p.SetFat12(big + 20, big + 1);
+             p.SetFat(big + 5, big + 1);
          },
          100},
         {"ChainPointsOutsideTheFat",
@@ -163,7 +94,7 @@ const std::vector<DamageCase>& DamageCases() {
              std::uint32_t sub = 0, big = 0;
              p.RootEntry("SUB        ", sub);
              p.ClusterEntry(sub, "BIG     BIN", big);
-             p.SetFat12(big, 0xF00);
+             p.SetFat(big, p.Beyond());
          },
          100},
         {"ChainRunsIntoAFreeCluster",
@@ -171,28 +102,30 @@ const std::vector<DamageCase>& DamageCases() {
              std::uint32_t sub = 0, big = 0;
              p.RootEntry("SUB        ", sub);
              p.ClusterEntry(sub, "BIG     BIN", big);
-             p.SetFat12(big + 1, 0);
+             p.SetFat(big + 1, 0);
          },
          100},
         {"FileStartsOutsideTheDisk",
          [](const Patcher& p) {
              std::uint32_t c = 0;
-             p.Put16(p.RootEntry("HIDDEN  SYS", c) + 26, 0xFF0);
+             std::uint64_t at = p.RootEntry("HIDDEN  SYS", c);
+             p.SetStart(at, p.Beyond());
+             p.Put(at + 11, {0x20});  // so that it opens
          },
          100},
         {"DirectoryStartsOutsideTheDisk",
          [](const Patcher& p) {
              std::uint32_t c = 0;
-             p.Put16(p.RootEntry("SUB        ", c) + 26, 0xFFE);
+             p.SetStart(p.RootEntry("SUB        ", c), p.Beyond() + 1);
          },
          100},
         {"DirectoryChainLoops",
          [](const Patcher& p) {
              std::uint32_t sub = 0;
              p.RootEntry("SUB        ", sub);
-             p.SetFat12(sub, sub);
+             p.SetFat(sub, sub);
              // Its unused entries marked deleted, so the walk goes on into the loop.
-             for (int i = 8; i < 16; ++i) p.Put(p.ClusterAt(sub) + i * 32, {0xE5});
+             for (std::uint32_t i = 8; i < p.ClusterBytes() / 32; ++i) p.Put(p.ClusterAt(sub) + i * 32, {0xE5});
          },
          100},
         {"FileLongerThanTheDisk",
@@ -200,37 +133,61 @@ const std::vector<DamageCase>& DamageCases() {
              std::uint32_t c = 0;
              std::uint64_t at = p.RootEntry("READONLYTXT", c);
              p.Put(at + 28, {0xFF, 0xFF, 0xFF, 0xFF});
+             p.Put(at + 11, {0x20});
          },
          100},
     };
     return cases;
 }
 
-class FatDamageTest : public FatImageBase, public ::testing::WithParamInterface<DamageCase> {
+// The kinds of problem fsck reports, its numbers left out.
+std::set<std::string> ProblemKinds(const FatCheck& check) {
+    std::set<std::string> kinds;
+    for (std::string line : check.Problems) {
+        for (char& c : line) {
+            if (c >= '0' && c <= '9') c = '#';
+        }
+        kinds.insert(line);
+    }
+    return kinds;
+}
+
+class FatDamageTest : public FatImageBase, public ::testing::WithParamInterface<std::tuple<FatKind, DamageCase>> {
 public:
-    const FatKind& Kind() const override { return FatKinds()[0]; }
+    const FatKind& Kind() const override { return std::get<0>(GetParam()); }
 };
 
 TEST_P(FatDamageTest, ListedAndReadToTheEndWithTheReadFault) {
+    const DamageCase& c = std::get<1>(GetParam());
     {
-        Patcher patch(image_);
-        GetParam().Damage(patch);
+        Patcher patch(image_, Kind());
+        c.Damage(patch);
     }
+    std::set<std::string> before = ProblemKinds(FatFsck(Kind(), image_));
     FatVolume& v = Mounted();
     std::vector<std::uint16_t> errors = WalkAll(v, {});
     ASSERT_FALSE(errors.empty());
-    for (std::uint16_t error : errors) EXPECT_EQ(error, GetParam().Expected);
-    // Changes still end, and never make it worse than fsck can mend.
+    for (std::uint16_t error : errors) EXPECT_EQ(error, c.Expected);
+    // Changes still end, and add nothing to what fsck found before.
     EXPECT_EQ(v.MakeDir({"AFTER"}), 0);
     std::int64_t free = v.FreeBytes();
     EXPECT_GE(free, 0);
     v.Erase({"SUB", "BIG.BIN"});
     v.Erase({"HIDDEN.SYS"});
     v.Erase({"READONLY.TXT"});
+    Unmount();
+    FatCheck after = FatFsck(Kind(), image_);
+    for (const std::string& problem : ProblemKinds(after)) {
+        EXPECT_TRUE(before.count(problem) != 0) << "new: " << problem << "\n" << after.Output;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FatDamageTest, ::testing::ValuesIn(DamageCases()),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FatDamageTest,
+                         ::testing::Combine(::testing::Values(FatKinds()[0], FatKinds()[1], FatKinds()[2]),
+                                            ::testing::ValuesIn(DamageCases())),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param).Name;
+                         });
 
 // Parameter blocks no FAT driver could use, and disks of another kind.
 struct RefusedCase {
@@ -287,7 +244,7 @@ public:
 
 TEST_P(FatRefusedTest, MountIsRefusedWithTheReason) {
     {
-        Patcher patch(image_);
+        Patcher patch(image_, Kind());
         GetParam().Damage(patch);
     }
     std::string before = FatReadFile(image_);
@@ -317,6 +274,181 @@ TEST(FatMount, FilesThatAreNoDiskAreRefused) {
     FatWriteFile(dir + "/text.img", std::string(5000, 'x'));
     EXPECT_EQ(FatVolume::Mount(dir + "/text.img", why), nullptr);
     EXPECT_EQ(why, "no FAT file system");
+    std::filesystem::remove_all(dir);
+}
+
+// Entries another system or a hostile hand put in a directory.
+using FatForeignEntryTest = FatImageTest;
+
+// A name field with bytes DOS never puts there: beside a real SUB\IN.TXT an
+// entry stored as "SUB\IN  TXT", beside a real REAL.A one stored as
+// "REAL.A", and others a path would read as syntax. Each name handed out
+// finds the very entry it was handed out for, and no other.
+TEST_P(FatForeignEntryTest, StoredNamesNeverLeadToAnotherEntry) {
+    std::string out;
+    FatWriteFile(work_ + "/in", FatPattern(410, 41));
+    FatWriteFile(work_ + "/real", FatPattern(420, 42));
+    ASSERT_EQ(FatRun("mcopy " + Mt() + " " + FatQuote(work_ + "/in") + " ::/SUB/IN.TXT", out), 0) << out;
+    ASSERT_EQ(FatRun("mcopy " + Mt() + " " + FatQuote(work_ + "/real") + " ::/REAL.A", out), 0) << out;
+    const char* odd[] = {"SUB\\IN  TXT", "REAL.A     ", "SUB/IN  TXT", "*       TXT", "A:B     TXT", "sub     TXT", "IN?     TXT"};
+    {
+        Patcher p(image_, Kind());
+        for (const char* name : odd) {
+            std::uint64_t at = p.RootFree(0);
+            p.PutBytes(at, name, 11);
+            p.Put(at + 11, {0x20});
+        }
+    }
+    std::string before = FatReadFile(image_);
+    FatVolume& v = Mounted();
+    std::vector<FatEntry> entries;
+    ASSERT_EQ(v.List({}, entries), 0);
+    std::set<std::string> names;
+    for (const FatEntry& e : entries) {
+        SCOPED_TRACE(e.Name);
+        EXPECT_TRUE(names.insert(e.Name).second) << "listed twice";
+        EXPECT_EQ(e.Name.find_first_of("\\/:*?"), std::string::npos);
+        FatEntry found;
+        ASSERT_EQ(v.Stat({e.Name}, found), 0);
+        EXPECT_EQ(found.Size, e.Size);
+        EXPECT_EQ(found.Attr, e.Attr);
+    }
+    EXPECT_TRUE(names.count("REAL.A") != 0);
+    FatEntry real;
+    ASSERT_EQ(v.Stat({"REAL.A"}, real), 0);
+    EXPECT_EQ(real.Size, 420u);
+    FatEntry odd1;
+    EXPECT_EQ(v.Stat({"SUB\\IN.TXT"}, odd1), kFatFileNotFound);
+    EXPECT_EQ(v.Erase({"SUB\\IN.TXT"}), kFatFileNotFound);
+    EXPECT_EQ(v.Rename({"SUB/IN.TXT"}, {"X.TXT"}), kFatFileNotFound);
+    Unmount();
+    EXPECT_TRUE(FatReadFile(image_) == before);
+    EXPECT_EQ(Mtype("SUB/IN.TXT"), FatPattern(410, 41));
+}
+
+// A long-name entry of the format: sequence byte, checksum, letters of a.
+void PutLongPart(const Patcher& p, std::uint64_t at, std::uint8_t sequence, std::uint8_t checksum) {
+    std::uint8_t e[32];
+    std::memset(e, 0, sizeof e);
+    for (int i : {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30}) e[i] = 'a';
+    e[0] = sequence;
+    e[11] = 0x0F;
+    e[13] = checksum;
+    p.PutBytes(at, e, sizeof e);
+}
+
+std::uint8_t ShortChecksum(const char* name) {
+    std::uint8_t sum = 0;
+    for (int i = 0; i < 11; ++i) sum = static_cast<std::uint8_t>(((sum & 1) << 7) + (sum >> 1) + std::uint8_t(name[i]));
+    return sum;
+}
+
+// A hostile run of 70 long-name entries that belong to no entry, then the
+// two that belong to HOSTILE.TXT; then one whose checksum is not PLAIN.TXT's.
+// Each erase removes its entry's own long name and nothing else.
+TEST_P(FatForeignEntryTest, EraseRemovesOnlyTheLongNameThatBelongsToTheEntry) {
+    std::vector<std::uint64_t> slots;
+    std::string before;
+    {
+        Patcher p(image_, Kind());
+        for (std::uint32_t i = 0; i < 75; ++i) slots.push_back(p.RootFree(i));
+        for (std::uint32_t i = 1; i < slots.size(); ++i) ASSERT_EQ(slots[i], slots[i - 1] + 32);
+        const char* hostile = "HOSTILE TXT";
+        const char* plain = "PLAIN   TXT";
+        for (int i = 0; i < 70; ++i) PutLongPart(p, slots[i], std::uint8_t((i % 20 == 0 ? 0x40 : 0) | (20 - i % 20)), ShortChecksum(hostile));
+        PutLongPart(p, slots[70], 0x42, ShortChecksum(hostile));
+        PutLongPart(p, slots[71], 0x01, ShortChecksum(hostile));
+        p.PutBytes(slots[72], hostile, 11);
+        p.Put(slots[72] + 11, {0x20});
+        PutLongPart(p, slots[73], 0x41, std::uint8_t(ShortChecksum(plain) + 1));
+        p.PutBytes(slots[74], plain, 11);
+        p.Put(slots[74] + 11, {0x20});
+    }
+    before = FatReadFile(image_);
+    FatVolume& v = Mounted();
+    EXPECT_EQ(v.Erase({"HOSTILE.TXT"}), 0);
+    EXPECT_EQ(v.Erase({"PLAIN.TXT"}), 0);
+    Unmount();
+    std::string after = FatReadFile(image_);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        SCOPED_TRACE(i);
+        bool removed = i >= 70 && i != 73;
+        EXPECT_EQ(static_cast<std::uint8_t>(after[slots[i]]), removed ? 0xE5 : static_cast<std::uint8_t>(before[slots[i]]));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FatForeignEntryTest, ::testing::Values(FatKinds()[0], FatKinds()[2]), KindName);
+
+// An MBR of two partitions, each (byte offset, bytes), type 06h.
+void WriteTwoPartitions(const std::string& path, std::uint64_t bytes, std::uint64_t first, std::uint64_t firstBytes,
+                        std::uint64_t second, std::uint64_t secondBytes) {
+    std::uint8_t mbr[512] = {};
+    const std::uint64_t parts[2][2] = {{first, firstBytes}, {second, secondBytes}};
+    for (int p = 0; p < 2; ++p) {
+        std::uint8_t* e = mbr + 446 + 16 * p;
+        e[4] = 0x06;
+        for (int i = 0; i < 4; ++i) {
+            e[8 + i] = std::uint8_t((parts[p][0] / 512) >> (8 * i));
+            e[12 + i] = std::uint8_t((parts[p][1] / 512) >> (8 * i));
+        }
+    }
+    mbr[510] = 0x55;
+    mbr[511] = 0xAA;
+    int fd = open(path.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(pwrite(fd, mbr, sizeof mbr, 0), 512);
+    EXPECT_EQ(ftruncate(fd, static_cast<off_t>(bytes)), 0);
+    close(fd);
+}
+
+// A partition shrunk without its file system: 4 MiB of FAT in a 2 MiB
+// partition, the next partition right after it. The volume only reads,
+// says why, reads nothing of the neighbour as its own, and the neighbour's
+// file reads back whole.
+TEST(FatConfinement, FileSystemLargerThanItsPartitionIsOnlyRead) {
+    std::string missing = FatToolsMissing();
+    if (!missing.empty()) GTEST_SKIP() << "needs dosfstools and mtools; missing: " << missing;
+    std::string dir = FatTempDir();
+    std::string image = dir + "/disk.img";
+    std::string out;
+    const std::uint64_t mib = 1 << 20;
+    WriteTwoPartitions(image, 8 * mib, mib, 2 * mib, 3 * mib, 2 * mib);
+    FatWriteFile(dir + "/big", FatPattern(3500000, 51));
+    FatWriteFile(dir + "/neighbour", FatPattern(5000, 52));
+    ASSERT_EQ(FatRun("mkfs.fat -C " + FatQuote(dir + "/one.img") + " 4096", out), 0) << out;
+    ASSERT_EQ(FatRun("mcopy -i " + FatQuote(dir + "/one.img") + " " + FatQuote(dir + "/big") + " ::/BIG.BIN", out), 0) << out;
+    ASSERT_EQ(FatRun("mkfs.fat -C " + FatQuote(dir + "/two.img") + " 2048", out), 0) << out;
+    ASSERT_EQ(FatRun("mcopy -i " + FatQuote(dir + "/two.img") + " " + FatQuote(dir + "/neighbour") + " ::/NEIGH.TXT", out), 0) << out;
+    ASSERT_EQ(FatRun("dd if=" + FatQuote(dir + "/one.img") + " of=" + FatQuote(image) + " bs=1M seek=1 conv=notrunc status=none", out), 0);
+    ASSERT_EQ(FatRun("dd if=" + FatQuote(dir + "/two.img") + " of=" + FatQuote(image) + " bs=1M seek=3 conv=notrunc status=none", out), 0);
+    std::string before = FatReadFile(image);
+    {
+        std::string why;
+        ::testing::internal::CaptureStderr();
+        std::unique_ptr<FatVolume> v = FatVolume::Mount(image, why);
+        std::string said = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(v) << why;
+        EXPECT_TRUE(v->ReadOnly());
+        EXPECT_EQ(v->ReadOnlyWhy(), FatReadOnlyWhy::Oversized);
+        EXPECT_NE(said.find("larger than its partition"), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        int handle = -1;
+        EXPECT_EQ(v->Create({"NEW.BIN"}, handle), kFatAccessDenied);
+        EXPECT_EQ(v->MakeDir({"NEWDIR"}), kFatAccessDenied);
+        EXPECT_EQ(v->Erase({"BIG.BIN"}), kFatAccessDenied);
+        // The file's clusters past the partition's end are not read from the neighbour.
+        ASSERT_EQ(v->OpenRead({"BIG.BIN"}, handle), 0);
+        std::string bytes(3500000, '\0');
+        std::size_t done = 0;
+        EXPECT_EQ(v->Read(handle, bytes.data(), bytes.size(), done), kFatReadFault);
+        EXPECT_LT(done, 2 * mib);
+        EXPECT_TRUE(bytes.compare(0, done, FatPattern(3500000, 51), 0, done) == 0);
+        v->Close(handle);
+    }
+    EXPECT_TRUE(FatReadFile(image) == before);
+    std::filesystem::remove(dir + "/out");
+    ASSERT_EQ(FatRun("mcopy -n -i " + FatQuote(image + "@@" + std::to_string(3 * mib)) + " ::/NEIGH.TXT " + FatQuote(dir + "/out"), out), 0) << out;
+    EXPECT_TRUE(FatReadFile(dir + "/out") == FatPattern(5000, 52));
     std::filesystem::remove_all(dir);
 }
 

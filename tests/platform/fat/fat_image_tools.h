@@ -148,6 +148,11 @@ inline FatCheck FatFsck(const FatKind& kind, const std::string& path) {
         if (line.rfind("fsck.fat ", 0) == 0) continue;
         if (line.find(" files, ") != std::string::npos && line.find(" clusters") != std::string::npos) continue;
         if (line.empty()) continue;
+        // Its warning that a small FAT32 is unusual, which is no problem of the image's.
+        if (line.rfind("Warning: Filesystem is FAT32 according to", 0) == 0 || line.rfind("  but has only ", 0) == 0 ||
+            line.rfind("  This may lead to problems on some systems.", 0) == 0) {
+            continue;
+        }
         check.Problems.push_back(line);
     }
     if (target != path) std::filesystem::remove(target);

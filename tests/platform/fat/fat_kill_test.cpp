@@ -1,7 +1,9 @@
 // A child process copies files onto an image through the FAT volume (and
-// erases, makes directories, moves files) and is killed with SIGKILL at a
-// random moment; fsck.fat -n may then find lost clusters and a wrong free
-// count, and nothing else.
+// erases, makes directories, moves files) and is killed with SIGKILL: at a
+// random moment, and at each write of each command in turn (strace injects
+// the kill at the Nth pwrite64). fsck.fat -n may then find lost clusters and
+// a wrong free count, and nothing else: its whole report is read, since it
+// exits 0 with a long-name fragment too.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,22 +11,111 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
+#include <tuple>
 
 #include "platform/fat/fat_image_fixture.h"
+#include "platform/fat/fat_patcher.h"
 
 namespace {
 
 // What fsck.fat may say of an image whose writer was killed: clusters no
 // entry reaches, a free count behind (which it would correct), and the FAT copies differing while a
 // sector had reached the first copy and not yet the second.
-bool AllowedAfterKill(const std::string& line) {
+bool AllowedAfterKill(const std::string& line, bool orphansAllowed = false) {
+    if (orphansAllowed && (line.rfind("Orphaned long file name part", 0) == 0 || line == "  Auto-deleting.")) return true;
     for (const char* allowed : {"Reclaimed ", "Free cluster summary", "Leaving filesystem unchanged",
                                 "  Auto-correcting.", "FATs differ but appear to be intact", "  Using first FAT."}) {
         if (line.rfind(allowed, 0) == 0) return true;
     }
     return false;
 }
+
+// One write command on an image, as the child under strace runs it: the test
+// binary started again with DOSFM_FAT_KILL_STEP="command image" runs it
+// before any test and ends.
+struct KillCommand {
+    const char* Name;
+    std::uint16_t (*Run)(FatVolume&);
+    // Puts a long name across two clusters apart in the image; null for none.
+    const char* SplitName = nullptr;
+    // The long name is split within itself: parts that no entry follows may be left.
+    bool OrphansAllowed = false;
+};
+
+void PrintTo(const KillCommand& command, std::ostream* out) { *out << command.Name; }
+
+// The short name mtools gave the long-named file of a directory.
+std::string AliasIn(FatVolume& v, const FatPath& dir) {
+    std::vector<FatEntry> entries;
+    v.List(dir, entries);
+    for (const FatEntry& e : entries) {
+        if (e.Name.find('~') != std::string::npos) return e.Name;
+    }
+    return "NONE";
+}
+
+std::uint16_t CopyIn(FatVolume& v, const FatPath& path, std::size_t size) {
+    int handle = -1;
+    if (std::uint16_t error = v.Create(path, handle)) return error;
+    std::string bytes = FatPattern(size, 61);
+    std::size_t done = 0;
+    if (std::uint16_t error = v.Write(handle, bytes.data(), bytes.size(), done)) return error;
+    return v.Close(handle);
+}
+
+const std::vector<KillCommand>& KillCommands() {
+    static const std::vector<KillCommand> commands = {
+        {"EraseLongName", [](FatVolume& v) { return v.Erase({AliasIn(v, {})}); }},
+        {"RenameLongNameInPlace", [](FatVolume& v) { return v.Rename({AliasIn(v, {})}, {"SHORT.TXT"}); }},
+        {"MoveLongNameIntoSubdirectory",
+         [](FatVolume& v) { return v.Rename({"SUB", AliasIn(v, {"SUB"})}, {"SUB", "DEEP", "MOVED.DAT"}); }},
+        {"CopyIn", [](FatVolume& v) { return CopyIn(v, {"SUB", "NEW.BIN"}, 20000); }},
+        {"Discard",
+         [](FatVolume& v) {
+             int handle = -1;
+             if (std::uint16_t error = v.Create({"GONE.BIN"}, handle)) return error;
+             std::string bytes = FatPattern(9000, 62);
+             std::size_t done = 0;
+             v.Write(handle, bytes.data(), bytes.size(), done);
+             return v.Discard(handle);
+         }},
+        {"MakeDir", [](FatVolume& v) { return v.MakeDir({"SUB", "NEWDIR"}); }},
+        {"RemoveDir",
+         [](FatVolume& v) {
+             if (std::uint16_t error = v.Erase({"SUB", "DEEP", "LAST.TXT"})) return error;
+             return v.RemoveDir({"SUB", "DEEP"});
+         }},
+        {"MoveDir", [](FatVolume& v) { return v.Rename({"SUB", "DEEP"}, {"DEEPER"}); }},
+        // A long name of one part at the end of a cluster, its short entry in the next.
+        {"EraseNameSplitBeforeItsEntry", [](FatVolume& v) { return v.Erase({"SPLIT", AliasIn(v, {"SPLIT"})}); },
+         "Lower name.t"},
+        {"RenameNameSplitBeforeItsEntry",
+         [](FatVolume& v) { return v.Rename({"SPLIT", AliasIn(v, {"SPLIT"})}, {"SPLIT", "PLAIN.T"}); }, "Lower name.t"},
+        // A long name of two parts, one at the end of a cluster, one beside its entry in the next.
+        {"EraseNameSplitWithin", [](FatVolume& v) { return v.Erase({"SPLIT", AliasIn(v, {"SPLIT"})}); },
+         "A longer name.txt", true},
+    };
+    return commands;
+}
+
+bool RunKillStepIfAsked() {
+    const char* step = std::getenv("DOSFM_FAT_KILL_STEP");
+    if (step == nullptr) return false;
+    std::string text = step;
+    std::size_t space = text.find(' ');
+    std::string name = text.substr(0, space);
+    std::string why;
+    std::unique_ptr<FatVolume> v = FatVolume::Mount(text.substr(space + 1), why);
+    if (!v || v->ReadOnly()) _exit(2);
+    for (const KillCommand& command : KillCommands()) {
+        if (name == command.Name) _exit(command.Run(*v) == 0 ? 0 : 3);
+    }
+    _exit(4);
+}
+
+[[maybe_unused]] const bool kKillStepRan = RunKillStepIfAsked();
 
 [[noreturn]] void CopyForever(const std::string& image) {
     std::string why;
@@ -115,5 +206,78 @@ TEST_P(FatKillTest, FileDroppedAtEndLeavesAtWorstLostClusters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FatKillTest, ::testing::Values(FatKinds()[0], FatKinds()[2]), KindName);
+
+std::string SelfPath() {
+    char path[4096];
+    ssize_t got = readlink("/proc/self/exe", path, sizeof path - 1);
+    return got > 0 ? std::string(path, static_cast<std::size_t>(got)) : "";
+}
+
+// Each command killed at its first write, then at its second, and so on
+// until it runs to its end: every state it can leave behind is whole.
+class FatKillEveryWriteTest : public FatImageBase,
+                              public ::testing::WithParamInterface<std::tuple<FatKind, KillCommand>> {
+public:
+    const FatKind& Kind() const override { return std::get<0>(GetParam()); }
+};
+
+// Fills SPLIT so that its first cluster has one free entry left, then puts
+// a file in the root, so that the cluster SPLIT grows by lies apart, then
+// the long-named file.
+void SplitLongName(const FatImageBase& t, const char* name) {
+    std::string out;
+    ASSERT_EQ(FatRun("mmd " + t.Mt() + " ::/SPLIT", out), 0) << out;
+    Patcher p(t.image_, t.Kind());
+    std::string files;
+    for (std::uint32_t i = 0; i + 3 < p.ClusterBytes() / 32; ++i) {
+        std::string file = t.work_ + "/F" + std::to_string(i);
+        FatWriteFile(file, "f");
+        files += " " + FatQuote(file);
+    }
+    ASSERT_EQ(FatRun("mcopy " + t.Mt() + files + " ::/SPLIT/", out), 0) << out;
+    FatWriteFile(t.work_ + "/filler", FatPattern(20000, 63));
+    ASSERT_EQ(FatRun("mcopy " + t.Mt() + " " + FatQuote(t.work_ + "/filler") + " ::/FILLER.BIN", out), 0) << out;
+    ASSERT_EQ(FatRun("mcopy " + t.Mt() + " " + FatQuote(t.work_ + "/filler") + " " + FatQuote(std::string("::/SPLIT/") + name), out), 0) << out;
+    ASSERT_EQ(Mdir(t.Mt(), "SPLIT").size(), p.ClusterBytes() / 32 - 3 + 3);
+}
+
+TEST_P(FatKillEveryWriteTest, EveryStateLeftIsWhole) {
+    if (FatRun("command -v strace") != 0) GTEST_SKIP() << "needs strace";
+    const KillCommand& command = std::get<1>(GetParam());
+    if (command.SplitName != nullptr) SplitLongName(*this, command.SplitName);
+    if (HasFatalFailure()) return;
+    ExpectClean("as prepared");
+    std::string self = SelfPath();
+    ASSERT_FALSE(self.empty());
+    std::string image = work_ + "/killed.img";
+    bool finished = false;
+    int writes = 1;
+    for (; writes < 200 && !finished; ++writes) {
+        std::filesystem::remove(image);
+        ASSERT_EQ(FatRun("cp --sparse=always " + FatQuote(image_) + " " + FatQuote(image)), 0);
+        std::string out;
+        int status = FatRun("DOSFM_FAT_KILL_STEP=" + FatQuote(std::string(command.Name) + " " + image) +
+                                " strace -f -qq -o /dev/null -e trace=pwrite64 -e inject=pwrite64:signal=KILL:when=" +
+                                std::to_string(writes) + " " + FatQuote(self),
+                            out);
+        finished = status == 0;
+        // Killed, strace ends by the same signal, which the shell reports as 128 + 9.
+        ASSERT_TRUE(finished || status == 128 + SIGKILL) << "status " << status << ": " << out;
+        FatCheck check = FatFsck(Kind(), image);
+        for (const std::string& line : check.Problems) {
+            EXPECT_TRUE(!finished && AllowedAfterKill(line, command.OrphansAllowed))
+                << (finished ? "finished" : "killed at write " + std::to_string(writes)) << ": " << check.Output;
+        }
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GT(writes, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FatKillEveryWriteTest,
+                         ::testing::Combine(::testing::Values(FatKinds()[0], FatKinds()[1], FatKinds()[2]),
+                                            ::testing::ValuesIn(KillCommands())),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param).Name;
+                         });
 
 }  // namespace

@@ -51,6 +51,11 @@ TEST_P(FatListTest, EveryFileReadsAsMtoolsReadsIt) {
             if ((e.Attr & 0x10) != 0) continue;
             std::string path = dir.empty() ? e.Name : dir + "/" + e.Name;
             int handle = -1;
+            // As DOS opens a file for reading and writing: read-only and system files do not open.
+            if ((e.Attr & 0x05) != 0) {
+                EXPECT_EQ(volume.OpenRead(PathOf(path), handle), kFatAccessDenied) << path;
+                continue;
+            }
             ASSERT_EQ(volume.OpenRead(PathOf(path), handle), 0) << path;
             EXPECT_EQ(volume.FileSize(handle), e.Size);
             std::string bytes;
@@ -92,5 +97,52 @@ TEST_P(FatListTest, FreeAndTotalBytesAreTheDisks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FatListTest, ::testing::ValuesIn(FatKinds()), KindName);
+
+// FAT32 by its layout (a 16-bit FAT size of 0) with fewer clusters than
+// FAT32 usually has: mounted as FAT32, written and read back, fsck-clean.
+TEST(FatMount, SmallFat32IsFat32ByItsLayout) {
+    std::string missing = FatToolsMissing();
+    if (!missing.empty()) GTEST_SKIP() << "needs dosfstools and mtools; missing: " << missing;
+    std::string dir = FatTempDir();
+    const FatKind kind = {"Fat32Small", 32, "-C -F 32", "20480", 0, 0};
+    std::string image = dir + "/disk.img";
+    std::string error;
+    ASSERT_TRUE(FatMakeImage(kind, image, error)) << error;
+    {
+        std::string why;
+        std::unique_ptr<FatVolume> v = FatVolume::Mount(image, why);
+        ASSERT_TRUE(v) << why;
+        EXPECT_FALSE(v->ReadOnly());
+        EXPECT_GT(v->TotalBytes(), 19 << 20);
+        ASSERT_EQ(v->MakeDir({"SUB"}), 0);
+        // Past the first cluster of the root, which grows as FAT32's does.
+        for (int i = 0; i < 40; ++i) {
+            int handle = -1;
+            ASSERT_EQ(v->Create({"F" + std::to_string(i) + ".TXT"}, handle), 0);
+            std::size_t done = 0;
+            std::string bytes = FatPattern(1000 + i, i);
+            EXPECT_EQ(v->Write(handle, bytes.data(), bytes.size(), done), 0);
+            EXPECT_EQ(v->Close(handle), 0);
+        }
+    }
+    FatCheck check = FatFsck(kind, image);
+    EXPECT_EQ(check.Status, 0) << check.Output;
+    EXPECT_TRUE(check.Problems.empty()) << check.Output;
+    std::string why;
+    std::unique_ptr<FatVolume> v = FatVolume::Mount(image, why);
+    ASSERT_TRUE(v) << why;
+    std::vector<FatEntry> entries;
+    ASSERT_EQ(v->List({}, entries), 0);
+    EXPECT_EQ(entries.size(), 41u);
+    int handle = -1;
+    ASSERT_EQ(v->OpenRead({"F39.TXT"}, handle), 0);
+    std::string bytes(2000, '\0');
+    std::size_t done = 0;
+    EXPECT_EQ(v->Read(handle, bytes.data(), bytes.size(), done), 0);
+    bytes.resize(done);
+    EXPECT_TRUE(bytes == FatPattern(1039, 39));
+    v.reset();
+    std::filesystem::remove_all(dir);
+}
 
 }  // namespace

@@ -3,17 +3,20 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <optional>
 #include <tuple>
 
 #include "platform/fat/fat_image_fixture.h"
+#include "platform/fat/fat_patcher.h"
 
 namespace {
 
@@ -182,7 +185,8 @@ const std::vector<WriteCase>& WriteCases() {
              EXPECT_EQ(v.RemoveDir({"SUB", "DEEP"}), 5);
              EXPECT_EQ(v.Erase({"SUB", "DEEP", "LAST.TXT"}), 0);
              EXPECT_EQ(v.RemoveDir({"SUB", "DEEP"}), 0);
-             EXPECT_EQ(v.RemoveDir({"EMPTY.TXT"}), 5);
+             EXPECT_EQ(v.RemoveDir({"EMPTY.TXT"}), kFatPathNotFound);
+             EXPECT_EQ(v.RemoveDir({"NOWHERE"}), kFatPathNotFound);
              EXPECT_EQ(v.RemoveDir({}), 5);
          },
          [](FatImageBase& t) { EXPECT_FALSE(Line(Mdir(t.Mt(), "SUB"), "DEEP")); }},
@@ -232,6 +236,37 @@ const std::vector<WriteCase>& WriteCases() {
          [](FatImageBase& t) {
              std::string out = t.Mtype("FULL.BIN");
              EXPECT_TRUE(out == FatReadFile(t.work_ + "/expected")) << out.size();
+         }},
+        {"NameStartingWithE5IsStoredAs05", false, false,
+         [](FatImageBase&, FatVolume& v) {
+             EXPECT_EQ(WriteFile(v, "\xE5" "AB.TXT", "sigma"), 5u);
+             FatEntry e;
+             EXPECT_EQ(v.Stat({"\xE5" "AB.TXT"}, e), 0);
+             EXPECT_EQ(e.Size, 5u);
+             std::vector<FatEntry> entries;
+             ASSERT_EQ(v.List({}, entries), 0);
+             bool listed = false;
+             for (const FatEntry& entry : entries) listed = listed || entry.Name == "\xE5" "AB.TXT";
+             EXPECT_TRUE(listed);
+         },
+         [](FatImageBase& t) {
+             Patcher p(t.image_, t.Kind());
+             std::uint32_t cluster = 0;
+             std::uint64_t at = p.RootEntry("\x05" "AB     TXT", cluster);
+             EXPECT_NE(at, 0u);
+             EXPECT_NE(cluster, 0u);
+         }},
+        {"MoveChecksTheTreeByCluster", false, false,
+         [](FatImageBase&, FatVolume& v) {
+             // Into itself by a path that does not start with its own.
+             EXPECT_EQ(v.Rename({"SUB", "DEEP"}, {"SUB", "..", "SUB", "DEEP", "X"}), 5);
+             EXPECT_EQ(v.Rename({"SUB"}, {"SUB", "DEEP", "..", "X"}), 5);
+             // Out of itself by a path that does.
+             EXPECT_EQ(v.Rename({"SUB", "DEEP"}, {"SUB", "DEEP", "..", "..", "TOP"}), 0);
+         },
+         [](FatImageBase& t) {
+             EXPECT_EQ(t.Mtype("TOP/LAST.TXT"), FatPattern(1, 8));
+             EXPECT_FALSE(Line(Mdir(t.Mt(), "SUB"), "DEEP"));
          }},
     };
     return cases;
@@ -314,6 +349,12 @@ TEST_P(FatImageTest, LockedImageIsOnlyRead) {
         FatVolume& v = Mounted();
         EXPECT_TRUE(v.ReadOnly());
         EXPECT_EQ(v.ReadOnlyWhy(), FatReadOnlyWhy::Held);
+        if (!useFlock) {
+            // Only read, the volume holds no flock that would block the fcntl holder's own.
+            int other = open(image_.c_str(), O_RDWR);
+            EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+            close(other);
+        }
         int handle = -1;
         EXPECT_EQ(v.Create({"NEW.TXT"}, handle), 5);
         EXPECT_EQ(v.MakeDir({"NEWDIR"}), 5);
@@ -358,6 +399,189 @@ TEST_P(FatImageTest, MountedImageIsHeldAgainstOthers) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// An image file whose owner write bit is clear is only read, for root too:
+// no operation writes a byte of it.
+TEST_P(FatImageTest, ImageFileWithoutWriteBitIsOnlyRead) {
+    ASSERT_EQ(chmod(image_.c_str(), 0444), 0);
+    std::string before = FatReadFile(image_);
+    FatVolume& v = Mounted();
+    EXPECT_TRUE(v.ReadOnly());
+    EXPECT_EQ(v.ReadOnlyWhy(), FatReadOnlyWhy::FileNotWritable);
+    int handle = -1;
+    EXPECT_EQ(v.Create({"NEW.TXT"}, handle), kFatAccessDenied);
+    EXPECT_EQ(v.MakeDir({"NEWDIR"}), kFatAccessDenied);
+    EXPECT_EQ(v.Rename({"EMPTY.TXT"}, {"OTHER.TXT"}), kFatAccessDenied);
+    EXPECT_EQ(v.Rename({"EMPTY.TXT"}, {"SUB", "OTHER.TXT"}), kFatAccessDenied);
+    EXPECT_EQ(v.Erase({"EMPTY.TXT"}), kFatAccessDenied);
+    EXPECT_EQ(v.RemoveDir({"SUB", "DEEP"}), kFatAccessDenied);
+    // What is missing is told before what may not be written.
+    EXPECT_EQ(v.Erase({"MISSING.TXT"}), kFatFileNotFound);
+    EXPECT_EQ(v.MakeDir({"NO", "SUCH"}), kFatPathNotFound);
+    Unmount();
+    EXPECT_TRUE(FatReadFile(image_) == before);
+}
+
+// Release hands the image to another program: what it writes meanwhile is
+// read after Reacquire, which holds the image against others again.
+TEST_P(FatImageTest, ReleasedImageIsReadAfreshOnReacquire) {
+    FatVolume& v = Mounted();
+    ASSERT_FALSE(v.ReadOnly());
+    std::vector<FatEntry> entries;
+    ASSERT_EQ(v.List({"SUB"}, entries), 0);
+    ASSERT_EQ(v.Release(), 0);
+    EXPECT_TRUE(v.ReadOnly());
+    {
+        // Another program can take the lock while it is released.
+        int other = open(image_.c_str(), O_RDWR);
+        EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+        close(other);
+    }
+    FatWriteFile(work_ + "/lent", FatPattern(9000, 31));
+    std::string out;
+    ASSERT_EQ(FatRun("mcopy " + Mt() + " " + FatQuote(work_ + "/lent") + " ::/SUB/LENT.BIN", out), 0) << out;
+    v.Reacquire();
+    EXPECT_FALSE(v.ReadOnly());
+    ASSERT_EQ(v.List({"SUB"}, entries), 0);
+    bool listed = false;
+    for (const FatEntry& e : entries) listed = listed || (e.Name == "LENT.BIN" && e.Size == 9000);
+    EXPECT_TRUE(listed);
+    int handle = -1;
+    ASSERT_EQ(v.OpenRead({"SUB", "LENT.BIN"}, handle), 0);
+    std::string bytes(9000, '\0');
+    std::size_t done = 0;
+    EXPECT_EQ(v.Read(handle, bytes.data(), bytes.size(), done), 0);
+    EXPECT_EQ(done, 9000u);
+    EXPECT_TRUE(bytes == FatPattern(9000, 31));
+    v.Close(handle);
+    std::string why;
+    std::unique_ptr<FatVolume> second = FatVolume::Mount(image_, why);
+    ASSERT_TRUE(second) << why;
+    EXPECT_TRUE(second->ReadOnly());
+    second.reset();
+    EXPECT_EQ(WriteFile(v, "AFTER.BIN", FatPattern(3000, 32)), 3000u);
+    Unmount();
+    ExpectClean("after the image was lent");
+    EXPECT_EQ(Mtype("AFTER.BIN"), FatPattern(3000, 32));
+    EXPECT_EQ(Mtype("SUB/LENT.BIN"), FatPattern(9000, 31));
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, FatImageTest, ::testing::Values(FatKinds()[0]), KindName);
+
+// Another writer that takes no lock (mtools given the image with -i): each
+// operation notices what it wrote, so files copied in before and after it
+// share no clusters with its file.
+using FatOtherWriterTest = FatImageTest;
+
+TEST_P(FatOtherWriterTest, FileCopiedInBetweenKeepsItsClusters) {
+    FatVolume& v = Mounted();
+    EXPECT_EQ(WriteFile(v, "FIRST.BIN", FatPattern(40000, 21)), 40000u);
+    FatWriteFile(work_ + "/between", FatPattern(50000, 22));
+    std::string out;
+    ASSERT_EQ(FatRun("mcopy " + Mt() + " " + FatQuote(work_ + "/between") + " ::/BETWEEN.BIN", out), 0) << out;
+    EXPECT_EQ(WriteFile(v, "SECOND.BIN", FatPattern(60000, 23)), 60000u);
+    EXPECT_EQ(v.MakeDir({"SUB", "AFTER"}), 0);
+    Unmount();
+    ExpectClean("after copies on both sides of mcopy");
+    EXPECT_EQ(Mtype("FIRST.BIN"), FatPattern(40000, 21));
+    EXPECT_EQ(Mtype("BETWEEN.BIN"), FatPattern(50000, 22));
+    EXPECT_EQ(Mtype("SECOND.BIN"), FatPattern(60000, 23));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FatOtherWriterTest, ::testing::Values(FatKinds()[0], FatKinds()[1], FatKinds()[2]),
+                         KindName);
+
+// FAT32 on disk: the next-free hint of FSInfo, the directory cap, and a
+// volume whose every free cluster lies above 4 GiB.
+using FatThirtyTwoTest = FatImageTest;
+
+TEST_P(FatThirtyTwoTest, NextFreeHintIsReadUsedAndKept) {
+    Patcher p(image_, Kind());
+    ASSERT_NE(p.FsInfo(), 0u);
+    const std::uint32_t hint = p.ClusterCount() / 2;
+    p.Put32(p.FsInfo() + 492, hint);
+    FatVolume& v = Mounted();
+    EXPECT_EQ(v.Erase({"EMPTY.TXT"}), 0);
+    EXPECT_EQ(v.Rename({"SUB", "NOARCH.TXT"}, {"SUB", "RENAMED.TXT"}), 0);
+    EXPECT_EQ(p.Get32(p.FsInfo() + 492), hint);  // nothing taken: the hint stays
+    EXPECT_EQ(WriteFile(v, "HINTED.BIN", FatPattern(100, 24)), 100u);
+    Unmount();
+    std::uint32_t first = 0;
+    p.RootEntry("HINTED  BIN", first);
+    EXPECT_EQ(first, hint);
+    EXPECT_EQ(p.Get32(p.FsInfo() + 492), hint + 1);
+    ExpectClean("after a copy at the hint");
+}
+
+TEST_P(FatThirtyTwoTest, DirectoryStopsGrowingAtItsCap) {
+    std::string out;
+    ASSERT_EQ(FatRun("mmd " + Mt() + " ::/FULL", out), 0) << out;
+    Patcher p(image_, Kind());
+    std::uint32_t first = 0;
+    p.RootEntry("FULL       ", first);
+    // 65,536 entries: ".", "..", then files of no clusters, on a chain from
+    // the middle of the disk.
+    const std::uint32_t clusterBytes = p.ClusterBytes();
+    const std::uint32_t clusters = 65536 * 32 / clusterBytes;
+    const std::uint32_t run = p.ClusterCount() / 2;
+    std::vector<std::uint8_t> entries(std::size_t(65536) * 32, 0);
+    p.Get(p.ClusterAt(first), entries.data(), 64);
+    for (std::uint32_t i = 2; i < 65536; ++i) {
+        char name[12];
+        std::snprintf(name, sizeof name, "F%07u   ", i);
+        std::memcpy(entries.data() + i * 32, name, 11);
+        entries[i * 32 + 11] = 0x20;
+    }
+    p.PutBytes(p.ClusterAt(first), entries.data(), clusterBytes);
+    p.PutBytes(p.ClusterAt(run), entries.data() + clusterBytes, entries.size() - clusterBytes);
+    p.SetFat(first, run);
+    for (std::uint32_t i = 0; i + 1 < clusters - 1; ++i) p.SetFat(run + i, run + i + 1);
+    p.SetFat(run + clusters - 2, 0x0FFFFFFF);
+    p.Put32(p.FsInfo() + 488, p.Get32(p.FsInfo() + 488) - (clusters - 1));
+    FatVolume& v = Mounted();
+    int handle = -1;
+    EXPECT_EQ(v.Create({"FULL", "ONEMORE.TXT"}, handle), kFatDiskFull);
+    EXPECT_EQ(v.MakeDir({"FULL", "ONEMORE"}), kFatDiskFull);
+    EXPECT_EQ(v.Rename({"EMPTY.TXT"}, {"FULL", "EMPTY.TXT"}), kFatDiskFull);
+    // Room made by a delete is used again.
+    EXPECT_EQ(v.Erase({"FULL", "F0000100"}), 0);
+    EXPECT_EQ(WriteFile(v, "FULL/LAST.TXT", "last"), 4u);
+    Unmount();
+    ExpectClean("after the cap was met");
+    EXPECT_EQ(Mtype("FULL/LAST.TXT"), "last");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FatThirtyTwoTest, ::testing::Values(FatKinds()[2]), KindName);
+
+// A 5 GiB FAT32 whose clusters below 4 GiB are all marked bad: every byte a
+// copy writes lies above 4 GiB in the image.
+class FatHighClustersTest : public FatImageBase {
+public:
+    const FatKind& Kind() const override { return FatKinds()[3]; }
+};
+
+TEST_F(FatHighClustersTest, CopiesLandAbove4GiB) {
+    Patcher p(image_, Kind());
+    std::uint32_t high = 2;
+    while (p.ClusterAt(high) < (std::uint64_t(4) << 30)) ++high;
+    std::uint32_t marked = p.MarkFreeBad(high);
+    ASSERT_GT(marked, 1000000u);
+    p.Put32(p.FsInfo() + 488, p.Get32(p.FsInfo() + 488) - marked);
+    p.Put32(p.FsInfo() + 492, 0xFFFFFFFF);
+    FatVolume& v = Mounted();
+    const std::int64_t free = v.FreeBytes();
+    EXPECT_EQ(WriteFile(v, "HIGH.BIN", FatPattern(300000, 25), 65536), 300000u);
+    EXPECT_EQ(v.MakeDir({"HIGHDIR"}), 0);
+    EXPECT_EQ(WriteFile(v, "HIGHDIR/IN.TXT", "in"), 2u);
+    EXPECT_LT(v.FreeBytes(), free);
+    Unmount();
+    std::uint32_t first = 0;
+    p.RootEntry("HIGH    BIN", first);
+    EXPECT_GE(first, high);
+    p.RootEntry("HIGHDIR    ", first);
+    EXPECT_GE(first, high);
+    ExpectClean("after copies above 4 GiB");
+    EXPECT_EQ(Mtype("HIGH.BIN"), FatPattern(300000, 25));
+    EXPECT_EQ(Mtype("HIGHDIR/IN.TXT"), "in");
+}
 
 }  // namespace
