@@ -61,9 +61,10 @@ std::uint16_t HostVolume::Create(const DosPath& path, SysFile& file) {
     if (t.IsRoot || t.Exists) return DosAccessDenied;
     if (!DosAcceptableNewName(t.Name)) return DosPathNotFound;
     // The DOS name in lower case is the new host name; an existing host
-    // entry of that name is never replaced.
+    // entry of that name is never replaced. The name is noted now, as the
+    // one the file will have.
     std::string host = DosJoinHost(t.ParentHost, DosLower(t.Name));
-    int fd = DosCreateRemembered(host);
+    int fd = DosCreateRemembered(t.ParentHost, host);
     if (fd < 0) return DosErrorOf(errno, DosAccessDenied);
     DosNoteMade(t.ParentHost, DosLower(t.Name), t.Name);
     file.Fd = fd;
@@ -103,9 +104,9 @@ std::uint16_t HostVolume::Close(SysFile& file) {
     int fd = file.Fd;
     file.Fd = -1;
     if (fd < 0) return DosBadHandle;
-    DosForgetCreated(fd);
-    if (close(fd) != 0) return errno == EBADF ? DosBadHandle : DosWriteFault;
-    return 0;
+    std::uint16_t named = DosNameCreated(fd);
+    if (close(fd) != 0 && named == 0) return errno == EBADF ? DosBadHandle : DosWriteFault;
+    return named;
 }
 
 std::int64_t HostVolume::FileSize(const SysFile& file) {
@@ -180,5 +181,15 @@ void SysWriteBlock(SysFile& file, const void* buffer, std::uint16_t count, std::
 }
 
 void SysClose(SysFile& file, IoCheck check, const std::source_location& where) {
-    DosFinish(Close(file), check, where);
+    std::uint16_t error = Close(file);
+    bool unnamed = error == DosFileExists || error == DosDiskFull;
+    DosFinish(error, unnamed ? IoCheck::Unguarded : check, where);
+}
+
+std::uint16_t SysCopyData(SysFile& from, SysFile& to, std::int64_t most, std::int64_t& done,
+                          const std::source_location& where) {
+    std::uint16_t error = DosVolumeOf(to.Drive).CopyData(from, to, most, done);
+    if (error == DosInvalidFunction || error == DosDiskFull) return error;
+    DosFinish(error, IoCheck::Stop, where);
+    return 0;
 }

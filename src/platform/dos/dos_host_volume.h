@@ -3,8 +3,9 @@
 //
 // A drive that is a host directory, as a DosVolume. Its operations live in
 // the files of the services they serve: files (dos_files.cpp), entries
-// (dos_entries.cpp), directories (dos_directories.cpp), the removal of a
-// created file (dos_created.cpp), the disk figures (dos_disk.cpp).
+// (dos_entries.cpp), directories (dos_directories.cpp), the naming or
+// removal of a created file (dos_created.cpp), the kernel copy
+// (dos_copy_data.cpp), the disk figures (dos_disk.cpp).
 
 #include "platform/dos/dos_volume.h"
 
@@ -19,6 +20,7 @@ public:
     std::uint16_t Close(SysFile& file) override;
     std::uint16_t Discard(SysFile& file) override;
     std::int64_t FileSize(const SysFile& file) override;
+    std::uint16_t CopyData(SysFile& from, SysFile& to, std::int64_t most, std::int64_t& done) override;
 
     std::uint16_t Rename(const DosPath& oldPath, const DosPath& newPath) override;
     std::uint16_t Erase(const DosPath& path) override;

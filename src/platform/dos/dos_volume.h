@@ -37,6 +37,11 @@ public:
     // Closes a file Create made and removes it.
     virtual std::uint16_t Discard(SysFile& file) = 0;
     virtual std::int64_t FileSize(const SysFile& file) = 0;
+    // SysCopyData into a file this volume created; by default it cannot.
+    virtual std::uint16_t CopyData(SysFile&, SysFile&, std::int64_t, std::int64_t& done) {
+        done = 0;
+        return DosInvalidFunction;
+    }
 
     // Within the volume; another drive is error 17.
     virtual std::uint16_t Rename(const DosPath& from, const DosPath& to) = 0;
