@@ -295,7 +295,10 @@ bool NameAliasEntries(DosDirectory& dir, const Keys& tildes, const DosGivenNames
         if (e.Naming() == DosNaming::Pending) ok = ok && pending.Push(StemRef{DosAliasStem(e.Host()), Offset(at)});
     });
     if (!ok) return false;
-    std::sort(pending.begin(), pending.end(), [](const StemRef& a, const StemRef& b) { return a.Stem < b.Stem; });
+    // Often many names share one stem ("IMG_0001.JPG", ...): then they are
+    // in stem order already.
+    auto byStem = [](const StemRef& a, const StemRef& b) { return a.Stem < b.Stem; };
+    if (!std::is_sorted(pending.begin(), pending.end(), byStem)) std::sort(pending.begin(), pending.end(), byStem);
     AliasNumbering numbering(dir, tildes, given);
     // Stems that passed 9, by extension.
     DosArray<StemRange> crowded;
