@@ -83,13 +83,18 @@ void RemoveHidden() {
     }
 }
 
+// An unnamed file is linked through /proc (AT_EMPTY_PATH would need a
+// capability that a user does not have).
 int LinkUnnamed(int fd) {
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    if (linkat(AT_FDCWD, self, AT_FDCWD, namePath, AT_SYMLINK_FOLLOW) == 0) return 0;
-    // Without /proc, as a process that may link a descriptor itself.
-    if (errno == ENOENT && access("/proc/self/fd", F_OK) != 0) return linkat(fd, "", AT_FDCWD, namePath, AT_EMPTY_PATH);
-    return -1;
+    return linkat(AT_FDCWD, self, AT_FDCWD, namePath, AT_SYMLINK_FOLLOW);
+}
+
+// Without /proc an unnamed file could not be given its name.
+bool CanLinkUnnamed() {
+    static const bool procThere = access("/proc/self/fd", X_OK) == 0;
+    return procThere;
 }
 
 int RenameHidden() {
@@ -121,7 +126,7 @@ int DosCreateRemembered(const std::string& hostDir, const std::string& hostPath)
         return -1;
     }
     if (errno != ENOENT) return -1;
-    if (unnamedTried) {
+    if (unnamedTried && CanLinkUnnamed()) {
         int fd = open(hostDir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (fd >= 0) {
             Remember(fd, hostPath, "");

@@ -117,17 +117,44 @@ bool DosKeyHasTilde(const DosNameKey& key) {
     return false;
 }
 
-bool DosOwnName(std::string_view host, DosNameKey& name) {
-    // Longer than "NAMENAME.EXT": never a valid 8.3 name.
-    if (host.size() > 12) return false;
-    char upper[12];
-    for (std::size_t j = 0; j < host.size(); ++j) {
-        char c = host[j];
-        upper[j] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+namespace {
+
+// DosNameChar of every byte, looked up: the listing asks it of every
+// character of every entry.
+struct NameChars {
+    bool Is[256] = {};
+    NameChars() {
+        for (int c = 0; c < 256; ++c) Is[c] = DosNameChar(static_cast<unsigned char>(c));
     }
-    std::string_view text(upper, host.size());
-    if (!ValidUpper83(text)) return false;
-    name = DosKeyOf(text);
+};
+
+}  // namespace
+
+// ValidUpper83 of the upper-cased name and its key, in one pass.
+bool DosOwnName(std::string_view host, DosNameKey& name) {
+    static const NameChars chars;
+    // Longer than "NAMENAME.EXT": never a valid 8.3 name.
+    std::size_t size = host.size();
+    if (size == 0 || size > 12) return false;
+    unsigned char bytes[12] = {};
+    std::size_t dot = size;
+    for (std::size_t i = 0; i < size; ++i) {
+        auto c = static_cast<unsigned char>(host[i]);
+        if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+        if (c == '.' && dot == size) {
+            dot = i;
+        } else if (!chars.Is[c]) {
+            return false;
+        }
+        bytes[i] = c;
+    }
+    std::size_t ext = dot == size ? 0 : size - dot - 1;
+    if (dot == 0 || dot > 8 || (dot < size && (ext == 0 || ext > 3))) return false;
+    for (std::size_t w = 0; w < 3; ++w) {
+        const unsigned char* b = bytes + 4 * w;
+        name.W[w] = static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
+                    static_cast<std::uint32_t>(b[2]) << 8 | b[3];
+    }
     return true;
 }
 

@@ -98,9 +98,14 @@ public:
     // False when the name, or one of the same print, was there already.
     bool Insert(const DosNameKey& name) {
         std::size_t mask = slots_.size() - 1;
-        std::uint64_t hash = (name.Hi() ^ (name.Lo() + 1) * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull;
+        // Names often differ in their last characters alone: every bit of
+        // the name is mixed into every bit of the hash.
+        std::uint64_t hash = name.Hi() ^ (static_cast<std::uint64_t>(name.Lo()) << 32 | name.Lo());
+        hash = (hash ^ hash >> 30) * 0xBF58476D1CE4E5B9ull;
+        hash = (hash ^ hash >> 27) * 0x94D049BB133111EBull;
+        hash ^= hash >> 31;
         std::uint32_t print = static_cast<std::uint32_t>(hash >> 32) | 1;  // 0 marks a free slot
-        for (std::size_t i = static_cast<std::size_t>(hash >> 7) & mask;; i = (i + 1) & mask) {
+        for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
             if (slots_[i] == print) return false;
             if (slots_[i] == 0) {
                 slots_[i] = print;
