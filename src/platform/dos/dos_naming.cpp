@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -279,6 +280,7 @@ void SortByHost(DosDirectory& dir, StemRef* first, StemRef* last) {
     std::size_t shared = head.size();
     for (StemRef* r = first + 1; r != last && shared > 0; ++r) {
         std::string_view host = DosEntry(dir, r->At).Host();
+        if (host.size() >= shared && std::memcmp(host.data(), head.data(), shared) == 0) continue;
         std::size_t n = 0;
         while (n < shared && n < host.size() && host[n] == head[n]) ++n;
         shared = n;
