@@ -59,9 +59,10 @@ std::uint16_t HostVolume::CopyData(SysFile& from, SysFile& to, std::int64_t most
     DataAt(from.Fd, in, st.st_size, data, hole);
     std::uint16_t result = 0;
     if (data > in) {
-        // A hole, passed whole: the target grows without a block written.
+        // A hole, passed whole: the target's position moves on over it, and
+        // only a hole at the end is made by setting the size.
         off_t gap = data - in;
-        if (ftruncate(to.Fd, out + gap) == 0) {
+        if (data < st.st_size || ftruncate(to.Fd, out + gap) == 0) {
             in = data;
             out += gap;
             done = gap;
