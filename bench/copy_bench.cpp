@@ -1,17 +1,21 @@
 // A 256 MiB copy by FileOpCopy, watched as the copy command watches it (the
-// clock after every block, the keyboard every 20 ms, the progress drawn ten
-// times a second after half a second), beside dd with 32 KiB blocks and cp of
-// the same file, in the same run and on the same file system.
+// clock after every step, the keyboard every 20 ms, the progress drawn ten
+// times a second after half a second), beside cp of the same file and dd
+// with 32 KiB blocks, the copy through the buffer; and the copy of a sparse
+// 2 GiB file that holds 64 MiB of data in 64 pieces, beside cp, in time and
+// in the disk blocks the target takes. All in the same run and on the same
+// file system.
 //
 //   copy_bench [MiB] [directory]     (default 256 MiB in $TMPDIR, else /tmp)
 //
-// The source is written once and read once before timing, so every copy
+// The sources are written once and read once before timing, so every copy
 // starts from the page cache; each copy is made five times, rounds
 // interleaved, and the fastest of each is shown. The target is removed
-// between copies. Ratios are FileOpCopy's time over the reference's; the goal
-// is at most dd's time: watching the copy costs it nothing measurable.
+// between copies. Ratios are FileOpCopy's figure over cp's; the goal is at
+// most cp's.
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,9 +67,46 @@ void WriteSource(const std::string& path, std::size_t mib) {
     }
 }
 
+// A file of that size with the pieces of data spread evenly over it and
+// holes between them.
+void WriteSparse(const std::string& path, std::int64_t size, int pieces, std::size_t pieceBytes) {
+    std::vector<char> block(pieceBytes);
+    unsigned x = 54321;
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < pieces; ++i) {
+        for (char& c : block) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+        out.seekp(static_cast<std::streamoff>(size / pieces * i + 4096));
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    out.close();
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size));
+}
+
+// The disk the file takes, in KiB.
+double DiskKiB(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<double>(st.st_blocks) / 2 : -1;
+}
+
 void Remove(const std::string& path) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
+}
+
+// One copy by FileOpCopy as the command makes it, or unwatched; its time,
+// or -1 when it failed or the target is not of the source's size.
+double TimeCopy(const char* from, const std::string& target, std::int64_t size, bool watched) {
+    auto start = std::chrono::steady_clock::now();
+    CopyProgressStart();
+    FileOpResult result = FileOpCopy(CsMake<79>(from), CsMake<79>("D:\\TARGET.BIN"), watched ? CopyProgressGoing : nullptr);
+    CopyProgressEnd();
+    double t = SecondsSince(start);
+    std::error_code error;
+    if (result != 0 || std::filesystem::file_size(target, error) != static_cast<std::uintmax_t>(size)) {
+        std::fprintf(stderr, "FileOpCopy failed with code %d\n", result);
+        return -1;
+    }
+    return t;
 }
 
 }  // namespace
@@ -79,56 +120,76 @@ int main(int argc, char** argv) {
         std::perror("mkdtemp");
         return 1;
     }
+    constexpr std::int64_t SparseSize = std::int64_t{2} << 30;
+    constexpr int Pieces = 64;
+    constexpr std::size_t PieceBytes = 1 << 20;
     std::string source = dir + "/source.bin";
+    std::string sparse = dir + "/sparse.bin";
     std::string target = dir + "/target.bin";
     WriteSource(source, mib);
+    WriteSparse(sparse, SparseSize, Pieces, PieceBytes);
     DosInitFrom({{'D', dir}}, dir);
     TimeProgram({"dd", "if=" + source, "of=/dev/null", "bs=1M", "status=none"});  // into the page cache
+    TimeProgram({"dd", "if=" + sparse, "of=/dev/null", "bs=1M", "status=none"});
+    const std::int64_t size = static_cast<std::int64_t>(mib) << 20;
 
     // Each round: the same copy unwatched, the copy as the command makes it,
-    // dd, cp. The first copy of a round is the slowest, whichever it is (the
-    // file system is still busy with the target removed before it), so it is
-    // the unwatched one, which is no goal's figure; the watched copy and dd
-    // each follow a copy and a removal.
-    double best[4] = {1e9, 1e9, 1e9, 1e9};
-    for (int round = 0; round < Rounds; ++round) {
-        for (bool watched : {false, true}) {
-            auto start = std::chrono::steady_clock::now();
-            CopyProgressStart();
-            FileOpResult result = FileOpCopy(CsMake<79>("D:\\SOURCE.BIN"), CsMake<79>("D:\\TARGET.BIN"),
-                                             watched ? CopyProgressGoing : nullptr);
-            CopyProgressEnd();
-            double t = SecondsSince(start);
-            if (result != 0 || std::filesystem::file_size(target) != mib << 20) {
-                std::fprintf(stderr, "FileOpCopy failed with code %d\n", result);
-                return 1;
-            }
-            double& fastest = best[watched ? 0 : 3];
-            fastest = std::min(fastest, t);
-            Remove(target);
-        }
-        double dd = TimeProgram({"dd", "if=" + source, "of=" + target, "bs=32768", "status=none"});
+    // cp, dd; then the sparse file by FileOpCopy and by cp. The first copy
+    // of a round is the slowest, whichever it is (the file system is still
+    // busy with the target removed before it), so it is the unwatched one,
+    // which is no goal's figure; every other copy follows a copy and a
+    // removal.
+    enum { Watched, Unwatched, Cp, Dd, Sparse, SparseCp, Figures };
+    double best[Figures];
+    std::fill(std::begin(best), std::end(best), 1e9);
+    double sparseKiB = 0;
+    double sparseCpKiB = 0;
+    bool failed = false;
+    auto keep = [&](int figure, double t) {
+        if (t < 0) failed = true;
+        best[figure] = std::min(best[figure], t);
         Remove(target);
-        double cp = TimeProgram({"cp", source, target});
-        Remove(target);
-        if (dd < 0 || cp < 0) {
-            std::fprintf(stderr, "dd or cp failed\n");
-            return 1;
-        }
-        best[1] = std::min(best[1], dd);
-        best[2] = std::min(best[2], cp);
+    };
+    for (int round = 0; round < Rounds && !failed; ++round) {
+        keep(Unwatched, TimeCopy("D:\\SOURCE.BIN", target, size, false));
+        keep(Watched, TimeCopy("D:\\SOURCE.BIN", target, size, true));
+        keep(Cp, TimeProgram({"cp", source, target}));
+        keep(Dd, TimeProgram({"dd", "if=" + source, "of=" + target, "bs=32768", "status=none"}));
+        double t = TimeCopy("D:\\SPARSE.BIN", target, SparseSize, true);
+        sparseKiB = DiskKiB(target);
+        keep(Sparse, t);
+        t = TimeProgram({"cp", sparse, target});
+        sparseCpKiB = DiskKiB(target);
+        keep(SparseCp, t);
     }
     std::filesystem::remove_all(dir);
+    if (failed) {
+        std::fprintf(stderr, "a copy failed\n");
+        return 1;
+    }
 
-    double ratio = best[0] / best[1];
+    double ratio = best[Watched] / best[Cp];
+    double sparseRatio = best[Sparse] / best[SparseCp];
+    double diskRatio = sparseKiB / sparseCpKiB;
     std::printf("copy of a %zu MiB file, fastest of %d:\n", mib, Rounds);
-    std::printf("  FileOpCopy (32 KiB buffer) : %8.3f s\n", best[0]);
-    std::printf("  the same copy unwatched    : %8.3f s   ratio watched / unwatched : %5.2f\n", best[3],
-                best[0] / best[3]);
-    std::printf("  dd bs=32768                : %8.3f s   ratio FileOpCopy / dd : %5.2f   (goal: at most %.2f)\n",
-                best[1], ratio, Goal);
-    std::printf("  cp                         : %8.3f s   ratio FileOpCopy / cp : %5.2f\n", best[2], best[0] / best[2]);
-    BenchRow("copy of a " + std::to_string(mib) + " MiB file", BenchFigure(best[0], "s", 3),
-             "dd bs=32768 " + BenchFigure(best[1], "s", 3), ratio, "<= 1.0", BenchMet(ratio <= Goal));
+    std::printf("  FileOpCopy (in the kernel) : %8.3f s\n", best[Watched]);
+    std::printf("  the same copy unwatched    : %8.3f s   ratio watched / unwatched : %5.2f\n", best[Unwatched],
+                best[Watched] / best[Unwatched]);
+    std::printf("  cp                         : %8.3f s   ratio FileOpCopy / cp : %5.2f   (goal: at most %.2f)\n",
+                best[Cp], ratio, Goal);
+    std::printf("  dd bs=32768                : %8.3f s   ratio FileOpCopy / dd : %5.2f\n", best[Dd],
+                best[Watched] / best[Dd]);
+    std::printf("copy of a sparse 2 GiB file, %d MiB of data in %d pieces, fastest of %d:\n",
+                static_cast<int>(Pieces * PieceBytes >> 20), Pieces, Rounds);
+    std::printf("  FileOpCopy                 : %8.3f s, %.0f KiB of disk\n", best[Sparse], sparseKiB);
+    std::printf("  cp                         : %8.3f s, %.0f KiB of disk   ratios %5.2f, %5.2f\n", best[SparseCp],
+                sparseCpKiB, sparseRatio, diskRatio);
+    BenchRow("copy of a " + std::to_string(mib) + " MiB file", BenchFigure(best[Watched], "s", 3),
+             "cp " + BenchFigure(best[Cp], "s", 3), ratio, "<= 1.0", BenchMet(ratio <= Goal));
+    BenchRow("copy of a sparse 2 GiB file, 64 MiB of data", BenchFigure(best[Sparse], "s", 3),
+             "cp " + BenchFigure(best[SparseCp], "s", 3), sparseRatio, "<= 1.0", BenchMet(sparseRatio <= Goal));
+    BenchRow("disk taken by that copy", BenchFigure(sparseKiB / 1024, "MiB", 1),
+             "cp's target " + BenchFigure(sparseCpKiB / 1024, "MiB", 1), diskRatio, "<= 1.0",
+             BenchMet(diskRatio <= 1.0));
     return 0;
 }

@@ -191,10 +191,10 @@ int main(int argc, char** argv) {
     BenchRow("answer to listing, 3,000 entries of a FAT32 image", BenchFigure(listMs, "ms"),
              "mdir " + BenchFigure(mdirMs, "ms"), listMs / mdirMs, "<= 1.0", BenchMet(listMs <= mdirMs));
     BenchRow("copy of 64 MiB into a FAT32 image", BenchFigure(Min(in), "s", 3), "mcopy, sync " + BenchFigure(Min(mcopyIn), "s", 3),
-             Min(in) / Min(mcopyIn), "<= 1.0", BenchMet(Min(in) <= Min(mcopyIn)));
+             Min(in) / Min(mcopyIn), "<= 0.8", BenchMet(Min(in) <= 0.8 * Min(mcopyIn)));
     BenchRow("copy of 64 MiB out of a FAT32 image", BenchFigure(Min(out), "s", 3),
-             "mcopy " + BenchFigure(Min(mcopyOut), "s", 3), Min(out) / Min(mcopyOut), "<= 1.0",
-             BenchMet(Min(out) <= Min(mcopyOut)));
+             "mcopy " + BenchFigure(Min(mcopyOut), "s", 3), Min(out) / Min(mcopyOut), "<= 0.8",
+             BenchMet(Min(out) <= 0.8 * Min(mcopyOut)));
     double imageMem = BenchMedian(imageKiB);
     double hostMem = BenchMedian(hostKiB);
     char goal[64];

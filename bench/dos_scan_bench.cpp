@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     Timing first = TimeSearch(root + "/m100k", "M100K", 200, 7);
     Timing all = TimeSearch(root + "/m100k", "M100K", 0, 5);
     BenchRow("DOS search, first 200 of 100,000 entries", Ms(first.Dosfm), "ls -f " + Ms(first.Ls),
-             first.Dosfm / first.Ls, "<= 1.3", BenchMet(first.Dosfm / first.Ls <= 1.3));
+             first.Dosfm / first.Ls, "<= 1.0", BenchMet(first.Dosfm / first.Ls <= 1.0));
     BenchRow("DOS search, all 100,002 entries", Ms(all.Dosfm), "ls -f " + Ms(all.Ls), all.Dosfm / all.Ls, "<= 3",
              BenchMet(all.Dosfm / all.Ls <= 3));
 

@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
              "1 file " + BenchFigure(one.Listing, "ms"), small.Listing / one.Listing, "(start-up alone)", BenchGoal::None);
     double answer = large.Listing - large.Question;
     BenchRow("answer to listing shown, 100,000 files", BenchFigure(answer, "ms"), "ls -f " + BenchFigure(lsMs, "ms"),
-             answer / lsMs, "<= 1.5", BenchMet(answer / lsMs <= 1.5));
+             answer / lsMs, "<= 1.0", BenchMet(answer / lsMs <= 1.0));
     BenchRow("private memory after listing 100,000 files", BenchFigure(large.Private, "KiB", 0),
              "300 files " + BenchFigure(small.Private, "KiB", 0), large.Private / small.Private, "<= 1.2",
              BenchMet(large.Private / small.Private <= 1.2));

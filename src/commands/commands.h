@@ -22,7 +22,9 @@ constexpr FileOpResult Done = 0;
 // The first name (source, old name, the file) cannot be opened: it is absent,
 // a directory, a system entry or read-only, or the host refuses to read it.
 constexpr FileOpResult FirstNotOpenable = 1;
-// Copy and rename: the second name opens, that is, it names a file that exists.
+// Copy and rename: the second name opens, that is, it names a file that
+// exists; for a copy also when another program took the name while the copy
+// ran: the copy is dropped, that file untouched.
 constexpr FileOpResult SecondExists = 2;
 // The largest free heap block is 1024 bytes or less: 3 for copy, 2 for type.
 constexpr FileOpResult CopyNoMemory = 3;
@@ -42,7 +44,7 @@ constexpr FileOpResult EraseRefused = 4;
 // took fewer bytes than offered (full disk, file-size limit) and keeps what
 // was written. The source is untouched.
 constexpr FileOpResult ShortWrite = 5;
-// Copy: given up while it ran, at the watch's word; the target is removed.
+// Copy: given up while it ran, at the watch's word; nothing of the target is left.
 // Never shown: the command ends as if nothing had been asked.
 constexpr FileOpResult Cancelled = 255;
 }  // namespace FileOpCode

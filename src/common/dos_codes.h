@@ -14,6 +14,7 @@ constexpr std::uint8_t AttrDirectory = 0x10;
 constexpr std::uint8_t AttrArchive = 0x20;
 
 // DOS error codes met by the program.
+constexpr std::uint16_t DosInvalidFunction = 1;  // a service the drive cannot give
 constexpr std::uint16_t DosFileNotFound = 2;
 constexpr std::uint16_t DosPathNotFound = 3;
 constexpr std::uint16_t DosTooManyOpenFiles = 4;
@@ -25,5 +26,6 @@ constexpr std::uint16_t DosCurrentDirectory = 16;
 constexpr std::uint16_t DosNotSameDevice = 17;
 constexpr std::uint16_t DosNoMoreFiles = 18;
 constexpr std::uint16_t DosDiskFull = 39;  // no room for a new file (space, quota or inodes)
+constexpr std::uint16_t DosFileExists = 80;
 constexpr std::uint16_t DosReadFault = 100;
 constexpr std::uint16_t DosWriteFault = 101;

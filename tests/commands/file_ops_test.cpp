@@ -345,27 +345,21 @@ bool Listen(std::int64_t copied, std::int64_t total) {
 
 }  // namespace
 
-// The watch hears of every block, the empty last one too, with the bytes
-// copied so far and the source's size; its no gives the copy up: the target
-// is removed, the source, the heap and the descriptors are as before.
-TEST_F(FileOpsOnDrive, TheWatchHearsEveryBlockAndItsNoGivesTheCopyUp) {
-    constexpr std::int64_t Size = 3 * 32768 + 123;
+// The watch hears the bytes copied so far and the source's size (every step
+// of it: file_copy_test); its no gives the copy up: nothing of the target is
+// left, the source, the heap and the descriptors are as before.
+TEST_F(FileOpsOnDrive, TheWatchsNoGivesTheCopyUp) {
+    constexpr std::int64_t Size = (12 << 20) + 123;
     std::string bytes = RandomBytes(Size, 3);
     tree.File("d/src.bin", bytes);
     int descriptors = OpenDescriptorCount();
 
     heard.clear();
-    noAfter = 0;
-    ASSERT_EQ(FileOpCopy(Name("SRC.BIN"), Name("COPY.BIN"), Listen), 0);
-    using Heard = std::vector<std::pair<std::int64_t, std::int64_t>>;
-    EXPECT_EQ(heard, (Heard{{32768, Size}, {65536, Size}, {98304, Size}, {Size, Size}, {Size, Size}}));
-    EXPECT_EQ(tree.Read("d/copy.bin"), bytes);
-
-    heard.clear();
     noAfter = 2;
     EXPECT_EQ(FileOpCopy(Name("SRC.BIN"), Name("GIVEN.BIN"), Listen), FileOpCode::Cancelled);
     EXPECT_EQ(heard.size(), 2u);
-    EXPECT_FALSE(tree.Exists("d/given.bin"));
+    EXPECT_LT(heard.back().first, Size);
+    EXPECT_EQ(tree.List("d"), std::vector<std::string>{"src.bin"});
     EXPECT_EQ(tree.Read("d/src.bin"), bytes);
     EXPECT_EQ(HeapBytesInUse(), 0u);
     EXPECT_EQ(OpenDescriptorCount(), descriptors);

@@ -1,7 +1,9 @@
 // A long copy as a user meets it in a real terminal: the answer stays on the
 // screen while the copy works, the progress shows below it after half a
-// second and moves on, Esc gives the copy up (its target removed, the listing
-// back as it was, dosfm going on), and keys typed meanwhile act on nothing.
+// second and moves on, Esc gives the copy up (nothing of its target left, the
+// listing back as it was, dosfm going on), and keys typed meanwhile act on
+// nothing. The source is a copy that goes through the buffer, which is slow
+// enough to watch; the kernel's copy takes the same steps with the watch.
 
 #include <gtest/gtest.h>
 
@@ -41,7 +43,7 @@ protected:
         ASSERT_TRUE(drive.Made());
         drive.File("a.txt", "alpha\n");
         drive.File("b.txt", "beta\n");
-        ASSERT_TRUE(MakeSparseFile(drive.Path() + "/large.bin", LargeSize, "head", "tail"));
+        if (!large.Why().empty()) GTEST_SKIP() << "no source a copy takes long over: " << large.Why();
     }
 
     // Starts the copy of LARGE.BIN and waits for its progress to show; gives
@@ -73,6 +75,7 @@ protected:
     }
 
     DriveDir drive{"progress"};
+    FarSparseFile large{drive.Path() + "/large.bin", LargeSize, "head", "tail"};
 };
 
 TEST_F(CopyProgressE2E, TheAnswerStaysTheProgressMovesOnAndEscGivesTheCopyUp) {
@@ -87,7 +90,8 @@ TEST_F(CopyProgressE2E, TheAnswerStaysTheProgressMovesOnAndEscGivesTheCopyUp) {
         return PromptRow(s, QuestionRow) == "Copy file D:\\LARGE.BIN to: copy.bin" && !s.Cursor().Visible &&
                s.Cursor().Y == ProgressRow;
     })) << pty.Describe();
-    EXPECT_TRUE(drive.Exists("copy.bin"));
+    // Whole or not at all: the target has no name while the copy works.
+    EXPECT_FALSE(drive.Exists("copy.bin"));
 
     long long first = -1;
     ASSERT_TRUE(pty.WaitFor([&](PtySession& s) { return (first = CopiedShown(s)) >= 0; })) << pty.Describe();

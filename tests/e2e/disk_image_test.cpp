@@ -212,8 +212,10 @@ TEST_F(DiskImageE2E, AFileThatHoldsNoFatFileSystemIsRefusedAtStart) {
 // leaves its clusters lost, as fsck.fat may find and nothing else.
 TEST_F(DiskImageE2E, ACopyOntoAnImageGivenUpOrEndedLeavesNoTarget) {
     std::string large = drive.Path() + "/large.img";
-    ASSERT_TRUE(Shell("mkfs.fat -C -F 32 '" + large + "' 2097152").Ok);
-    ASSERT_TRUE(Shell("truncate -s 1G '" + drive.Path() + "/big.bin'").Ok);
+    // Large enough that even an optimised build is still copying when the
+    // progress shows, after half a second.
+    ASSERT_TRUE(Shell("mkfs.fat -C -F 32 '" + large + "' 4194304").Ok);
+    ASSERT_TRUE(Shell("truncate -s 3G '" + drive.Path() + "/big.bin'").Ok);
     PtyOptions options = drive.Options();
     options.Env.emplace_back("DOSFM_DRIVE_B", large);
     for (bool byEsc : {true, false}) {

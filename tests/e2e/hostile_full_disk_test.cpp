@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -102,6 +103,26 @@ TEST_F(FullDiskE2E, ATmpfsThatFillsUpEndsTheCopyWithError5) {
     }
     ExpectTargetStart(small.Path() + "/big.bin", room);
     UnmountPrivate(small.Path());
+}
+
+// Source and target on one tmpfs, where the kernel makes the copy: the
+// target that filled it is still named, whole as far as it got.
+TEST_F(FullDiskE2E, AKernelCopyThatFillsATmpfsKeepsTheCutTarget) {
+    std::string why = MountPrivateTmpfs(drive.Path(), 512 * 1024);
+    if (!why.empty()) GTEST_SKIP() << "no small file system to fill: " << why;
+    drive.File("big.bin", source);
+    drive.File("small.txt", "small\n");
+    struct statvfs fs {};
+    ASSERT_EQ(statvfs(drive.Path().c_str(), &fs), 0);
+    std::size_t room = fs.f_bavail * fs.f_frsize;
+    ASSERT_GT(room, 0u);
+    ASSERT_LT(room, source.size());
+    {
+        PtySession pty(drive.Options());
+        CopyFailsShort(pty, "COPY.BIN");
+    }
+    ExpectTargetStart(drive.Path() + "/copy.bin", room);
+    UnmountPrivate(drive.Path());
 }
 
 TEST_F(FullDiskE2E, AFileSizeLimitEndsTheCopyWithError5) {

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "e2e/support/drive_dir.h"
@@ -59,10 +60,13 @@ protected:
         drive.Dir("sub");
     }
 
-    // A sparse source: a copy of it takes long enough to be caught in the
-    // middle, and costs no disk for the source itself.
+    // A sparse source on another file system: a copy of it goes through
+    // the buffer and takes long enough to be caught in the middle, and
+    // costs no disk for the source itself.
     void MakeLargeSource() {
-        ASSERT_TRUE(MakeSparseFile(drive.Path() + "/large.bin", LargeSize, head, tail));
+        large = std::make_unique<FarSparseFile>(drive.Path() + "/large.bin", LargeSize, head, tail);
+        if (!large->Why().empty()) GTEST_SKIP() << "no source a copy takes long over: " << large->Why();
+        beforeCopy = SnapshotTree(drive.Path());
     }
 
     // Copies LARGE.BIN to COPY.BIN and waits until the copy is under way.
@@ -71,11 +75,7 @@ protected:
         pty.Send("3");
         ASSERT_TRUE(WaitForQuestion(pty, "Copy file D:\\LARGE.BIN to: ")) << pty.Describe();
         pty.Send("copy.bin\r");
-        std::string target = drive.Path() + "/copy.bin";
-        ASSERT_TRUE(pty.WaitFor([&](PtySession&) {
-            struct stat st {};
-            return stat(target.c_str(), &st) == 0 && st.st_size > 0;
-        })) << pty.Describe();
+        ASSERT_TRUE(pty.WaitFor([&](PtySession& s) { return s.Contains(" bytes copied ("); })) << pty.Describe();
     }
 
     // The source is whole, and the copy's target is gone: had the copy
@@ -86,12 +86,15 @@ protected:
         EXPECT_EQ(st.st_size, LargeSize);
         EXPECT_EQ(ReadStart(drive.Path() + "/large.bin", head.size()), head);
         EXPECT_FALSE(drive.Exists("copy.bin")) << "the half-written target was left";
+        EXPECT_EQ(TreeDifference(beforeCopy, SnapshotTree(drive.Path())), "") << "a file was left behind";
     }
 
     static constexpr off_t LargeSize = off_t(8) << 30;
     const std::string head = "the head of a large file";
     const std::string tail = "and its tail";
     DriveDir drive{"sig"};
+    std::unique_ptr<FarSparseFile> large;
+    TreeSnapshot beforeCopy;
 };
 
 enum class Moment { Question, Copy, Typing, Child };
@@ -111,6 +114,7 @@ class StopSignalE2E : public SignalsE2E, public ::testing::WithParamInterface<St
 TEST_P(StopSignalE2E, EndsWith128PlusTheSignalAndTheTerminalPutBack) {
     const StopCase& c = GetParam();
     if (c.When == Moment::Copy) MakeLargeSource();
+    if (IsSkipped()) return;
     if (c.When == Moment::Typing) {
         std::string lines;
         for (int i = 0; i < 2000000; ++i) lines += "\x1b[1;31mline " + std::to_string(i) + "\r\n";
@@ -251,10 +255,11 @@ TEST_P(BreakAtPromptE2E, EndsWith255AndTouchesNothing) {
     EXPECT_EQ(TreeDifference(before, SnapshotTree(drive.Path())), "");
 }
 
-// Ctrl-C in the middle of a copy is Ctrl-Break as anywhere, and the copy's
-// target goes with it.
-TEST_F(SignalsE2E, BreakDuringACopyEndsWith255AndRemovesTheTarget) {
+// Ctrl-C in the middle of a copy is Ctrl-Break as anywhere, and nothing of
+// the copy's target is left.
+TEST_F(SignalsE2E, BreakDuringACopyEndsWith255AndLeavesNoTarget) {
     MakeLargeSource();
+    if (IsSkipped()) return;
     PtySession pty(drive.Options());
     ASSERT_TRUE(ListPath(pty, "D:\\", "A.TXT")) << pty.Describe();
     StartLargeCopy(pty);

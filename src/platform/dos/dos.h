@@ -162,7 +162,9 @@ struct SysFile {
 // opens, and no watcher of the file sees a write.
 void SysOpenRead(SysFile& file, std::string_view name, std::uint16_t recSize, IoCheck check = IoCheck::Stop,
                  const std::source_location& where = std::source_location::current());
-// Creates a new, empty file; never replaces an existing one.
+// Creates a new, empty file; never replaces an existing one. The file has
+// no name until SysClose gives it one, so nobody sees it half written and
+// nothing of it is left when the program ends before (even by SIGKILL).
 void SysCreate(SysFile& file, std::string_view name, std::uint16_t recSize, IoCheck check = IoCheck::Stop,
                const std::source_location& where = std::source_location::current());
 // Counts are records of the file's record size; done is 0 at the end of the file, and
@@ -171,15 +173,29 @@ void SysReadBlock(SysFile& file, void* buffer, std::uint16_t count, std::uint16_
                   const std::source_location& where = std::source_location::current());
 void SysWriteBlock(SysFile& file, const void* buffer, std::uint16_t count, std::uint16_t& done,
                    const std::source_location& where = std::source_location::current());
+// A file that SysCreate made gets its name here, whole; that name is never
+// taken from a file another program put there meanwhile. Then the close
+// fails with 80 (the name is taken) or 39 (no room for the name), with
+// nothing kept, and these two are left for SysIOResult even when
+// stop-on-error.
 void SysClose(SysFile& file, IoCheck check = IoCheck::Stop,
               const std::source_location& where = std::source_location::current());
-// Closes a file that SysCreate made and removes it: the work it was made for
-// was given up. Stop-on-error. A file that SysCreate made and that is not
-// closed yet is also removed when the program ends before it is closed,
-// whatever ends it (Ctrl-Break, a run-time error, a signal).
+// Closes a file that SysCreate made without naming it: the work it was made
+// for was given up, and nothing of it is left. Stop-on-error.
 void SysDiscard(SysFile& file, const std::source_location& where = std::source_location::current());
 // The size in bytes of an open file.
 std::int64_t SysFileSize(const SysFile& file);
+
+// Moves up to most bytes from the position of one open file to the end of a
+// file that SysCreate made, inside the host's kernel where both drives allow
+// it, a hole of a sparse source passed whole (and counted) so that it stays a
+// hole; done is what was moved, 0 at the source's end. Returns 0, DosDiskFull
+// when the target's disk took no more (what was moved is kept), or
+// DosInvalidFunction with nothing moved when the drives cannot copy this way:
+// the caller moves the data through a buffer, on from where the files are.
+// Any other failure is stop-on-error, as for SysReadBlock and SysWriteBlock.
+std::uint16_t SysCopyData(SysFile& from, SysFile& to, std::int64_t most, std::int64_t& done,
+                          const std::source_location& where = std::source_location::current());
 
 // A monotonic clock in milliseconds, coarse (a few milliseconds) and cheap
 // enough to read after every block of a copy.

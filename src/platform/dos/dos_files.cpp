@@ -62,9 +62,10 @@ std::uint16_t HostVolume::Create(const DosPath& path, SysFile& file) {
     if (t.IsRoot || t.Exists) return DosAccessDenied;
     if (!DosNewNameAccepted(t.Name)) return DosPathNotFound;
     // The DOS name in lower case is the new host name; an existing host
-    // entry of that name is never replaced.
+    // entry of that name is never replaced. The name is noted now, as the
+    // one the file will have.
     std::string host = DosJoinHost(t.ParentHost, DosLower(t.Name));
-    int fd = DosCreateRemembered(host);
+    int fd = DosCreateRemembered(t.ParentHost, host);
     if (fd < 0) return DosErrorOf(errno, DosAccessDenied);
     DosNoteMade(t.ParentHost, DosLower(t.Name), t.Name);
     file.Fd = fd;
@@ -104,9 +105,11 @@ std::uint16_t HostVolume::Close(SysFile& file) {
     int fd = file.Fd;
     file.Fd = -1;
     if (fd < 0) return DosBadHandle;
-    DosForgetCreated(fd);
-    if (close(fd) != 0) return errno == EBADF ? DosBadHandle : DosWriteFault;
-    return 0;
+    int unnamed = DosNameCreated(fd);
+    if (close(fd) != 0 && unnamed == 0) return errno == EBADF ? DosBadHandle : DosWriteFault;
+    if (unnamed == EEXIST) return DosFileExists;
+    if (unnamed == ENOSPC || unnamed == EDQUOT) return DosDiskFull;
+    return unnamed == 0 ? 0 : DosErrorOf(unnamed, DosWriteFault);
 }
 
 std::uint16_t HostVolume::Discard(SysFile& file) {
@@ -186,7 +189,17 @@ void SysWriteBlock(SysFile& file, const void* buffer, std::uint16_t count, std::
 }
 
 void SysClose(SysFile& file, IoCheck check, const std::source_location& where) {
-    DosFinish(Close(file), check, where);
+    std::uint16_t error = Close(file);
+    bool unnamed = error == DosFileExists || error == DosDiskFull;
+    DosFinish(error, unnamed ? IoCheck::Unguarded : check, where);
+}
+
+std::uint16_t SysCopyData(SysFile& from, SysFile& to, std::int64_t most, std::int64_t& done,
+                          const std::source_location& where) {
+    std::uint16_t error = DosVolumeOf(to.Drive).CopyData(from, to, most, done);
+    if (error == DosInvalidFunction || error == DosDiskFull) return error;
+    DosFinish(error, IoCheck::Stop, where);
+    return 0;
 }
 
 void SysDiscard(SysFile& file, const std::source_location& where) {

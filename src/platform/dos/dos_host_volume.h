@@ -5,7 +5,8 @@
 // (src/platform/host: its names, directory reading, attributes and search).
 // Its operations live in the files of the services they serve: files
 // (dos_files.cpp), entries (dos_entries.cpp), directories
-// (dos_directories.cpp), the disk figures (dos_disk.cpp); the search, the
+// (dos_directories.cpp), the kernel copy (dos_copy_data.cpp), the disk
+// figures (dos_disk.cpp); the search, the
 // current-directory view and what the drive is to the host in
 // dos_host_volume.cpp.
 
@@ -30,6 +31,8 @@ public:
     std::uint16_t Close(SysFile& file) override;
     std::uint16_t Discard(SysFile& file) override;
     std::int64_t FileSize(const SysFile& file) override;
+    int HostDescriptor(const SysFile& file) override { return file.Fd; }
+    std::uint16_t CopyData(SysFile& from, SysFile& to, std::int64_t most, std::int64_t& done) override;
 
     std::uint16_t Rename(const DosPath& oldPath, const DosPath& newPath) override;
     std::uint16_t Erase(const DosPath& path) override;

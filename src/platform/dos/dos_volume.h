@@ -85,6 +85,14 @@ public:
     // Closes a file Create made and removes it.
     virtual std::uint16_t Discard(SysFile& file) = 0;
     virtual std::int64_t FileSize(const SysFile& file) = 0;
+    // The host descriptor of an open file, which the kernel can copy from;
+    // -1 for a file that is no host file of its own (one inside an image).
+    virtual int HostDescriptor(const SysFile&) { return -1; }
+    // SysCopyData into a file this volume created; by default it cannot.
+    virtual std::uint16_t CopyData(SysFile&, SysFile&, std::int64_t, std::int64_t& done) {
+        done = 0;
+        return DosInvalidFunction;
+    }
 
     // Within the volume; another drive is error 17. Erase refuses what the
     // attributes keep (a read-only file, a directory).

@@ -6,9 +6,9 @@
 // free. So a fresh start numbers in host-name order, and a directory that
 // changes later only ever adds numbers no one has seen.
 //
-// Each step sorts one compact array instead of keeping a table of all names:
-// the own names, to find case variants; then the entries that need an alias,
-// by stem and host name. Aliases of different stems can only meet from two
+// Each step keeps one compact array or table: the own names in a hash
+// table, to find case variants without sorting them all; then the entries
+// that need an alias, sorted by stem and host name. Aliases of different stems can only meet from two
 // digits on (the number then takes a character of the base), and only when
 // their extensions agree, so a stem that stays below 10, or that is the only
 // one of its extension to pass 9, is numbered on its own; only stems of one
@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -78,13 +79,54 @@ bool SettleCaseVariants(DosDirectory& dir, const Keys& shared) {
     return true;
 }
 
+// The own names met so far, to tell those met twice without sorting them
+// all: an open-addressing table of 32-bit prints of the names, in memory of
+// its own, given back when it goes. Two names may share a print: the later
+// then counts as met twice, which costs a little work and no wrong name (see
+// NameOwnEntries).
+class OwnNameSet {
+public:
+    // Room for count names; false when no memory is left.
+    bool Reserve(std::size_t count) {
+        std::size_t slots = 16;
+        while (slots < count + count / 4 + 1) slots *= 2;
+        for (std::size_t i = 0; i < slots; ++i) {
+            if (!slots_.Push(0)) return false;
+        }
+        return true;
+    }
+
+    // False when the name, or one of the same print, was there already.
+    bool Insert(const DosNameKey& name) {
+        std::size_t mask = slots_.size() - 1;
+        // Names often differ in their last characters alone: every bit of
+        // the name is mixed into every bit of the hash.
+        std::uint64_t hash = name.Hi() ^ (static_cast<std::uint64_t>(name.Lo()) << 32 | name.Lo());
+        hash = (hash ^ hash >> 30) * 0xBF58476D1CE4E5B9ull;
+        hash = (hash ^ hash >> 27) * 0x94D049BB133111EBull;
+        hash ^= hash >> 31;
+        std::uint32_t print = static_cast<std::uint32_t>(hash >> 32) | 1;  // 0 marks a free slot
+        for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == print) return false;
+            if (slots_[i] == 0) {
+                slots_[i] = print;
+                return true;
+            }
+        }
+    }
+
+private:
+    DosArray<std::uint32_t> slots_;
+};
+
 // Marks the entries that keep their own name, and those that keep the name
 // handed out to them before; returns, sorted, the own names that hold a "~",
 // the only ones an alias can run into besides the names handed out. False
 // when no memory is left.
 bool NameOwnEntries(DosDirectory& dir, const DosGivenNames* given, Keys& tildes) {
-    Keys own;
-    bool ok = true;
+    OwnNameSet own;
+    Keys shared;
+    bool ok = own.Reserve(dir.Count);
     DosEachEntry(dir, [&](DosEntry e, std::size_t) {
         if (const DosGivenName* had = given != nullptr ? given->OfHost(e.Host()) : nullptr) {
             if (had->Alias != 0) e.SetAlias(had->Alias);
@@ -96,17 +138,24 @@ bool NameOwnEntries(DosDirectory& dir, const DosGivenNames* given, Keys& tildes)
         std::string_view other;
         bool isOwn = DosOwnName(e.Host(), name) && (given == nullptr || !given->HostOf(name, other));
         e.SetNaming(isOwn ? DosNaming::Own : DosNaming::Pending);
-        if (isOwn) ok = ok && own.Push(name);
+        if (!isOwn || !ok) return;
+        // A name met before, or one that only shares its print: it goes to
+        // the shared names, where its case variants are settled (a name
+        // alone there keeps it), and a "~" name to the tildes as well, so
+        // no alias can take it.
+        bool first = own.Insert(name);
+        if (!first) ok = shared.Push(name);
+        if (ok && DosKeyHasTilde(name)) ok = tildes.Push(name);
     });
     if (!ok) return false;
-    std::sort(own.begin(), own.end());
-    Keys shared;
-    for (std::size_t i = 0; ok && i < own.size(); ++i) {
-        bool repeated = i > 0 && own[i] == own[i - 1];
-        if (repeated && (shared.empty() || shared[shared.size() - 1] != own[i])) ok = shared.Push(own[i]);
-        if (!repeated && DosKeyHasTilde(own[i])) ok = ok && tildes.Push(own[i]);
+    std::sort(tildes.begin(), tildes.end());
+    if (shared.empty()) return true;
+    std::sort(shared.begin(), shared.end());
+    Keys once;  // each shared name once, for the binary search
+    for (std::size_t i = 0; i < shared.size(); ++i) {
+        if ((i == 0 || shared[i] != shared[i - 1]) && !once.Push(shared[i])) return false;
     }
-    return ok && (shared.empty() || SettleCaseVariants(dir, shared));
+    return SettleCaseVariants(dir, once);
 }
 
 // The aliases given among stems of one extension, by their name part (the
@@ -231,6 +280,7 @@ void SortByHost(DosDirectory& dir, StemRef* first, StemRef* last) {
     std::size_t shared = head.size();
     for (StemRef* r = first + 1; r != last && shared > 0; ++r) {
         std::string_view host = DosEntry(dir, r->At).Host();
+        if (host.size() >= shared && std::memcmp(host.data(), head.data(), shared) == 0) continue;
         std::size_t n = 0;
         while (n < shared && n < host.size() && host[n] == head[n]) ++n;
         shared = n;
@@ -252,7 +302,10 @@ bool NameAliasEntries(DosDirectory& dir, const Keys& tildes, const DosGivenNames
         if (e.Naming() == DosNaming::Pending) ok = ok && pending.Push(StemRef{DosAliasStem(e.Host()), Offset(at)});
     });
     if (!ok) return false;
-    std::sort(pending.begin(), pending.end(), [](const StemRef& a, const StemRef& b) { return a.Stem < b.Stem; });
+    // Often many names share one stem ("IMG_0001.JPG", ...): then they are
+    // in stem order already.
+    auto byStem = [](const StemRef& a, const StemRef& b) { return a.Stem < b.Stem; };
+    if (!std::is_sorted(pending.begin(), pending.end(), byStem)) std::sort(pending.begin(), pending.end(), byStem);
     AliasNumbering numbering(dir, tildes, given);
     // Stems that passed 9, by extension.
     DosArray<StemRange> crowded;

@@ -1,5 +1,6 @@
 #include "platform/host/names_83.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/dos_codes.h"
@@ -57,12 +58,25 @@ std::size_t UsableChars(std::string_view part, std::size_t limit, char* out) {
     return n;
 }
 
-void PutByte(DosNameKey& key, std::size_t at, unsigned char c) {
-    key.W[at / 4] |= static_cast<std::uint32_t>(c) << (24 - 8 * (at % 4));
-}
-
 unsigned char ByteAt(const DosNameKey& key, std::size_t at) {
     return static_cast<unsigned char>(key.W[at / 4] >> (24 - 8 * (at % 4)));
+}
+
+// A key is built in twelve bytes and packed at the end: the listing makes
+// one for every entry, and putting bytes one by one into the words costs
+// more than the rest of the work.
+DosNameKey Packed(const unsigned char (&bytes)[12]) {
+    DosNameKey key;
+    for (std::size_t w = 0; w < 3; ++w) {
+        const unsigned char* b = bytes + 4 * w;
+        key.W[w] = static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
+                   static_cast<std::uint32_t>(b[2]) << 8 | b[3];
+    }
+    return key;
+}
+
+void Unpack(const DosNameKey& key, unsigned char (&bytes)[12]) {
+    for (std::size_t i = 0; i < 12; ++i) bytes[i] = ByteAt(key, i);
 }
 
 constexpr std::size_t StemBase = 6;
@@ -98,9 +112,9 @@ bool DosAcceptableNewName(std::string_view cut) {
 }
 
 DosNameKey DosKeyOf(std::string_view name) {
-    DosNameKey key;
-    for (std::size_t i = 0; i < name.size() && i < 12; ++i) PutByte(key, i, static_cast<unsigned char>(name[i]));
-    return key;
+    unsigned char bytes[12] = {};
+    std::memcpy(bytes, name.data(), std::min<std::size_t>(name.size(), 12));
+    return Packed(bytes);
 }
 
 std::size_t DosKeyText(const DosNameKey& key, char (&text)[12]) {
@@ -119,17 +133,40 @@ bool DosKeyHasTilde(const DosNameKey& key) {
     return false;
 }
 
-bool DosOwnName(std::string_view host, DosNameKey& name) {
-    // Longer than "NAMENAME.EXT": never a valid 8.3 name.
-    if (host.size() > 12) return false;
-    char upper[12];
-    for (std::size_t j = 0; j < host.size(); ++j) {
-        char c = host[j];
-        upper[j] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+namespace {
+
+// DosNameChar of every byte, looked up: the listing asks it of every
+// character of every entry.
+struct NameChars {
+    bool Is[256] = {};
+    NameChars() {
+        for (int c = 0; c < 256; ++c) Is[c] = DosNameChar(static_cast<unsigned char>(c));
     }
-    std::string_view text(upper, host.size());
-    if (!ValidUpper83(text)) return false;
-    name = DosKeyOf(text);
+};
+
+}  // namespace
+
+// ValidUpper83 of the upper-cased name and its key, in one pass.
+bool DosOwnName(std::string_view host, DosNameKey& name) {
+    static const NameChars chars;
+    // Longer than "NAMENAME.EXT": never a valid 8.3 name.
+    std::size_t size = host.size();
+    if (size == 0 || size > 12) return false;
+    unsigned char bytes[12] = {};
+    std::size_t dot = size;
+    for (std::size_t i = 0; i < size; ++i) {
+        auto c = static_cast<unsigned char>(host[i]);
+        if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+        if (c == '.' && dot == size) {
+            dot = i;
+        } else if (!chars.Is[c]) {
+            return false;
+        }
+        bytes[i] = c;
+    }
+    std::size_t ext = dot == size ? 0 : size - dot - 1;
+    if (dot == 0 || dot > 8 || (dot < size && (ext == 0 || ext > 3))) return false;
+    name = Packed(bytes);
     return true;
 }
 
@@ -142,29 +179,29 @@ DosNameKey DosAliasStem(std::string_view host) {
     std::size_t baseLength = UsableChars(rest.substr(0, dot), StemBase, base);
     std::size_t extLength = dot == std::string_view::npos ? 0 : UsableChars(rest.substr(dot + 1), StemExt, ext);
     if (baseLength == 0) base[baseLength++] = '_';
-    DosNameKey stem;
-    for (std::size_t i = 0; i < baseLength; ++i) PutByte(stem, i, static_cast<unsigned char>(base[i]));
-    for (std::size_t i = 0; i < extLength; ++i) PutByte(stem, StemBase + i, static_cast<unsigned char>(ext[i]));
-    return stem;
+    unsigned char bytes[12] = {};
+    std::memcpy(bytes, base, baseLength);
+    std::memcpy(bytes + StemBase, ext, extLength);
+    return Packed(bytes);
 }
 
 DosNameKey DosAliasName(const DosNameKey& stem, unsigned number) {
     char digits[8];
     std::size_t digitCount = 0;
     for (unsigned n = number; n > 0 || digitCount == 0; n /= 10) digits[digitCount++] = static_cast<char>('0' + n % 10);
-    DosNameKey alias;
+    unsigned char from[12];
+    Unpack(stem, from);
+    unsigned char alias[12] = {};
     std::size_t at = 0;
     std::size_t keep = 8 - 1 - digitCount;
-    for (std::size_t i = 0; i < StemBase && i < keep && ByteAt(stem, i) != 0; ++i) PutByte(alias, at++, ByteAt(stem, i));
-    PutByte(alias, at++, '~');
-    while (digitCount > 0) PutByte(alias, at++, static_cast<unsigned char>(digits[--digitCount]));
-    if (ByteAt(stem, StemBase) != 0) {
-        PutByte(alias, at++, '.');
-        for (std::size_t i = StemBase; i < StemBase + StemExt && ByteAt(stem, i) != 0; ++i) {
-            PutByte(alias, at++, ByteAt(stem, i));
-        }
+    for (std::size_t i = 0; i < StemBase && i < keep && from[i] != 0; ++i) alias[at++] = from[i];
+    alias[at++] = '~';
+    while (digitCount > 0) alias[at++] = static_cast<unsigned char>(digits[--digitCount]);
+    if (from[StemBase] != 0) {
+        alias[at++] = '.';
+        for (std::size_t i = StemBase; i < StemBase + StemExt && from[i] != 0; ++i) alias[at++] = from[i];
     }
-    return alias;
+    return Packed(alias);
 }
 
 FcbName DosFcbForm(std::string_view name) {

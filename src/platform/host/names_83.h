@@ -51,7 +51,11 @@ struct DosNameKey {
     std::uint32_t W[3] = {};  // bytes 0-3, 4-7 and 8-11, the first the most significant of each
     std::uint64_t Hi() const { return static_cast<std::uint64_t>(W[0]) << 32 | W[1]; }  // bytes 0 to 7
     std::uint32_t Lo() const { return W[2]; }                                           // bytes 8 to 11
-    auto operator<=>(const DosNameKey&) const = default;
+    // As the bytes compare, in two steps rather than three.
+    bool operator==(const DosNameKey& other) const { return Hi() == other.Hi() && Lo() == other.Lo(); }
+    std::strong_ordering operator<=>(const DosNameKey& other) const {
+        return Hi() != other.Hi() ? Hi() <=> other.Hi() : Lo() <=> other.Lo();
+    }
 };
 DosNameKey DosKeyOf(std::string_view name);
 // The name's text; returns its length.

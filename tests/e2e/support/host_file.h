@@ -14,3 +14,23 @@ std::string ReadHostFile(const std::string& path);
 // its end, with a hole between: as large as wanted, at no cost in disk.
 // False when it cannot be made.
 bool MakeSparseFile(const std::string& path, off_t size, const std::string& head, const std::string& tail);
+
+// A large sparse file on another file system than the drive's (/dev/shm's
+// tmpfs), reached through a link in the drive. The kernel cannot copy it
+// into the drive, so the copy goes through its buffer and writes every hole
+// out as zeros: long enough to be caught in the middle. Removed with the
+// object.
+class FarSparseFile {
+public:
+    FarSparseFile(const std::string& linkPath, off_t size, const std::string& head, const std::string& tail);
+    ~FarSparseFile();
+    FarSparseFile(const FarSparseFile&) = delete;
+    FarSparseFile& operator=(const FarSparseFile&) = delete;
+
+    // Empty when made, else why not, for the skip message.
+    const std::string& Why() const { return why_; }
+
+private:
+    std::string dir_;
+    std::string why_;
+};

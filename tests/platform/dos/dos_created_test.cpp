@@ -1,23 +1,36 @@
-// A file that SysCreate made is nobody else's until it is closed: when the
-// program ends before that (Ctrl-Break, a run-time error, a signal) or the
-// work is given up, it is removed; once closed, or when another program has
-// put a file of its own under the name, it stays.
+// A file that SysCreate made has no name until it is closed, whole: it is
+// unnamed (O_TMPFILE) or, where the file system has none, under a hidden
+// name of its own. Nobody sees it half written; the work given up or the
+// program ended before the close (Ctrl-Break, a run-time error, a signal)
+// leaves nothing; a name another program took meanwhile is never taken from
+// it. Every case runs both ways.
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/host/host_created.h"
 #include "platform/process/terminate.h"
 #include "support/descriptors.h"
 #include "support/dos_tree.h"
 
 namespace {
 
-class CreatedFileTest : public DosDrivesTest {
+using Names = std::vector<std::string>;
+
+class CreatedFileTest : public DosDrivesTest, public ::testing::WithParamInterface<bool> {
 protected:
+    void SetUp() override {
+        DosDrivesTest::SetUp();
+        DosTryUnnamedFiles(GetParam());
+        tree.File("d/old.txt", "old");
+    }
+    void TearDown() override { DosTryUnnamedFiles(true); }
+
     static void Create(SysFile& file, const char* name) {
         SysCreate(file, name, 1, IoCheck::Unguarded);
         ASSERT_EQ(SysIOResult(), 0);
@@ -25,57 +38,83 @@ protected:
         SysWriteBlock(file, "part", 4, done);
         ASSERT_EQ(done, 4);
     }
+
+    // The hidden name, when the file has one.
+    Names Others() const {
+        Names names;
+        for (const std::string& name : tree.List("d")) {
+            if (name != "old.txt" && name != "new.bin") names.push_back(name);
+        }
+        return names;
+    }
 };
+
+std::string Route(const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "Unnamed" : "HiddenName";
+}
 
 }  // namespace
 
-// What a signal handler runs: only the signal-safe exit hooks.
-TEST_F(CreatedFileTest, TheSignalSafeHooksRemoveAFileNotYetClosed) {
+TEST_P(CreatedFileTest, TheFileHasItsNameOnlyOnceClosed) {
     SysFile file;
     Create(file, "NEW.BIN");
-    ASSERT_TRUE(tree.Exists("d/new.bin"));
-    SysRunSignalSafeExitHooks();
     EXPECT_FALSE(tree.Exists("d/new.bin"));
+    EXPECT_EQ(Others().size(), GetParam() ? 0u : 1u);
     SysClose(file);
-    // Forgotten once removed: a later end touches nothing.
-    tree.File("d/new.bin", "another");
+    EXPECT_EQ(tree.Read("d/new.bin"), "part");
+    EXPECT_EQ(Others(), Names{});
+    // Closed, it is kept: a later end touches nothing.
     SysRunSignalSafeExitHooks();
-    EXPECT_EQ(tree.Read("d/new.bin"), "another");
+    EXPECT_EQ(tree.Read("d/new.bin"), "part");
 }
 
-TEST_F(CreatedFileTest, AClosedFileStays) {
-    SysFile file;
-    Create(file, "KEPT.BIN");
-    SysClose(file);
-    SysRunSignalSafeExitHooks();
-    EXPECT_EQ(tree.Read("d/kept.bin"), "part");
-}
-
-// Another program moved the file away and made one of its own under the
-// name: neither is removed.
-TEST_F(CreatedFileTest, AFileAnotherProgramPutUnderTheNameStays) {
+// What a signal handler runs: only the signal-safe exit hooks. The file is
+// forgotten, so the close that follows names nothing.
+TEST_P(CreatedFileTest, TheSignalSafeHooksLeaveNothing) {
     SysFile file;
     Create(file, "NEW.BIN");
-    ASSERT_EQ(std::rename(tree.Path("d/new.bin").c_str(), tree.Path("d/moved.bin").c_str()), 0);
-    tree.File("d/new.bin", "theirs");
     SysRunSignalSafeExitHooks();
-    EXPECT_EQ(tree.Read("d/new.bin"), "theirs");
-    EXPECT_EQ(tree.Read("d/moved.bin"), "part");
+    EXPECT_EQ(Others(), Names{});
     SysClose(file);
+    EXPECT_EQ(tree.List("d"), Names{"old.txt"});
 }
 
-TEST_F(CreatedFileTest, DiscardRemovesTheFileAndClosesIt) {
+// Another program put a file of its own under the name while this one was
+// written: the close refuses with 80, even stop-on-error, and leaves
+// nothing of its own; the other file is as it was.
+TEST_P(CreatedFileTest, ANameTakenMeanwhileIsNeverTakenFromItsFile) {
+    int before = OpenDescriptorCount();
+    SysFile file;
+    Create(file, "NEW.BIN");
+    tree.File("d/new.bin", "theirs");
+    SysClose(file);
+    EXPECT_EQ(SysIOResult(), DosFileExists);
+    EXPECT_EQ(tree.Read("d/new.bin"), "theirs");
+    EXPECT_EQ(Others(), Names{});
+    EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+// The name is refused at the creation already when it is taken then.
+TEST_P(CreatedFileTest, ANameTakenBeforeIsRefusedAtOnce) {
+    tree.File("d/taken.bin", "theirs");
+    SysFile file;
+    SysCreate(file, "D:\\TAKEN.BIN", 1, IoCheck::Unguarded);
+    EXPECT_EQ(SysIOResult(), DosAccessDenied);
+    EXPECT_EQ(tree.Read("d/taken.bin"), "theirs");
+}
+
+TEST_P(CreatedFileTest, DiscardLeavesNothingAndClosesTheFile) {
     int before = OpenDescriptorCount();
     SysFile file;
     Create(file, "NEW.BIN");
     SysDiscard(file);
-    EXPECT_FALSE(tree.Exists("d/new.bin"));
+    EXPECT_EQ(tree.List("d"), Names{"old.txt"});
     EXPECT_EQ(file.Fd, -1);
     EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
 // Ending the usual way (Ctrl-Break, a run-time error) runs the same hook.
-TEST_F(CreatedFileTest, TheProgramsEndRemovesAFileNotYetClosed) {
+TEST_P(CreatedFileTest, TheProgramsEndLeavesNothing) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -89,5 +128,28 @@ TEST_F(CreatedFileTest, TheProgramsEndRemovesAFileNotYetClosed) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 7);
+    EXPECT_EQ(tree.List("d"), Names{"old.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, CreatedFileTest, ::testing::Bool(), Route);
+
+// Another program moved the hidden file away and made one of its own under
+// the hidden name: the end removes neither.
+TEST(CreatedHiddenFileTest, AFileAnotherProgramPutUnderTheHiddenNameStays) {
+    DosTree tree;
+    tree.Map({{'D', "d"}}, "d");
+    DosTryUnnamedFiles(false);
+    SysFile file;
+    SysCreate(file, "NEW.BIN", 1, IoCheck::Unguarded);
+    ASSERT_EQ(SysIOResult(), 0);
+    DosTryUnnamedFiles(true);
+    Names hidden = tree.List("d");
+    ASSERT_EQ(hidden.size(), 1u);
+    ASSERT_EQ(std::rename(tree.Path("d/" + hidden[0]).c_str(), tree.Path("d/moved.bin").c_str()), 0);
+    tree.File("d/" + hidden[0], "theirs");
+    SysRunSignalSafeExitHooks();
+    EXPECT_EQ(tree.Read("d/" + hidden[0]), "theirs");
+    EXPECT_TRUE(tree.Exists("d/moved.bin"));
+    SysClose(file);
     EXPECT_FALSE(tree.Exists("d/new.bin"));
 }

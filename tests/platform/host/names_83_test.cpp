@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,5 +141,36 @@ TEST(DosNames, MasksMatchLikeDosSearches) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DosMaskMatches(DosFcbForm(c.mask), DosFcbForm(c.name)), c.matches) << c.mask << " " << c.name;
+    }
+}
+
+// A host name keeps its own DOS name exactly when its upper case is a valid
+// 8.3 name, and then the key is that upper case: over names of every length
+// up to 13 from bytes that matter (a dot, letters of both cases, a digit, a
+// character DOS allows, one it does not, a byte above 127).
+TEST(DosNames, OwnNameIsTheValidUpperCase) {
+    const char bytes[] = {'.', 'a', 'Z', '7', '~', '+', ' ', '\xE9'};
+    std::uint32_t state = 1;
+    for (int round = 0; round < 20000; ++round) {
+        state = state * 1103515245u + 12345u;
+        std::string host;
+        for (std::size_t n = (state >> 8) % 14; host.size() < n;) {
+            state = state * 1103515245u + 12345u;
+            host += bytes[(state >> 16) % sizeof bytes];
+        }
+        DosNameKey key;
+        bool own = DosOwnName(host, key);
+        ASSERT_EQ(own, !host.empty() && DosValid83(host)) << '"' << host << '"';
+        if (own) {
+            EXPECT_EQ(key, DosKeyOf(DosUpper(host))) << host;
+        }
+    }
+    const std::pair<const char*, bool> edges[] = {
+        {"ABCDEFGH.TXT", true}, {"ABCDEFGHI", false}, {"A.TXTX", false}, {"A.", false}, {".A", false},
+        {"A.B.C", false},       {"a.b", true},        {"", false},       {"ABCDEFGH", true}, {"ABCDEFGHI.T", false},
+    };
+    for (auto [host, own] : edges) {
+        DosNameKey key;
+        EXPECT_EQ(DosOwnName(host, key), own) << host;
     }
 }
