@@ -11,9 +11,11 @@ set -e
 run_packages="cmake g++ make pkg-config libncurses-dev"
 # The tests: GoogleTest, libvterm for the end-to-end tests, the manual page
 # check, the Debian package and its check, the fuzzers' clang, the static
-# checks, the UTF-8 locale the tests run in, and dosfstools and mtools, which
-# judge the disk images dosfm writes.
-test_packages="libgtest-dev libvterm-dev groff-base man-db dpkg-dev lintian clang-14 libclang-rt-14-dev clang-tidy-14 cppcheck locales dosfstools mtools"
+# checks, the UTF-8 locale the tests run in, dosfstools and mtools, which
+# judge the disk images dosfm writes, and DOSBox with nasm (the DOS test
+# programs are assembled at test time) and an X server and its tools for the
+# emulator's window.
+test_packages="libgtest-dev libvterm-dev groff-base man-db dpkg-dev lintian clang-14 libclang-rt-14-dev clang-tidy-14 cppcheck locales dosfstools mtools dosbox nasm xvfb x11-utils"
 
 packages="$run_packages"
 list=false

@@ -45,6 +45,7 @@ public:
     }
 
     bool ReadOnly() const override { return image_.ReadOnly(); }
+    FatLayout Layout() const override { return {geometry_.Bits, geometry_.Start != 0, geometry_.SectorSize}; }
 
     std::uint16_t List(const FatPath& dir, std::vector<FatEntry>& entries) override {
         entries.clear();

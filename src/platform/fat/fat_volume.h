@@ -48,6 +48,14 @@ struct FatEntry {
 // Components below the root, each an upper-case 8.3 name ("SUB", "FILE.TXT").
 using FatPath = std::vector<std::string>;
 
+// Where the file system lies in the image and how wide its FAT entries are,
+// for a program that mounts the image by itself (an emulator).
+struct FatLayout {
+    int Bits = 0;              // 12, 16 or 32
+    bool Partitioned = false;  // in a partition of an MBR, not at byte 0
+    std::uint32_t SectorSize = 0;
+};
+
 class FatVolume {
 public:
     // Mounts the image. Null with why set ("no FAT file system", "a GPT disk",
@@ -58,6 +66,7 @@ public:
     virtual ~FatVolume() = default;
 
     virtual bool ReadOnly() const = 0;
+    virtual FatLayout Layout() const = 0;
 
     // The entries of the directory, in the order stored, long-name entries and
     // the volume label left out; "." and ".." come in subdirectories only.
