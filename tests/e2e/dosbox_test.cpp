@@ -23,6 +23,7 @@
 #include "e2e/support/process_probe.h"
 #include "e2e/support/pty_session.h"
 #include "e2e/support/user_steps.h"
+#include "platform/fat/fat_image_tools.h"
 
 namespace {
 
@@ -362,6 +363,46 @@ TEST_F(DosboxImageE2E, AProgramWritesOntoAFloppyThatDosfmHoldsAgainAfter) {
     ASSERT_TRUE(WaitForCommandLoop(second)) << second.Describe();
     EXPECT_EQ(Shell("MTOOLS_SKIP_CHECK=1 mdir -b -i " + Quote(image) + " ::/").Out, "::/FLOPPY.TXT\n");
     ASSERT_TRUE(EndWithEsc(second));
+}
+
+// A program stored on the image runs from it, in a default directory on the
+// image: a floppy, and a partitioned hard-disk image, which the emulator is
+// given a geometry for.
+TEST_F(DosboxImageE2E, AProgramOnAnImageRunsThereAndWritesThere) {
+    for (const FatKind& kind : FatKinds()) {
+        if (kind.Bits == 32) continue;  // below: the emulator cannot mount it
+        SCOPED_TRACE(kind.Name);
+        std::string error;
+        unlink(image.c_str());
+        ASSERT_TRUE(FatMakeImage(kind, image, error)) << error;
+        ASSERT_TRUE(FatRun("mmd " + FatMtools(kind, image) + " ::/BIN") == 0);
+        Assemble("write", "WRITE.COM");
+        ASSERT_EQ(FatRun("mcopy " + FatMtools(kind, image) + " " + FatQuote(drive.Path() + "/WRITE.COM") +
+                         " ::/BIN/WRITE.COM"),
+                  0);
+        PtyOptions options = Options();
+        options.Env.emplace_back("DOSFM_DRIVE_F", image);
+        PtySession pty(options);
+        ASSERT_TRUE(ListPath(pty, "F:\\BIN\\", ".")) << pty.Describe();
+        pty.Send("6");
+        ASSERT_TRUE(WaitForQuestion(pty, "Enter new default directory: ")) << pty.Describe();
+        pty.Send("F:\\\r");
+        ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+        Run(pty, "WRITE.COM", "ONDISK.TXT");
+        ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+        EXPECT_TRUE(pty.Contains("Running F:\\BIN\\WRITE.COM in DOSBox")) << pty.Describe();
+        EXPECT_TRUE(pty.Contains("Hello from DOS")) << pty.Describe();
+        pty.Send("k");
+        ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+        ASSERT_TRUE(EndWithEsc(pty));
+
+        FatCheck check = FatFsck(kind, image);
+        EXPECT_EQ(check.Status, 0) << check.Output;
+        EXPECT_EQ(check.Problems, std::vector<std::string>{}) << check.Output;
+        std::string typed;
+        EXPECT_EQ(FatRun("mtype " + FatMtools(kind, image) + " ::/ONDISK.TXT", typed), 0);
+        EXPECT_EQ(typed, "written in DOS\r\n");
+    }
 }
 
 TEST_F(DosboxImageE2E, AProgramOnAFat32DriveIsNotRun) {
