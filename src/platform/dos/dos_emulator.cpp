@@ -55,7 +55,9 @@ bool OnPath(const std::string& command) {
         std::size_t end = dirs.find(':', at);
         if (end == std::string::npos) end = dirs.size();
         std::string dir = end > at ? dirs.substr(at, end - at) : ".";
-        std::string full = dir + "/" + command;
+        std::string full = dir;
+        full += '/';
+        full += command;
         struct stat st;
         if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(full.c_str(), X_OK) == 0) return true;
         at = end + 1;
@@ -95,7 +97,8 @@ bool PlainHostPath(int drive, const std::vector<std::string>& hostNames, std::st
     std::string dir = DosDrives[drive].Root;
     for (const std::string& name : hostNames) {
         if (!PlainHostName(dir, name)) return false;
-        path += "\\" + DosUpper(name);
+        path += '\\';
+        path += DosUpper(name);
         dir = DosJoinHost(dir, name);
     }
     return true;
@@ -161,7 +164,10 @@ bool CurrentDirectory(const std::vector<EmulatorDrive>& drives, const DosPath& p
     char letter = static_cast<char>('A' + drive);
     std::string dir;
     if (d->Kind != EmulatorMount::HostDirectory) {
-        for (const std::string& n : names) dir += "\\" + n;
+        for (const std::string& n : names) {
+            dir += '\\';
+            dir += n;
+        }
     } else if (!PlainHostPath(drive, names, dir)) {
         letter = FreeLetter(drives, s.Mounts);
         if (letter == 0) return false;
@@ -270,9 +276,12 @@ bool MakeRun(const std::string& dir, const Setup& s, bool headless) {
     if (headless) conf += "[mixer]\r\nnosound=true\r\n";
     conf += "[autoexec]\r\n@echo off\r\n";
     for (const Mount& m : s.Mounts) {
-        std::string link = drives + "/" + m.Letter;
-        if (m.Letter == s.RunLetter) link = run;
-        else if (symlink(m.Target.c_str(), link.c_str()) != 0) return false;
+        std::string link = m.Letter == s.RunLetter ? run : drives;
+        if (m.Letter != s.RunLetter) {
+            link += '/';
+            link += m.Letter;
+            if (symlink(m.Target.c_str(), link.c_str()) != 0) return false;
+        }
         conf += MountLine(m, link);
     }
     conf += std::string("call ") + s.RunLetter + ":\\" + BatchName + "\r\nexit\r\n";
@@ -339,7 +348,7 @@ bool WaitForEmulator(pid_t child) {
 }
 
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void StartEmulator(const char* command, char* const* argv, bool headless, pid_t dosfm) {
+[[noreturn]] void StartEmulator(const char* command, char* const* argv, char* const* envp, pid_t dosfm) {
     struct sigaction dfl = {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
@@ -355,12 +364,24 @@ bool WaitForEmulator(pid_t child) {
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
-    if (headless) {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-    }
-    execvp(command, argv);
+    execvpe(command, argv, envp);
     _exit(127);
+}
+
+// dosfm's environment for the emulator; without a display, SDL's dummy video
+// and sound.
+std::vector<std::string> EmulatorEnvironment(bool headless) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string_view entry(*e);
+        if (headless && (entry.rfind("SDL_VIDEODRIVER=", 0) == 0 || entry.rfind("SDL_AUDIODRIVER=", 0) == 0)) continue;
+        env.emplace_back(entry);
+    }
+    if (headless) {
+        env.emplace_back("SDL_VIDEODRIVER=dummy");
+        env.emplace_back("SDL_AUDIODRIVER=dummy");
+    }
+    return env;
 }
 
 std::string ReadCaught(const std::string& path) {
@@ -422,14 +443,22 @@ void EmulatorRun(const std::string& dosPath, std::string_view params, bool& caug
     std::string command = EmulatorCommand();
     std::string conf = dir + "/dosbox.conf";
     if (MakeRun(dir, s, headless)) {
-        char* argv[] = {command.data(), const_cast<char*>("-conf"), conf.data(), const_cast<char*>("-exit"),
-                        nullptr};
+        // Made before the fork: the child allocates nothing.
+        std::vector<std::string> env = EmulatorEnvironment(headless);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
         EmulatorHandOverImages();
         ConsoleBackend* console = ConBackend();
         console->HandToChild();
         pid_t dosfm = getpid();
         pid_t child = fork();
-        if (child == 0) StartEmulator(command.c_str(), argv, headless, dosfm);
+        if (child == 0) {
+            // Only pointers into what the parent made: nothing is allocated.
+            char* argv[] = {command.data(), const_cast<char*>("-conf"), conf.data(), const_cast<char*>("-exit"),
+                            nullptr};
+            StartEmulator(command.c_str(), argv, envp.data(), dosfm);
+        }
         bool interrupted = child > 0 && WaitForEmulator(child);
         console->TakeBackFromChild();
         EmulatorTakeBackImages();
