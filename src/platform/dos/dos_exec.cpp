@@ -96,14 +96,14 @@ bool ForEmulator(const DosPath& path) {
     DosTarget t = DosResolve(path);
     if (t.Error != 0 || !t.Exists || t.IsRoot) return false;
     char head[4] = {};
-    ssize_t got = 0;
+    ssize_t got = -1;
     int fd = open(t.HostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0) {
         struct stat st;
         if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = read(fd, head, sizeof head);
         close(fd);
     }
-    return fd >= 0 && got >= 0 && DosIsDosProgram(t.Host, std::string_view(head, static_cast<std::size_t>(got)));
+    return got >= 0 && DosIsDosProgram(t.Host, std::string_view(head, static_cast<std::size_t>(got)));
 }
 
 }  // namespace
