@@ -300,12 +300,12 @@ TEST_F(DosboxE2E, WithoutAnEmulatorTheRunScreenSaysWhatToInstall) {
     Assemble("write", "WRITE.COM");
     PtyOptions options = Options();
     options.Unset = {"DISPLAY", "WAYLAND_DISPLAY"};
-    options.Env.emplace_back("DOSFM_DOSBOX", "dosbox-not-installed");
+    options.Env.emplace_back("DOSFM_DOSBOX", "no-dosbox");
     PtySession pty(options);
     ASSERT_TRUE(ListPath(pty, "D:\\", "WRITE.COM")) << pty.Describe();
     Run(pty, "WRITE.COM", "");
     ASSERT_TRUE(WaitForHeldMessage(pty)) << pty.Describe();
-    EXPECT_EQ(pty.RowText(2).find("Not run: no DOS emulator \"dosbox-not-installed\" here; install the package dosbox"),
+    EXPECT_EQ(pty.RowText(2).find("Not run: no DOS emulator \"no-dosbox\" here; install the package dosbox"),
               0u)
         << pty.Describe();
     pty.Send("k");

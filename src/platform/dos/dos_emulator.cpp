@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -187,6 +186,8 @@ Setup Prepare(const std::string& dosPath, std::string_view params) {
     }
     std::string command = EmulatorCommand();
     if (!OnPath(command)) {
+        // Cut so that the message stays one line of the screen.
+        if (command.size() > 16) command.replace(13, std::string::npos, "...");
         s.Why = "Not run: no DOS emulator \"" + command + "\" here; install the package dosbox";
         return s;
     }
@@ -446,6 +447,7 @@ void EmulatorRun(const std::string& dosPath, std::string_view params, bool& caug
         // Made before the fork: the child allocates nothing.
         std::vector<std::string> env = EmulatorEnvironment(headless);
         std::vector<char*> envp;
+        envp.reserve(env.size() + 1);
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
         EmulatorHandOverImages();
