@@ -431,6 +431,9 @@ TEST_F(DosboxE2E, UnderXvfbTheWindowAppearsAndDosfmComesBackWhenItEnds) {
     Xvfb x;
     ASSERT_FALSE(x.Display().empty());
     const std::string& display = x.Display();
+    // The server answers before the emulator is started on it.
+    for (int tries = 0; tries < 100 && !Shell("xwininfo -root -display " + display).Ok; ++tries) usleep(100 * 1000);
+    ASSERT_TRUE(Shell("xwininfo -root -display " + display).Ok);
 
     Assemble("pause", "PAUSE.COM");
     PtyOptions options = Options();
