@@ -13,9 +13,11 @@ run_packages="cmake g++ make pkg-config libncurses-dev libiso9660-dev"
 # check, the Debian package and its check, the fuzzers' clang, the static
 # checks, the UTF-8 locale the tests run in, dosfstools and mtools, which
 # judge the disk images dosfm writes, strace, which kills a writer of an
-# image at each of its writes in turn, and xorriso and libcdio-utils, which
-# make the CD images and read them back.
-test_packages="libgtest-dev libvterm-dev groff-base man-db dpkg-dev lintian clang-14 libclang-rt-14-dev clang-tidy-14 cppcheck locales dosfstools mtools strace xorriso libcdio-utils"
+# image at each of its writes in turn, xorriso and libcdio-utils, which make
+# the CD images and read them back, and DOSBox with nasm (the DOS test
+# programs are assembled at test time) and an X server and its tools for the
+# emulator's window.
+test_packages="libgtest-dev libvterm-dev groff-base man-db dpkg-dev lintian clang-14 libclang-rt-14-dev clang-tidy-14 cppcheck locales dosfstools mtools strace xorriso libcdio-utils dosbox nasm xvfb x11-utils"
 
 packages="$run_packages"
 list=false

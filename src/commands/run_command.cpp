@@ -1,9 +1,13 @@
 // Runs the selected file as a program, with a parameter line typed on a
 // cleared screen where the program then writes. Its outcome is not looked at:
 // whatever it did, the screen is put back from the windows and the listing is
-// read again, since the program may have changed the directory.
+// read again, since the program may have changed the directory. A DOS program
+// runs in the emulator, and the run screen says so in one line, or why it
+// cannot run; its output caught without a display is shown afterwards and
+// held until a key, since the user could not watch it.
 
 #include "commands/commands.h"
+#include "commands/entry_steps.h"
 #include "commands/list_dir_path.h"
 #include "common/types.h"
 #include "listing/listing.h"
@@ -20,8 +24,20 @@ void RunCommand(std::int16_t index) {
     ConWrite("Enter command line: ");
     CountedString<79> params;
     ConReadLn(params);
-    SysExec(CsView(program), CsView(params));
+    SysExecPlan plan = SysPlanExec(CsView(program), CsView(params));
+    if (!plan.Line.empty()) {
+        ConWrite(plan.Line);
+        ConWriteLn();
+        ConFlush();
+    }
+    SysExecResult result;
+    if (plan.Runs) result = SysExec(CsView(program), CsView(params));
     HideCursor();
+    if (result.Caught) {
+        ConWrite(result.Output);
+        if (ConWhereX() != 1) ConWriteLn();
+    }
+    if (!plan.Runs || result.Caught) PressAnyKey(NormalAttr);
     CloseActiveWindow();
     ActivateWindow(ListWindow);
     ReloadListing(false);

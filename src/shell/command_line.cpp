@@ -32,6 +32,7 @@ constexpr const char* Help =
     "Environment:\n"
     "  DOSFM_DRIVE_A ... DOSFM_DRIVE_Z  the host directory that is that drive's root\n"
     "                                   (C: is / unless DOSFM_DRIVE_C is set)\n"
+    "  DOSFM_DOSBOX                     the emulator of .COM, .EXE and .BAT (dosbox)\n"
     "  NO_COLOR                         set and not empty: a monochrome screen\n"
     "  TERM, LANG, LC_ALL               the terminal; UTF-8 shows the PC glyphs\n"
     "\n"

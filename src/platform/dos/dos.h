@@ -201,7 +201,26 @@ std::uint16_t SysCopyData(SysFile& from, SysFile& to, std::int64_t most, std::in
 // enough to read after every block of a copy.
 std::int64_t SysClockMs();
 
+// What a run of the program behind the DOS path would do, asked before it
+// for the run screen. A host program says nothing (Line empty). A DOS program
+// (.COM, .EXE, .BAT), which runs in the DOS emulator with dosfm's drives,
+// says where it runs ("Running D:\GAMES\KEEN4.EXE in DOSBox") or, with Runs
+// false, why it cannot run (no emulator, a drive the emulator cannot mount),
+// in one line.
+struct SysExecPlan {
+    bool Runs = true;
+    std::string Line;
+};
+SysExecPlan SysPlanExec(std::string_view program, std::string_view params);
+
+// What a run leaves for the run screen: a DOS program's standard output,
+// caught where no display could show the emulator.
+struct SysExecResult {
+    bool Caught = false;
+    std::string Output;
+};
+
 // Runs the program behind the DOS path with the parameter line (at most 126
-// characters), the terminal handed to it until it ends. The outcome is not read.
-void SysExec(std::string_view program, std::string_view params);
+// characters), the terminal handed to it until it ends. The exit code is not read.
+SysExecResult SysExec(std::string_view program, std::string_view params);
 

@@ -1,8 +1,10 @@
 // SysExec: the host program behind a DOS path, run directly (fork and execv,
-// no shell) with the terminal handed to it until it ends.
+// no shell) with the terminal handed to it until it ends; or a DOS program,
+// which runs in the emulator (dos_emulator.h).
 
 #include "platform/dos/dos_exec.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_emulator.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_volume.h"
 #include "platform/console/console.h"
@@ -83,11 +86,52 @@ std::vector<std::string> DosSplitParams(std::string_view params) {
     return args;
 }
 
-void SysExec(std::string_view program, std::string_view params) {
+namespace {
+
+// A DOS program for the emulator, by its name and, on a host drive, its
+// first bytes (a host program with a DOS extension stays a host program).
+bool ForEmulator(const DosPath& path) {
+    if (path.Parts.empty()) return false;
+    // A file inside an image is told by its name alone; on a host drive a
+    // name with no host path names nothing.
+    DosVolume& volume = DosVolumeOf(path.Drive);
+    std::string hostPath;
+    if (!volume.HostPathOf(path, hostPath)) {
+        return volume.EmulatorMount().Kind != DosEmulatorKind::HostDirectory &&
+               DosIsDosProgram(path.Parts.back().Name, "");
+    }
+    char head[4] = {};
+    ssize_t got = -1;
+    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = read(fd, head, sizeof head);
+        close(fd);
+    }
+    std::string_view host(hostPath);
+    host.remove_prefix(host.find_last_of('/') + 1);
+    return got >= 0 && DosIsDosProgram(host, std::string_view(head, static_cast<std::size_t>(got)));
+}
+
+}  // namespace
+
+SysExecPlan SysPlanExec(std::string_view program, std::string_view params) {
     DosPath path = DosExpand(program);
+    if (!ForEmulator(path)) return {};
+    EmulatorPlan plan = EmulatorPlanRun(DosPathText(path), params);
+    return {plan.Runs, plan.Line};
+}
+
+SysExecResult SysExec(std::string_view program, std::string_view params) {
+    DosPath path = DosExpand(program);
+    SysExecResult result;
+    if (ForEmulator(path)) {
+        EmulatorRun(DosPathText(path), params, result.Caught, result.Output);
+        return result;
+    }
     // Only a program that is a host file runs: none from inside a disk image.
     std::string hostPath;
-    if (path.Parts.empty() || !DosVolumeOf(path.Drive).HostPathOf(path, hostPath) || !Runnable(hostPath)) return;
+    if (path.Parts.empty() || !DosVolumeOf(path.Drive).HostPathOf(path, hostPath) || !Runnable(hostPath)) return result;
     std::vector<std::string> args = DosSplitParams(params.substr(0, MaxParams));
     std::vector<char*> argv;
     argv.push_back(hostPath.data());
@@ -110,4 +154,5 @@ void SysExec(std::string_view program, std::string_view params) {
     if (child == 0) RunChild(hostPath.c_str(), argv.data(), cwd.c_str(), dosfm);
     if (child > 0) WaitFor(child);
     if (console != nullptr) console->TakeBackFromChild();
+    return result;
 }

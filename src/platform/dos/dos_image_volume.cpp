@@ -171,9 +171,15 @@ public:
     }
 
     DosEmulatorMount EmulatorMount() override {
-        struct stat st;
-        bool floppy = stat(path_.c_str(), &st) == 0 && st.st_size <= DosFloppyImageBytes;
-        return DosEmulatorMount{floppy ? DosEmulatorKind::FloppyImage : DosEmulatorKind::HardDiskImage, path_};
+        if (fat_ == nullptr) return DosEmulatorMount{};
+        FatLayout layout = fat_->Layout();
+        DosEmulatorMount m;
+        m.Kind = layout.Partitioned ? DosEmulatorKind::HardDiskImage : DosEmulatorKind::FloppyImage;
+        m.HostPath = path_;
+        m.FatBits = layout.Bits;
+        m.SectorSize = layout.SectorSize;
+        m.HeldByOther = fat_->ReadOnlyWhy() == FatReadOnlyWhy::Held;
+        return m;
     }
 
     // Handing the image over syncs it and gives up its lock; taking it back

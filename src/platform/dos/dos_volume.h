@@ -43,11 +43,16 @@ enum class DosReadOnlyCause {
     HostReadOnlyMount,   // the host directory's file system is mounted read-only
 };
 
-// What a drive is to a PC emulator that is to run a DOS program on it.
+// What a drive is to a PC emulator that is to run a DOS program on it: an
+// image without a partition table is a floppy, one with it a hard disk.
 enum class DosEmulatorKind { NotMountable, HostDirectory, FloppyImage, HardDiskImage, CdImage };
 struct DosEmulatorMount {
     DosEmulatorKind Kind = DosEmulatorKind::NotMountable;
     std::string HostPath;  // the directory, or the image file
+    // Of a FAT image, for an emulator that cannot mount every kind.
+    int FatBits = 0;
+    std::uint32_t SectorSize = 0;
+    bool HeldByOther = false;  // another program holds the image's lock
 };
 
 class DosVolume {

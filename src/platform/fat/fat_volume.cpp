@@ -64,6 +64,7 @@ public:
         image_.Reacquire();
         table_.Drop();
     }
+    FatLayout Layout() const override { return {geometry_.Bits, geometry_.Start != 0, geometry_.SectorSize}; }
 
     std::uint16_t List(const FatPath& dir, std::vector<FatEntry>& entries) override {
         Fresh();

@@ -96,6 +96,14 @@ const char* FatReadOnlyText(FatReadOnlyWhy why);
 // Components below the root, each an upper-case 8.3 name ("SUB", "FILE.TXT").
 using FatPath = std::vector<std::string>;
 
+// Where the file system lies in the image and how wide its FAT entries are,
+// for a program that mounts the image by itself (an emulator).
+struct FatLayout {
+    int Bits = 0;              // 12, 16 or 32
+    bool Partitioned = false;  // in a partition of an MBR, not at byte 0
+    std::uint32_t SectorSize = 0;
+};
+
 class FatVolume {
 public:
     // Mounts the image. Null with why set ("no FAT file system", "a GPT disk",
@@ -120,6 +128,7 @@ public:
     // had could not be written and synced.
     virtual std::uint16_t Release() = 0;
     virtual void Reacquire() = 0;
+    virtual FatLayout Layout() const = 0;
 
     // The entries of the directory, in the order stored, long-name entries and
     // the volume label left out; "." and ".." come in subdirectories only.

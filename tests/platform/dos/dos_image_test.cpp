@@ -220,7 +220,7 @@ TEST_P(DosImageTest, AnImageFileIsAFileOnItsHostDrive) {
 TEST_P(DosImageTest, TheDriveSaysWhatItIsAndWhyItRefusesWrites) {
     EXPECT_EQ(DosVolumeOf(0).ReadOnlyCause(), DosReadOnlyCause::None);
     DosEmulatorMount image = DosVolumeOf(0).EmulatorMount();
-    bool floppy = GetParam().Bits == 12;
+    bool floppy = GetParam().Offset == 0;  // no partition table
     EXPECT_EQ(image.Kind, floppy ? DosEmulatorKind::FloppyImage : DosEmulatorKind::HardDiskImage);
     EXPECT_EQ(image.HostPath, image_);
     DosEmulatorMount host = DosVolumeOf(3).EmulatorMount();

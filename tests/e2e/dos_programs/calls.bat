@@ -1,0 +1,2 @@
+@echo off
+TAIL.EXE %1

@@ -1,0 +1,453 @@
+// DOS programs run through key 4 in the real DOSBox, with dosfm's drives:
+// headless (SDL's dummy video, the output caught and shown afterwards) and
+// in a window under Xvfb. The programs are assembled from the sources in
+// dos_programs/ at test time. Each test also checks what a run must leave
+// behind: nothing in the home directory (the user's emulator
+// configuration), nothing in the temporary directory, no emulator process.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "e2e/support/drive_dir.h"
+#include "e2e/support/plain_run.h"
+#include "e2e/support/process_probe.h"
+#include "e2e/support/pty_session.h"
+#include "e2e/support/user_steps.h"
+#include "platform/fat/fat_image_tools.h"
+
+namespace {
+
+// The emulator starts in well under a second, but the suite runs many
+// programs side by side under the sanitizers.
+constexpr int RunTimeoutMs = 60000;
+
+struct Ran {
+    std::string Out;
+    bool Ok = false;
+};
+
+Ran Shell(const std::string& command) {
+    PlainRun run = RunPlain({"/bin/sh", "-c", "PATH=\"$PATH:/sbin:/usr/sbin\" " + command + " 2>&1"});
+    return Ran{run.Out, run.Exited && run.Code == 0};
+}
+
+bool Have(const char* tool) {
+    return Shell(std::string("command -v ") + tool).Ok;
+}
+
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string TempDir(const char* tag) {
+    std::string pattern = std::string("/tmp/dosfm-") + tag + "-XXXXXX";
+    return mkdtemp(pattern.data()) != nullptr ? pattern : "";
+}
+
+// The names in a directory, "." and ".." left out.
+std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+class DosboxE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Have("dosbox") || !Have("nasm")) GTEST_SKIP() << "dosbox and nasm are needed";
+        ASSERT_TRUE(drive.Made());
+        home = TempDir("dosbox-home");
+        tmp = TempDir("dosbox-tmp");
+        ASSERT_FALSE(home.empty() || tmp.empty());
+    }
+
+    void TearDown() override {
+        if (IsSkipped()) return;
+        // Nothing left behind: no configuration in the home directory, no
+        // run directory in the temporary one. With a display the emulator
+        // plays sound, and the sound system's client keeps its own files.
+        auto left = [this](const std::string& dir) {
+            std::vector<std::string> names;
+            for (const std::string& name : Names(dir)) {
+                if (!windowed || (name != ".config" && name.rfind("pulse-", 0) != 0)) names.push_back(name);
+            }
+            return names;
+        };
+        EXPECT_EQ(left(home), std::vector<std::string>{});
+        EXPECT_EQ(left(tmp), std::vector<std::string>{});
+        Shell("rm -rf " + Quote(home) + " " + Quote(tmp));
+    }
+
+    // Assembles dos_programs/<source>.asm into the drive as dest.
+    void Assemble(const std::string& source, const std::string& dest, const std::string& name = "") {
+        std::string define = name.empty() ? "" : " -DNAME=" + Quote("'" + name + "'");
+        Ran nasm = Shell("nasm -f bin" + define + " -o " + Quote(drive.Path() + "/" + dest) + " " +
+                         Quote(std::string(DOSFM_DOS_PROGRAMS) + "/" + source + ".asm"));
+        ASSERT_TRUE(nasm.Ok) << nasm.Out;
+    }
+
+    PtyOptions Options() const {
+        PtyOptions options = drive.Options();
+        options.Env.emplace_back("HOME", home);
+        options.Env.emplace_back("TMPDIR", tmp);
+        options.Unset = {"DISPLAY", "WAYLAND_DISPLAY", "DOSFM_DOSBOX"};
+        return options;
+    }
+
+    // Key 4 on the entry with the parameter line typed.
+    static void Run(PtySession& pty, const std::string& entry, const std::string& params) {
+        ASSERT_TRUE(SelectEntry(pty, entry)) << pty.Describe();
+        pty.Send("4");
+        ASSERT_TRUE(WaitForQuestion(pty, "Enter command line: ")) << pty.Describe();
+        pty.Send(params + "\r");
+    }
+
+    // Until the caught output is held with its "Press any key" line.
+    static bool WaitForCaught(PtySession& pty) {
+        return pty.WaitForText(PressAnyKey, RunTimeoutMs) && WaitForHeldMessage(pty);
+    }
+
+    static bool NoChildLeft(PtySession& pty) {
+        return pty.WaitFor([](PtySession& s) { return FirstChild(s.Pid()) < 0; }, RunTimeoutMs);
+    }
+
+    DriveDir drive{"dosbox"};
+    std::string home;
+    std::string tmp;
+    bool windowed = false;
+};
+
+// An X server of its own on a free display, for as long as the test runs.
+class Xvfb {
+public:
+    Xvfb() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "800x600x24",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~Xvfb() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    // ":N", or empty when the server did not start.
+    const std::string& Display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+}  // namespace
+
+TEST_F(DosboxE2E, AComProgramWritesAFileAndItsLineShowsUntilAKey) {
+    Assemble("write", "WRITE.COM");
+    PtySession pty(Options());
+    ASSERT_TRUE(ListPath(pty, "D:\\", "WRITE.COM")) << pty.Describe();
+    Run(pty, "WRITE.COM", "");
+
+    ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+    EXPECT_EQ(pty.RowText(2).find("Running D:\\WRITE.COM in DOSBox"), 0u) << pty.Describe();
+    EXPECT_EQ(pty.RowText(3).find("Hello from DOS"), 0u) << pty.Describe();
+    EXPECT_EQ(pty.RowText(4).find(PressAnyKey), 0u) << pty.Describe();
+    EXPECT_EQ(drive.Read("MADE.TXT"), "written in DOS\r\n");
+
+    pty.Send("k");
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+    EXPECT_TRUE(pty.Contains(ListedFile("MADE.TXT", 16))) << pty.Describe();
+    EXPECT_TRUE(NoChildLeft(pty));
+}
+
+TEST_F(DosboxE2E, TheParameterLineReachesTheProgramAsTyped) {
+    Assemble("tail", "TAIL.EXE");
+    drive.File("CALLS.BAT", "@echo off\r\nTAIL.EXE %1\r\n");
+    struct Case {
+        const char* entry;
+        const char* typed;
+        const char* tail;  // TAIL.TXT afterwards: what the program's PSP held
+    } cases[] = {
+        {"TAIL.EXE", "one \"two  words\" 50% \"x>y|z\"", " one \"two  words\" 50% \"x>y|z\""},
+        {"TAIL.EXE", "", ""},
+        {"CALLS.BAT", "Alpha/b%x", " Alpha/b%x"},
+    };
+    PtySession pty(Options());
+    ASSERT_TRUE(ListPath(pty, "D:\\", "CALLS.BAT")) << pty.Describe();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " " + c.typed);
+        unlink((drive.Path() + "/TAIL.TXT").c_str());
+        Run(pty, c.entry, c.typed);
+        ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+        EXPECT_EQ(drive.Read("TAIL.TXT"), c.tail);
+        pty.Send("k");
+        ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+    }
+}
+
+// A line the emulator's shell would cut into a redirection is not run.
+TEST_F(DosboxE2E, ARedirectionOutsideQuotesIsNotRun) {
+    Assemble("tail", "TAIL.EXE");
+    PtySession pty(Options());
+    ASSERT_TRUE(ListPath(pty, "D:\\", "TAIL.EXE")) << pty.Describe();
+    Run(pty, "TAIL.EXE", "a > B:\\X.TXT");
+    ASSERT_TRUE(WaitForHeldMessage(pty)) << pty.Describe();
+    EXPECT_EQ(pty.RowText(2).find("Not run: DOSBox takes < > | outside quotes as a redirection"), 0u)
+        << pty.Describe();
+    pty.Send("k");
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+    EXPECT_FALSE(drive.Exists("TAIL.TXT"));
+}
+
+TEST_F(DosboxE2E, ARelativeNameLandsInTheDefaultDirectory) {
+    drive.Dir("BIN");
+    drive.Dir("WORK");
+    Assemble("write", "BIN/WRITE.COM");
+    PtySession pty(Options());
+    ASSERT_TRUE(ListPath(pty, "D:\\BIN\\", ".")) << pty.Describe();
+    pty.Send("6");
+    ASSERT_TRUE(WaitForQuestion(pty, "Enter new default directory: ")) << pty.Describe();
+    pty.Send("D:\\WORK\r");
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+    Run(pty, "WRITE.COM", "HERE.TXT");
+    ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+    EXPECT_EQ(drive.Read("WORK/HERE.TXT"), "written in DOS\r\n");
+    EXPECT_FALSE(drive.Exists("BIN/HERE.TXT"));
+    pty.Send("k");
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+}
+
+// Naive aliases of both names would be PROGRA~1.COM, and DOSBox makes up its
+// own: the program that runs is the one dosfm shows under the selected name,
+// as typing it tells (each holds the name of the file it makes).
+TEST_F(DosboxE2E, OfTwoLongNamesTheSelectedProgramRuns) {
+    Assemble("write", "program-number-one.com", "ONE.TXT");
+    Assemble("write", "program-number-two.com", "TWO.TXT");
+    PtySession pty(Options());
+    ASSERT_TRUE(ListPath(pty, "D:\\", "PROGRA~1.COM")) << pty.Describe();
+    std::vector<std::string> made;
+    for (const char* alias : {"PROGRA~2.COM", "PROGRA~1.COM"}) {
+        SCOPED_TRACE(alias);
+        ASSERT_TRUE(SelectEntry(pty, alias)) << pty.Describe();
+        pty.Send(PtyKeys::Enter);
+        ASSERT_TRUE(WaitForHeldMessage(pty)) << pty.Describe();
+        std::string makes = pty.Contains("ONE.TXT") ? "ONE.TXT" : "TWO.TXT";
+        pty.Send("k");
+        ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+
+        Run(pty, alias, "");
+        ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+        pty.Send("k");
+        ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+        EXPECT_EQ(Names(drive.Path()).size(), 3u);
+        EXPECT_TRUE(drive.Exists(makes));
+        unlink((drive.Path() + "/" + makes).c_str());
+        made.push_back(makes);
+    }
+    EXPECT_NE(made[0], made[1]);
+}
+
+TEST_F(DosboxE2E, CtrlCEndsAProgramThatWaitsForAKey) {
+    Assemble("waitkey", "WAITKEY.COM");
+    PtySession pty(Options());
+    ASSERT_TRUE(ListPath(pty, "D:\\", "WAITKEY.COM")) << pty.Describe();
+    Run(pty, "WAITKEY.COM", "");
+    ASSERT_TRUE(pty.WaitForText("Running D:\\WAITKEY.COM in DOSBox")) << pty.Describe();
+    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return ChildCommand(s.Pid()) == "dosbox"; }, RunTimeoutMs));
+    pty.Send("\x03");
+    ASSERT_TRUE(NoChildLeft(pty));
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+    EXPECT_FALSE(pty.Contains(PressAnyKey)) << pty.Describe();
+    EXPECT_FALSE(Shell("pgrep -x dosbox -P " + std::to_string(pty.Pid())).Ok);
+}
+
+TEST_F(DosboxE2E, WithoutAnEmulatorTheRunScreenSaysWhatToInstall) {
+    Assemble("write", "WRITE.COM");
+    PtyOptions options = Options();
+    options.Unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    options.Env.emplace_back("DOSFM_DOSBOX", "no-dosbox");
+    PtySession pty(options);
+    ASSERT_TRUE(ListPath(pty, "D:\\", "WRITE.COM")) << pty.Describe();
+    Run(pty, "WRITE.COM", "");
+    ASSERT_TRUE(WaitForHeldMessage(pty)) << pty.Describe();
+    EXPECT_EQ(pty.RowText(2).find("Not run: no DOS emulator \"no-dosbox\" here; install the package dosbox"),
+              0u)
+        << pty.Describe();
+    pty.Send("k");
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+    EXPECT_FALSE(drive.Exists("MADE.TXT"));
+}
+
+class DosboxImageE2E : public DosboxE2E {
+protected:
+    void SetUp() override {
+        DosboxE2E::SetUp();
+        if (IsSkipped()) return;
+        if (!Have("mkfs.fat") || !Have("fsck.fat") || !Have("mtype")) GTEST_SKIP() << "dosfstools and mtools are needed";
+        image = drive.Path() + "/disk.img";
+    }
+
+    std::string image;
+};
+
+TEST_F(DosboxImageE2E, AProgramWritesOntoAFloppyThatDosfmHoldsAgainAfter) {
+    ASSERT_TRUE(Shell("mkfs.fat -C -F 12 " + Quote(image) + " 1440").Ok);
+    Assemble("write", "WRITE.COM");
+    PtyOptions options = Options();
+    options.Env.emplace_back("DOSFM_DRIVE_A", image);
+    PtySession pty(options);
+    ASSERT_TRUE(ListPath(pty, "D:\\", "DISK.IMG")) << pty.Describe();
+    Run(pty, "WRITE.COM", "A:\\FLOPPY.TXT");
+    ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+    pty.Send("k");
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+
+    Ran fsck = Shell("fsck.fat -n " + Quote(image));
+    EXPECT_TRUE(fsck.Ok) << fsck.Out;
+    EXPECT_EQ(fsck.Out.find("\n", fsck.Out.find("\n") + 1), fsck.Out.size() - 1) << fsck.Out;  // banner and summary only
+    Ran mtype = Shell("MTOOLS_SKIP_CHECK=1 mtype -i " + Quote(image) + " ::/FLOPPY.TXT");
+    EXPECT_EQ(mtype.Out, "written in DOS\r\n");
+
+    // dosfm reads the image afresh and lists the file.
+    pty.Send("1");
+    ASSERT_TRUE(WaitForQuestion(pty, PathQuestion)) << pty.Describe();
+    pty.Send("A:\\\r");
+    ASSERT_TRUE(WaitForListing(pty, "FLOPPY.TXT")) << pty.Describe();
+
+    // And holds its lock again: another program cannot take it, and a second
+    // dosfm gets the image read-only (its new directory is refused).
+    int fd = open(image.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
+    close(fd);
+    PtySession second(options);
+    ASSERT_TRUE(ListPath(second, "A:\\", "FLOPPY.TXT")) << second.Describe();
+    second.Send("7");
+    ASSERT_TRUE(WaitForQuestion(second, "Enter directory to create: ")) << second.Describe();
+    second.Send("NEWDIR\r");
+    ASSERT_TRUE(WaitForCommandLoop(second)) << second.Describe();
+    EXPECT_EQ(Shell("MTOOLS_SKIP_CHECK=1 mdir -b -i " + Quote(image) + " ::/").Out, "::/FLOPPY.TXT\n");
+    ASSERT_TRUE(EndWithEsc(second));
+}
+
+// A program stored on the image runs from it, in a default directory on the
+// image: a floppy, and a partitioned hard-disk image, which the emulator is
+// given a geometry for.
+TEST_F(DosboxImageE2E, AProgramOnAnImageRunsThereAndWritesThere) {
+    for (const FatKind& kind : FatKinds()) {
+        if (kind.Bits == 32) continue;  // below: the emulator cannot mount it
+        SCOPED_TRACE(kind.Name);
+        std::string error;
+        unlink(image.c_str());
+        ASSERT_TRUE(FatMakeImage(kind, image, error)) << error;
+        ASSERT_TRUE(FatRun("mmd " + FatMtools(kind, image) + " ::/BIN") == 0);
+        Assemble("write", "WRITE.COM");
+        ASSERT_EQ(FatRun("mcopy " + FatMtools(kind, image) + " " + FatQuote(drive.Path() + "/WRITE.COM") +
+                         " ::/BIN/WRITE.COM"),
+                  0);
+        PtyOptions options = Options();
+        options.Env.emplace_back("DOSFM_DRIVE_F", image);
+        PtySession pty(options);
+        ASSERT_TRUE(ListPath(pty, "F:\\BIN\\", ".")) << pty.Describe();
+        pty.Send("6");
+        ASSERT_TRUE(WaitForQuestion(pty, "Enter new default directory: ")) << pty.Describe();
+        pty.Send("F:\\\r");
+        ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+        Run(pty, "WRITE.COM", "ONDISK.TXT");
+        ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+        EXPECT_TRUE(pty.Contains("Running F:\\BIN\\WRITE.COM in DOSBox")) << pty.Describe();
+        EXPECT_TRUE(pty.Contains("Hello from DOS")) << pty.Describe();
+        pty.Send("k");
+        ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+        ASSERT_TRUE(EndWithEsc(pty));
+
+        FatCheck check = FatFsck(kind, image);
+        EXPECT_EQ(check.Status, 0) << check.Output;
+        EXPECT_EQ(check.Problems, std::vector<std::string>{}) << check.Output;
+        std::string typed;
+        EXPECT_EQ(FatRun("mtype " + FatMtools(kind, image) + " ::/ONDISK.TXT", typed), 0);
+        EXPECT_EQ(typed, "written in DOS\r\n");
+    }
+}
+
+TEST_F(DosboxImageE2E, AProgramOnAFat32DriveIsNotRun) {
+    ASSERT_TRUE(Shell("mkfs.fat -C -F 32 " + Quote(image) + " 40000").Ok);
+    std::string program = drive.Path() + "/WRITE.COM";
+    Assemble("write", "WRITE.COM");
+    ASSERT_TRUE(Shell("MTOOLS_SKIP_CHECK=1 mcopy -i " + Quote(image) + " " + Quote(program) + " ::/WRITE.COM").Ok);
+    PtyOptions options = Options();
+    options.Env.emplace_back("DOSFM_DRIVE_E", image);
+    PtySession pty(options);
+    ASSERT_TRUE(ListPath(pty, "E:\\", "WRITE.COM")) << pty.Describe();
+    Run(pty, "WRITE.COM", "");
+    ASSERT_TRUE(WaitForHeldMessage(pty)) << pty.Describe();
+    EXPECT_EQ(pty.RowText(2).find("Not run: E: is FAT32, which DOSBox 0.74 cannot mount"), 0u) << pty.Describe();
+    EXPECT_EQ(FirstChild(pty.Pid()), -1);
+    pty.Send("k");
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+    EXPECT_FALSE(drive.Exists("MADE.TXT"));
+    EXPECT_EQ(Shell("MTOOLS_SKIP_CHECK=1 mdir -b -i " + Quote(image) + " ::/").Out, "::/WRITE.COM\n");
+}
+
+// With a display the emulator opens its window, and dosfm waits for no key.
+TEST_F(DosboxE2E, UnderXvfbTheWindowAppearsAndDosfmComesBackWhenItEnds) {
+    if (!Have("Xvfb") || !Have("xwininfo")) GTEST_SKIP() << "xvfb and x11-utils are needed";
+    windowed = true;
+    Xvfb x;
+    ASSERT_FALSE(x.Display().empty());
+    const std::string& display = x.Display();
+    // The server answers before the emulator is started on it.
+    for (int tries = 0; tries < 100 && !Shell("xwininfo -root -display " + display).Ok; ++tries) usleep(100 * 1000);
+    ASSERT_TRUE(Shell("xwininfo -root -display " + display).Ok);
+
+    Assemble("pause", "PAUSE.COM");
+    PtyOptions options = Options();
+    options.Unset = {"WAYLAND_DISPLAY", "DOSFM_DOSBOX"};
+    options.Env.emplace_back("DISPLAY", display);
+    PtySession pty(options);
+    ASSERT_TRUE(ListPath(pty, "D:\\", "PAUSE.COM")) << pty.Describe();
+    Run(pty, "PAUSE.COM", "");
+    ASSERT_TRUE(pty.WaitForText("Running D:\\PAUSE.COM in DOSBox")) << pty.Describe();
+    auto shown = [&](PtySession&) {
+        return Shell("xwininfo -root -tree -display " + display).Out.find("\"DOSBox ") != std::string::npos;
+    };
+    EXPECT_TRUE(pty.WaitFor(shown, RunTimeoutMs));
+    ASSERT_TRUE(NoChildLeft(pty));
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+    EXPECT_TRUE(pty.Contains("PAUSED.TXT")) << pty.Describe();
+}
