@@ -261,6 +261,12 @@ void TerminalRestore() {
         TermSendRawRestore();
         return;
     }
+    // The program is ending: a signal that came now would find the restore
+    // marked done before its modes are set, and end the program without
+    // them. Blocked, it never comes; the ending under way sets the code.
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, nullptr);
     terminal.Restore();
 }
 
