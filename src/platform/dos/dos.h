@@ -158,7 +158,9 @@ struct SysFile {
 };
 
 // Opens an existing file as DOS opens it for reading and writing: a read-only
-// file, a directory or a system entry does not open (error 5). Nothing writes
+// file, a directory or a system entry does not open (error 5). A CD image's
+// files, read-only every one, open all the same, as a CD-ROM drive's did:
+// nothing can be written to them through any handle. Nothing writes
 // through it, so the host file is opened for reading only: a running program
 // opens, and no watcher of the file sees a write.
 void SysOpenRead(SysFile& file, std::string_view name, std::uint16_t recSize, IoCheck check = IoCheck::Stop,
