@@ -58,7 +58,8 @@ double TimeShell(const std::string& command) {
 
 bool Shows(PtySession& pty, const std::string& first) {
     std::string start;
-    for (int x = 1; x <= static_cast<int>(first.size()); ++x) start += pty.Cell(x, 1).Glyph;
+    // Cell by cell, a glyph such as the mark « being more than one byte.
+    for (int x = 1; x <= 80 && start.size() < first.size(); ++x) start += pty.Cell(x, 1).Glyph;
     return start == first && Highlighted(pty.Cell(1, 1));
 }
 
@@ -197,7 +198,8 @@ int main(int argc, char** argv) {
     }
     std::vector<double> cdAnswer, isoInfo, cdKiB, cdHostKiB;
     for (int r = 0; cd && r < rounds; ++r) {
-        Listed listed = ListOnce(disc, "A:\\BIG\\*.TXT", "F0000000.TXT");
+        // Every file of a CD is read-only, so it shows between the marks.
+        Listed listed = ListOnce(disc, "A:\\BIG\\*.TXT", DirOpen + "F0000000.TXT");
         if (listed.AnswerMs < 0) return 1;
         cdAnswer.push_back(listed.AnswerMs);
         cdKiB.push_back(listed.PrivateKiB);

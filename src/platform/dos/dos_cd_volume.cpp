@@ -18,13 +18,15 @@
 
 namespace {
 
-// One entry of a directory with the DOS name it was given.
+// One entry of a directory with the DOS name it was given, its image name
+// kept in the directory's pool: 32 bytes an entry beside the names.
 struct CdName {
-    char Dos[13] = {};  // the DOS name, NUL-ended
-    std::uint8_t Attr = 0;
-    std::uint32_t Time = 0;
     std::int64_t Size = 0;
-    std::string Iso;  // the name on the image
+    std::uint32_t Time = 0;
+    std::uint32_t IsoAt = 0;  // in CdDirectory::Pool
+    std::uint16_t IsoLength = 0;
+    std::uint8_t Attr = 0;
+    char Dos[13] = {};  // the DOS name, NUL-ended
 };
 
 // A directory's entries by DOS name. The image never changes under the
@@ -33,6 +35,9 @@ struct CdDirectory {
     IsoPath Path;
     std::uint32_t OwnTime = 0;  // the directory's own date, for "." and ".."
     std::vector<CdName> Names;  // in DOS-name order
+    std::string Pool;           // the image names one after another
+
+    std::string_view IsoOf(const CdName& name) const { return std::string_view(Pool).substr(name.IsoAt, name.IsoLength); }
 };
 
 std::uint32_t PackedTime(const IsoDateTime& d) {
@@ -49,42 +54,60 @@ std::uint8_t AttrOf(const IsoEntry& e) {
     return e.Hidden ? static_cast<std::uint8_t>(attr | AttrHidden) : attr;
 }
 
-// Names one directory's entries. Two entries of one name (a damaged
-// directory, or versions A;1 and A;2) cannot both be reached by it, so only
-// the first in the order stored, the one the name leads to, is kept; an
-// entry left without a DOS name (every alias of its stem taken) is left out.
-CdDirectory NameEntries(IsoPath path, std::uint32_t ownTime, std::vector<IsoEntry> entries) {
-    std::vector<std::uint32_t> order(entries.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return entries[a].Name < entries[b].Name; });
-    order.erase(std::unique(order.begin(), order.end(),
-                            [&](std::uint32_t a, std::uint32_t b) { return entries[a].Name == entries[b].Name; }),
-                order.end());
-    std::vector<std::string_view> sorted;
-    sorted.reserve(order.size());
-    for (std::uint32_t i : order) sorted.emplace_back(entries[i].Name);
-    std::vector<std::string> dosNames = DosNamesOf(sorted);
+// Names one directory's entries, handed in by Visit in the order stored.
+// Two entries of one name (a damaged directory, or versions A;1 and A;2)
+// cannot both be reached by it, so only the first in the order stored, the
+// one the name leads to, is kept; an entry left without a DOS name (every
+// alias of its stem taken) is left out.
+class CdNaming {
+public:
+    explicit CdNaming(IsoPath path) { dir_.Path = std::move(path); }
 
-    CdDirectory dir;
-    dir.Path = std::move(path);
-    dir.OwnTime = ownTime;
-    dir.Names.reserve(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        if (dosNames[k].empty()) continue;
-        IsoEntry& e = entries[order[k]];
-        CdName& name = dir.Names.emplace_back();
-        std::memcpy(name.Dos, dosNames[k].data(), std::min<std::size_t>(dosNames[k].size(), 12));
+    bool Add(const IsoEntry& e) {
+        if (e.Name.size() > 0xFFFF || dir_.Pool.size() + e.Name.size() > 0xFFFFFFFFu) return true;
+        CdName& name = dir_.Names.emplace_back();
         name.Attr = AttrOf(e);
         name.Time = PackedTime(e.Recorded);
         name.Size = e.Directory ? 0 : static_cast<std::int64_t>(e.Size);  // a directory shows 0, as on DOS
-        name.Iso = std::move(e.Name);
+        name.IsoAt = static_cast<std::uint32_t>(dir_.Pool.size());
+        name.IsoLength = static_cast<std::uint16_t>(e.Name.size());
+        dir_.Pool += e.Name;
+        return true;
     }
-    dir.Names.shrink_to_fit();
-    std::sort(dir.Names.begin(), dir.Names.end(),
-              [](const CdName& a, const CdName& b) { return std::strcmp(a.Dos, b.Dos) < 0; });
-    return dir;
-}
+
+    CdDirectory Done(std::uint32_t ownTime) {
+        dir_.OwnTime = ownTime;
+        std::vector<CdName>& names = dir_.Names;
+        std::stable_sort(names.begin(), names.end(),
+                         [this](const CdName& a, const CdName& b) { return dir_.IsoOf(a) < dir_.IsoOf(b); });
+        names.erase(std::unique(names.begin(), names.end(),
+                                [this](const CdName& a, const CdName& b) { return dir_.IsoOf(a) == dir_.IsoOf(b); }),
+                    names.end());
+        std::vector<std::string> dosNames;
+        {
+            std::vector<std::string_view> sorted;
+            sorted.reserve(names.size());
+            for (const CdName& n : names) sorted.push_back(dir_.IsoOf(n));
+            dosNames = DosNamesOf(sorted);
+        }
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            if (dosNames[k].empty() || dosNames[k].size() > 12) continue;
+            names[kept] = names[k];
+            std::memcpy(names[kept].Dos, dosNames[k].data(), dosNames[k].size());
+            names[kept].Dos[dosNames[k].size()] = 0;
+            ++kept;
+        }
+        names.resize(kept);
+        names.shrink_to_fit();
+        std::sort(names.begin(), names.end(),
+                  [](const CdName& a, const CdName& b) { return std::strcmp(a.Dos, b.Dos) < 0; });
+        return std::move(dir_);
+    }
+
+private:
+    CdDirectory dir_;
+};
 
 const CdName* FindName(const CdDirectory& dir, std::string_view dos) {
     auto at = std::lower_bound(dir.Names.begin(), dir.Names.end(), dos,
@@ -167,7 +190,7 @@ public:
             std::shared_ptr<const CdDirectory> dir = Named(at);
             const CdName* found = nullptr;
             for (const CdName& n : dir->Names) {
-                if (n.Iso == iso && (n.Attr & AttrDirectory) != 0) found = &n;
+                if (dir->IsoOf(n) == iso && (n.Attr & AttrDirectory) != 0) found = &n;
             }
             if (found == nullptr) {
                 parts.clear();
@@ -322,12 +345,12 @@ private:
                 return named_.front();
             }
         }
-        std::vector<IsoEntry> entries;
+        CdNaming naming(path);
         // A directory damaged part way gives the entries before the damage.
-        iso_->List(path, entries);
+        iso_->Visit(path, [&naming](const IsoEntry& e) { return naming.Add(e); });
         IsoEntry own;
         std::uint32_t ownTime = iso_->Stat(path, own) == IsoStatus::Ok ? PackedTime(own.Recorded) : PackedTime({});
-        named_.push_front(std::make_shared<const CdDirectory>(NameEntries(path, ownTime, std::move(entries))));
+        named_.push_front(std::make_shared<const CdDirectory>(naming.Done(ownTime)));
         if (named_.size() > KeptDirectories) named_.pop_back();
         return named_.front();
     }
@@ -344,7 +367,7 @@ private:
             bool last = i + 1 == count;
             if (found == nullptr) return last ? DosFileNotFound : DosPathNotFound;
             if (!last && (found->Attr & AttrDirectory) == 0) return DosPathNotFound;
-            iso.push_back(found->Iso);
+            iso.emplace_back(dir->IsoOf(*found));
             if (last && entry != nullptr) *entry = *found;
         }
         return 0;
