@@ -161,11 +161,11 @@ public:
 
     std::uint16_t StartSearch(const DosPath& mask, std::uint8_t attr, std::unique_ptr<DosSearch>& search) override {
         if (mask.Parts.empty() || mask.Trailing) {
-            std::uint16_t error = DirectoryOf(mask, mask.Parts.size(), nullptr);
+            std::uint16_t error = DirectoryOf(mask, mask.Parts.size(), nullptr, nullptr);
             return error != 0 ? error : DosNoMoreFiles;
         }
         std::shared_ptr<const CdDirectory> dir;
-        if (std::uint16_t error = DirectoryOf(mask, mask.Parts.size() - 1, &dir); error != 0) return error;
+        if (std::uint16_t error = DirectoryOf(mask, mask.Parts.size() - 1, nullptr, &dir); error != 0) return error;
         FcbName fcb = DosFcbForm(mask.Parts.back().Name);
         std::vector<const char*> dots;
         if (!dir->Path.empty() && (attr & AttrDirectory) != 0) {
@@ -204,10 +204,7 @@ public:
 
     std::uint16_t ChangeDir(const DosPath& path) override {
         IsoPath iso;
-        if (std::uint16_t error = Find(path, path.Parts.size(), iso, nullptr); error != 0) {
-            return DosPathNotFound;
-        }
-        if (!iso.empty() && !IsDirectory(path)) return DosPathNotFound;
+        if (std::uint16_t error = DirectoryOf(path, path.Parts.size(), &iso, nullptr); error != 0) return error;
         DosDrives[drive_].Cwd = std::move(iso);
         return 0;
     }
@@ -236,7 +233,7 @@ public:
 
     std::uint16_t Create(const DosPath& path, SysFile&) override {
         if (path.Parts.empty()) return DosAccessDenied;
-        if (std::uint16_t error = DirectoryOf(path, path.Parts.size() - 1, nullptr); error != 0) return error;
+        if (std::uint16_t error = DirectoryOf(path, path.Parts.size() - 1, nullptr, nullptr); error != 0) return error;
         if (!DosNewNameAccepted(path.Parts.back().Name)) return DosPathNotFound;
         return Refused();
     }
@@ -284,14 +281,13 @@ public:
     std::uint16_t MakeDir(const DosPath& path) override {
         if (path.Parts.empty()) return DosAccessDenied;
         if (DosDirectoryTextLength(path, path.Parts.size()) > DosMaxDirectoryText) return DosPathNotFound;
-        if (std::uint16_t error = DirectoryOf(path, path.Parts.size() - 1, nullptr); error != 0) return error;
+        if (std::uint16_t error = DirectoryOf(path, path.Parts.size() - 1, nullptr, nullptr); error != 0) return error;
         return Refused();
     }
 
     std::uint16_t RemoveDir(const DosPath& path, std::string_view lastTyped) override {
-        if (std::uint16_t error = DirectoryOf(path, path.Parts.size(), nullptr); error != 0) return error;
         IsoPath iso;
-        Find(path, path.Parts.size(), iso, nullptr);
+        if (std::uint16_t error = DirectoryOf(path, path.Parts.size(), &iso, nullptr); error != 0) return error;
         const std::vector<std::string>& cwd = DosDrives[drive_].Cwd;
         if (cwd.size() >= iso.size() && std::equal(iso.begin(), iso.end(), cwd.begin())) return DosCurrentDirectory;
         if (lastTyped == "." || lastTyped == "..") return DosAccessDenied;
@@ -373,22 +369,17 @@ private:
         return 0;
     }
 
-    bool IsDirectory(const DosPath& path) {
-        IsoPath iso;
-        CdName entry;
-        if (path.Parts.empty()) return true;
-        return Find(path, path.Parts.size(), iso, &entry) == 0 && (entry.Attr & AttrDirectory) != 0;
-    }
-
-    // The directory of the first count parts: 0 with dir set (when given),
-    // else 3.
-    std::uint16_t DirectoryOf(const DosPath& path, std::size_t count, std::shared_ptr<const CdDirectory>* dir) {
+    // The directory of the first count parts: 0 with its image names and
+    // its named entries set (each when asked for), else 3.
+    std::uint16_t DirectoryOf(const DosPath& path, std::size_t count, IsoPath* isoPath,
+                              std::shared_ptr<const CdDirectory>* dir) {
         if (DosDirectoryTextLength(path, count) > DosMaxDirectoryText) return DosPathNotFound;
         IsoPath iso;
         CdName entry;
         if (Find(path, count, iso, &entry) != 0) return DosPathNotFound;
         if (count > 0 && (entry.Attr & AttrDirectory) == 0) return DosPathNotFound;
         if (dir != nullptr) *dir = Named(iso);
+        if (isoPath != nullptr) *isoPath = std::move(iso);
         return 0;
     }
 

@@ -28,7 +28,6 @@ void KeepVanishedCwd(DosPath& path) {
 
 }  // namespace
 
-#include "platform/dos/dos_cause.h"
 bool DosDriveGiven(std::string_view text) {
     return text.size() >= 2 && text[1] == ':' &&
            ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
