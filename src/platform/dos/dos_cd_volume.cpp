@@ -149,6 +149,11 @@ private:
     std::size_t next_ = 0;
 };
 
+// Whether the directory is the current one or one above it.
+bool Holds(const IsoPath& dir, const std::vector<std::string>& cwd) {
+    return cwd.size() >= dir.size() && std::equal(dir.begin(), dir.end(), cwd.begin());
+}
+
 struct OpenCdFile {
     IsoFile File;
     std::uint64_t At = 0;
@@ -289,7 +294,7 @@ public:
         IsoPath iso;
         if (std::uint16_t error = DirectoryOf(path, path.Parts.size(), &iso, nullptr); error != 0) return error;
         const std::vector<std::string>& cwd = DosDrives[drive_].Cwd;
-        if (cwd.size() >= iso.size() && std::equal(iso.begin(), iso.end(), cwd.begin())) return DosCurrentDirectory;
+        if (Holds(iso, cwd)) return DosCurrentDirectory;
         if (lastTyped == "." || lastTyped == "..") return DosAccessDenied;
         return Refused();
     }
