@@ -13,6 +13,11 @@
 // - The private memory (Private_Dirty of smaps_rollup) once the root of a
 //   2 GiB FAT32 image is listed, beside that of a host directory of the same
 //   files: the FAT is read as needed, never whole.
+// - The answer to the listing of a 3,000-entry directory of a CD image,
+//   beside `iso-info -l` of an image that holds only that directory, and the
+//   private memory after that listing beside the same listing of a host
+//   directory of the same files (with xorriso and libcdio-utils; left out
+//   without them).
 // Each figure is the fastest (times) or the median (memory) of the rounds.
 // Needs mkfs.fat and mtools.
 
@@ -53,7 +58,8 @@ double TimeShell(const std::string& command) {
 
 bool Shows(PtySession& pty, const std::string& first) {
     std::string start;
-    for (int x = 1; x <= static_cast<int>(first.size()); ++x) start += pty.Cell(x, 1).Glyph;
+    // Cell by cell, a glyph such as the mark « being more than one byte.
+    for (int x = 1; x <= 80 && start.size() < first.size(); ++x) start += pty.Cell(x, 1).Glyph;
     return start == first && Highlighted(pty.Cell(1, 1));
 }
 
@@ -183,6 +189,23 @@ int main(int argc, char** argv) {
         imageKiB.push_back(ListOnce(large, "A:\\", "F0000000.TXT").PrivateKiB);
         hostKiB.push_back(ListOnce(some, "A:\\", "F0000000.TXT").PrivateKiB);
     }
+    // A CD image that holds only the directory of 3,000 files.
+    bool cd = TimeShell("command -v xorriso") >= 0 && TimeShell("command -v iso-info") >= 0;
+    std::string disc = dir + "/disc.iso";
+    if (cd && TimeShell("xorriso -outdev '" + disc + "' -rockridge off -joliet off -map '" + files + "' /BIG") < 0) {
+        std::fprintf(stderr, "the CD image could not be made\n");
+        return 1;
+    }
+    std::vector<double> cdAnswer, isoInfo, cdKiB, cdHostKiB;
+    for (int r = 0; cd && r < rounds; ++r) {
+        // Every file of a CD is read-only, so it shows between the marks.
+        Listed listed = ListOnce(disc, "A:\\BIG\\*.TXT", DirOpen + "F0000000.TXT");
+        if (listed.AnswerMs < 0) return 1;
+        cdAnswer.push_back(listed.AnswerMs);
+        cdKiB.push_back(listed.PrivateKiB);
+        isoInfo.push_back(TimeShell("iso-info -l -i '" + disc + "'") * 1000);
+        cdHostKiB.push_back(ListOnce(files, "A:\\*.TXT", "F0000000.TXT").PrivateKiB);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
 
@@ -202,5 +225,19 @@ int main(int argc, char** argv) {
     BenchRow("private memory after listing a 2 GiB FAT32 image", BenchFigure(imageMem, "KiB", 0),
              "host directory " + BenchFigure(hostMem, "KiB", 0), imageMem / hostMem, goal,
              BenchMet(imageMem - hostMem <= 512));
+    if (!cd) {
+        std::fprintf(stderr, "the CD rows need xorriso and libcdio-utils\n");
+        return 0;
+    }
+    double cdMs = Min(cdAnswer);
+    double isoInfoMs = Min(isoInfo);
+    BenchRow("answer to listing, 3,000 entries of a CD image", BenchFigure(cdMs, "ms"),
+             "iso-info -l " + BenchFigure(isoInfoMs, "ms"), cdMs / isoInfoMs, "<= 1.0", BenchMet(cdMs <= isoInfoMs));
+    double cdMem = BenchMedian(cdKiB);
+    double cdHostMem = BenchMedian(cdHostKiB);
+    std::snprintf(goal, sizeof goal, "<= +512 KiB (%+.0f)", cdMem - cdHostMem);
+    BenchRow("private memory after listing 3,000 entries of a CD image", BenchFigure(cdMem, "KiB", 0),
+             "host directory " + BenchFigure(cdHostMem, "KiB", 0), cdMem / cdHostMem, goal,
+             BenchMet(cdMem - cdHostMem <= 512));
     return 0;
 }

@@ -76,9 +76,9 @@ bool SysExpandPath(std::string_view path, CountedString<79>& full);
 bool SysDosPathOfHost(std::string_view hostPath, std::string& dosPath);
 
 // The start path of a disk image: a regular file (a host path, as for
-// SysDosPathOfHost) that holds a disk image becomes a drive, unless a drive
-// is that image already: A: for a floppy-sized image while A: is free, else
-// the first free letter from D:. dosRoot is then the DOS path of the drive's
+// SysDosPathOfHost) that holds a FAT or CD image becomes a drive, unless a
+// drive is that image already: A: for a floppy-sized FAT image while A: is
+// free, else the first free letter from D:. dosRoot is then the DOS path of the drive's
 // root ("A:\"). False, nothing changed, when the path is no such file or no
 // letter is free.
 bool SysDriveOfImage(std::string_view hostPath, std::string& dosRoot);
@@ -108,7 +108,7 @@ std::uint16_t SysIOResult();
 // device name), an entry gone or a directory missing, the host's own refusal
 // (no permission; an immutable, append-only or sticky directory), a drive
 // that takes no writes (a read-only mount, a disk image that another program
-// holds or whose file may not be written). The DOS codes stay as they are.
+// holds or whose file may not be written, a CD image). The DOS codes stay as they are.
 // TooLong, Empty, IsDirectory, ReadOnlyFile and DriveGiven are seen by the
 // commands in the typed answer itself; they share the list so that one table
 // names every cause.
@@ -129,6 +129,7 @@ enum class SysCause : std::uint8_t {
     ImageHeld,
     ImageReadOnlyFile,
     ImageOversized,  // a disk image's file system larger than its partition
+    CdImage,         // a CD image, which is never written
     OtherDrive,  // a rename onto another drive
     DriveGiven,  // a drive typed in a rename's new name, which the listed directory prefixes
 };

@@ -1,10 +1,8 @@
 // What a host directory is as a drive: its search, its current directory
-// seen through the DOS view, where its programs run, why it refuses writes,
-// what it is to an emulator.
+// seen through the DOS view, where its programs run, what it is to an
+// emulator.
 
 #include "platform/dos/dos_host_volume.h"
-
-#include <sys/statvfs.h>
 
 #include "platform/dos/dos_drives.h"
 #include "platform/host/host_directory.h"
@@ -73,16 +71,6 @@ bool HostVolume::HostCwd(std::string& hostPath) {
     if (!DosDriveValid(drive_)) return false;
     hostPath = DosHostPath(drive_, DosDrives[drive_].Cwd);
     return true;
-}
-
-DosReadOnlyCause HostVolume::ReadOnlyCause() {
-    // Each file's own read-only bit is its attribute; the drive as a whole
-    // refuses writes only when its file system is mounted read-only.
-    struct statvfs st;
-    if (DosDriveValid(drive_) && statvfs(DosDrives[drive_].Root.c_str(), &st) == 0 && (st.f_flag & ST_RDONLY) != 0) {
-        return DosReadOnlyCause::HostReadOnlyMount;
-    }
-    return DosReadOnlyCause::None;
 }
 
 DosEmulatorMount HostVolume::EmulatorMount() {

@@ -42,7 +42,6 @@ public:
     std::int64_t FreeBytes() override;
     std::int64_t TotalBytes() override;
 
-    DosReadOnlyCause ReadOnlyCause() override;
     DosEmulatorMount EmulatorMount() override;
     // A host directory has nothing to hand over: other programs share it.
     void HandOver() override {}

@@ -1,4 +1,5 @@
-// A disk image named on the command line made a drive of its own.
+// A disk image named on the command line made a drive of its own: a FAT
+// image or a CD image.
 
 #include <limits.h>
 #include <stdlib.h>
@@ -8,9 +9,12 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_drives.h"
-#include "platform/dos/dos_image_volume.h"
+#include "platform/dos/dos_volume.h"
 
 namespace {
+
+// The largest floppy disk, 2.88 MB.
+constexpr std::int64_t FloppyImageBytes = 2949120;
 
 std::string RealPath(std::string_view path) {
     char buffer[PATH_MAX];
@@ -23,11 +27,9 @@ std::string Root(int drive) {
     return root + ":\\";
 }
 
-// The letter a new drive of the image takes, or -1.
-int FreeLetter(bool floppy) {
-    constexpr int A = 0;
+// The first free letter from D:, or -1.
+int FreeLetter() {
     constexpr int D = 3;
-    if (floppy && !DosDriveValid(A)) return A;
     for (int drive = D; drive < DosDriveCount; ++drive) {
         if (!DosDriveValid(drive)) return drive;
     }
@@ -46,11 +48,25 @@ bool SysDriveOfImage(std::string_view hostPath, std::string& dosRoot) {
             return true;
         }
     }
-    int drive = FreeLetter(st.st_size <= DosFloppyImageBytes);
+    int drive = FreeLetter();
     std::string why;
     // A regular file that holds no image makes no drive: it stays a file on
     // the drive that holds it.
     if (drive < 0 || !DosMakeDrive(drive, real, why)) return false;
+    // A floppy disk's image (no partition table, at most 2.88 MB) is A:, as
+    // the floppy drive was, when A: is free; a larger FAT image or a CD image
+    // keeps the letter from D: on.
+    constexpr int A = 0;
+    bool floppy = DosVolumeOf(drive).EmulatorMount().Kind == DosEmulatorKind::FloppyImage &&
+                  st.st_size <= FloppyImageBytes;
+    if (!DosDriveValid(A) && floppy) {
+        DosDropDrive(drive);
+        if (DosMakeDrive(A, real, why)) {
+            drive = A;
+        } else if (!DosMakeDrive(drive, real, why)) {
+            return false;
+        }
+    }
     dosRoot = Root(drive);
     return true;
 }

@@ -1,7 +1,6 @@
 #include "platform/dos/dos_image_volume.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <utility>
@@ -22,17 +21,6 @@ FatPath PartsOf(const DosPath& path) {
 
 bool Dots(const std::string& name) {
     return name == "." || name == "..";
-}
-
-// A stored name that a command can paste back into a path and reach this
-// entry by: one that DOS itself could have written. A name field that holds
-// a backslash, a slash, a wildcard, a second dot or a lower-case letter
-// would, pasted into a path, name another entry or none; such an entry is
-// not handed out.
-bool NamesItself(const std::string& name) {
-    if (Dots(name)) return true;
-    if (name.find_first_of("\\/*?") != std::string::npos) return false;
-    return DosCut83(name) == name;
 }
 
 // The matches of a search in one image directory, read whole, in the order
@@ -75,7 +63,6 @@ public:
         FcbName fcb = DosFcbForm(mask.Parts.back().Name);
         std::vector<FatEntry> matches;
         for (FatEntry& e : entries) {
-            if (!NamesItself(e.Name)) continue;
             if (!DosSearchWants(e.Attr, attr) || !DosMaskMatches(fcb, DosFcbForm(e.Name))) continue;
             matches.push_back(std::move(e));
         }
@@ -159,16 +146,6 @@ public:
 
     std::int64_t FreeBytes() override { return fat_ != nullptr ? fat_->FreeBytes() : -1; }
     std::int64_t TotalBytes() override { return fat_ != nullptr ? fat_->TotalBytes() : -1; }
-
-    DosReadOnlyCause ReadOnlyCause() override {
-        if (fat_ != nullptr && !fat_->ReadOnly()) return DosReadOnlyCause::None;
-        // The image mounts read-only when this process cannot write it, or
-        // when another program holds its lock.
-        struct stat st;
-        bool writable =
-            stat(path_.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0 && access(path_.c_str(), W_OK) == 0;
-        return writable ? DosReadOnlyCause::ImageLockedByOther : DosReadOnlyCause::ImageNotWritable;
-    }
 
     DosEmulatorMount EmulatorMount() override {
         if (fat_ == nullptr) return DosEmulatorMount{};

@@ -16,9 +16,6 @@
 
 #include "platform/dos/dos_volume.h"
 
-// The largest image taken for a floppy disk: 2.88 MB.
-constexpr std::int64_t DosFloppyImageBytes = 2949120;
-
 // The volume of a regular file that holds a FAT file system; null, with why
 // set, when it holds none that can be used.
 std::unique_ptr<DosVolume> DosMakeImageVolume(int drive, const std::string& imagePath, std::string& why);

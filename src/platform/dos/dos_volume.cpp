@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dos/dos_cd_volume.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_host_volume.h"
 #include "platform/dos/dos_image_volume.h"
@@ -38,6 +39,8 @@ std::unique_ptr<DosVolume> DosMakeVolume(int drive, const std::string& root, std
         return nullptr;
     }
     if (std::unique_ptr<DosVolume> fat = DosMakeImageVolume(drive, root, why)) return fat;
+    std::string notIso;
+    if (std::unique_ptr<DosVolume> cd = DosMakeCdVolume(drive, root, notIso)) return cd;
     return nullptr;
 }
 

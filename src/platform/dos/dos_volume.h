@@ -4,8 +4,9 @@
 // A drive of the DOS view, whatever it is: the one place where the kinds of
 // drive differ. Each drive in the drive table (dos_drives.h) owns its
 // volume: a host directory, whose 8.3 names and attributes the DOS view
-// makes up (dos_host_volume.h), or a FAT disk image, whose names,
-// attributes and dates are its own (dos_image_volume.h). Each Sys* service
+// makes up (dos_host_volume.h), a FAT disk image, whose names, attributes
+// and dates are its own (dos_image_volume.h), or a CD image, read-only,
+// whose long names get aliases (dos_cd_volume.h). Each Sys* service
 // expands its names to a full DOS path, takes the volume of the path's drive
 // and hands it the work, so the listing and the commands see one face
 // whatever the drive. Results are DOS error codes, 0 for success; the
@@ -31,16 +32,6 @@ public:
     virtual bool Next(SysSearchRec& rec) = 0;
     // How many entries the search matches in all, those handed out included.
     virtual std::int64_t MatchCount() = 0;
-};
-
-// Why a drive refuses every write.
-enum class DosReadOnlyCause {
-    None,                // it takes writes
-    CdImage,             // a CD image, read-only by nature
-    ImageLockedByOther,  // another program holds the image's lock
-    ImageNotWritable,    // the image file's owner write bit is clear, or this user may not write it
-    PastPartition,       // the file system is larger than its partition
-    HostReadOnlyMount,   // the host directory's file system is mounted read-only
 };
 
 // What a drive is to a PC emulator that is to run a DOS program on it: an
@@ -111,7 +102,6 @@ public:
     virtual std::int64_t FreeBytes() = 0;
     virtual std::int64_t TotalBytes() = 0;
 
-    virtual DosReadOnlyCause ReadOnlyCause() = 0;
     virtual DosEmulatorMount EmulatorMount() = 0;
     // Around a run of another program that works on the drive itself, with
     // no file of the drive open: the volume is synced and lets go of what
@@ -130,5 +120,5 @@ public:
 DosVolume& DosVolumeOf(int drive);
 
 // The volume that a drive's root makes: a host directory, or a regular file
-// that holds a disk image. Null, with why set, when it can be neither.
+// that holds a FAT disk image or else a CD image. Null, with why set, when it can be neither.
 std::unique_ptr<DosVolume> DosMakeVolume(int drive, const std::string& root, std::string& why);

@@ -1,5 +1,6 @@
 #pragma once
-// Only the host library's own files use this.
+// Only the host library's own files use this, but for DosNamesOf, which the
+// DOS view uses to name the entries of a CD image by the same rules.
 //
 // Naming a directory's entries: which keep their own 8.3 name, which get an
 // alias and its number, and which keep a name handed out before

@@ -218,7 +218,8 @@ TEST_P(DosImageTest, AnImageFileIsAFileOnItsHostDrive) {
 }
 
 TEST_P(DosImageTest, TheDriveSaysWhatItIsAndWhyItRefusesWrites) {
-    EXPECT_EQ(DosVolumeOf(0).ReadOnlyCause(), DosReadOnlyCause::None);
+    SysMkDir("A:\\TAKEN");
+    EXPECT_EQ(SysIOResult(), 0);
     DosEmulatorMount image = DosVolumeOf(0).EmulatorMount();
     bool floppy = GetParam().Offset == 0;  // no partition table
     EXPECT_EQ(image.Kind, floppy ? DosEmulatorKind::FloppyImage : DosEmulatorKind::HardDiskImage);
@@ -226,7 +227,6 @@ TEST_P(DosImageTest, TheDriveSaysWhatItIsAndWhyItRefusesWrites) {
     DosEmulatorMount host = DosVolumeOf(3).EmulatorMount();
     EXPECT_EQ(host.Kind, DosEmulatorKind::HostDirectory);
     EXPECT_EQ(host.HostPath, work_);
-    EXPECT_EQ(DosVolumeOf(3).ReadOnlyCause(), DosReadOnlyCause::None);
     EXPECT_EQ(DosVolumeOf(7).EmulatorMount().Kind, DosEmulatorKind::NotMountable);
 
     // Another program's lock: the drive is read-only, and says why.
@@ -235,9 +235,9 @@ TEST_P(DosImageTest, TheDriveSaysWhatItIsAndWhyItRefusesWrites) {
     ASSERT_GE(other, 0);
     ASSERT_EQ(flock(other, LOCK_EX), 0);
     DosInitFrom({{'A', image_}, {'D', work_}}, work_);
-    EXPECT_EQ(DosVolumeOf(0).ReadOnlyCause(), DosReadOnlyCause::ImageLockedByOther);
     SysMkDir("A:\\NEW");
     EXPECT_EQ(SysIOResult(), DosAccessDenied);
+    EXPECT_EQ(SysLastCause(), SysCause::ImageHeld);
     close(other);
 }
 
