@@ -198,8 +198,8 @@ int main(int argc, char** argv) {
     }
     std::vector<double> cdAnswer, isoInfo, cdKiB, cdHostKiB;
     for (int r = 0; cd && r < rounds; ++r) {
-        // Every file of a CD is read-only, so it shows between the marks.
-        Listed listed = ListOnce(disc, "A:\\BIG\\*.TXT", DirOpen + "F0000000.TXT");
+        // A CD's files are listed as plain files of a read-only drive.
+        Listed listed = ListOnce(disc, "A:\\BIG\\*.TXT", "F0000000.TXT");
         if (listed.AnswerMs < 0) return 1;
         cdAnswer.push_back(listed.AnswerMs);
         cdKiB.push_back(listed.PrivateKiB);
