@@ -190,6 +190,9 @@ long FatImage::CopyIn(int fromFd, std::uint64_t offset, std::size_t count) {
     do {
         n = copy_file_range(fromFd, nullptr, fd_, &at, count, 0);
     } while (n < 0 && errno == EINTR);
+    // The disk starts on these bytes now, so the sync that must precede the
+    // directory entry has less left to wait for.
+    if (n > 0) (void)sync_file_range(fd_, static_cast<off_t>(offset), n, SYNC_FILE_RANGE_WRITE);
     return n;
 }
 
