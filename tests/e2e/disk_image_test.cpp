@@ -31,8 +31,9 @@ Ran Shell(const std::string& command) {
     return Ran{run.Out, run.Exited && run.Code == 0};
 }
 
-// fsck.fat -n found nothing wrong but clusters that no entry owns and the
-// free count that leaves wrong: what an interrupted write may leave.
+// fsck.fat -n found nothing wrong but clusters that no entry owns, the free
+// count that leaves wrong, and a second FAT copy behind the first (an ending
+// between the writes of the copies): what an interrupted write may leave.
 bool OnlyLostClusters(const std::string& report) {
     std::size_t end = 0;
     for (std::size_t at = 0; at < report.size(); at = end + 1) {
@@ -43,7 +44,8 @@ bool OnlyLostClusters(const std::string& report) {
                      line.rfind("Leaving filesystem unchanged", 0) == 0 ||
                      (line.rfind("Reclaimed ", 0) == 0 && line.find(" unused cluster") != std::string::npos) ||
                      line.find("Free cluster summary wrong") != std::string::npos ||
-                     line.rfind("  Auto-correcting", 0) == 0;
+                     line.rfind("  Auto-correcting", 0) == 0 || line == "FATs differ but appear to be intact." ||
+                     line == "  Using first FAT.";
         if (!known) return false;
     }
     return true;

@@ -47,9 +47,11 @@ void DataAt(int fd, off_t offset, off_t size, off_t& data, off_t& hole) {
 
 std::uint16_t HostVolume::CopyData(SysFile& from, SysFile& to, std::int64_t most, std::int64_t& done) {
     done = 0;
-    // The source's own volume says whether it is a host file.
-    int source = DosVolumeOf(from.Drive).HostDescriptor(from);
-    if (source < 0) return DosInvalidFunction;
+    // The source's own volume says whether it is a host file; one that is
+    // not (a file in an image) may still copy itself out in the kernel.
+    DosVolume& sourceVolume = DosVolumeOf(from.Drive);
+    int source = sourceVolume.HostDescriptor(from);
+    if (source < 0) return sourceVolume.CopyOutTo(from, to.Fd, most, done);
     off_t in = lseek(source, 0, SEEK_CUR);
     off_t out = lseek(to.Fd, 0, SEEK_CUR);
     struct stat st {};

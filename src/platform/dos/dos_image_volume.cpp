@@ -114,6 +114,25 @@ public:
     std::uint16_t Discard(SysFile& file) override { return fat_ != nullptr ? fat_->Discard(file.Fd) : DosBadHandle; }
     std::int64_t FileSize(const SysFile& file) override { return fat_ != nullptr ? fat_->FileSize(file.Fd) : 0; }
 
+    // Copies between the image and a host file inside the kernel, one call
+    // per run of contiguous clusters; a source in another image goes
+    // through the buffer.
+    std::uint16_t CopyData(SysFile& from, SysFile& to, std::int64_t most, std::int64_t& done) override {
+        done = 0;
+        int source = DosVolumeOf(from.Drive).HostDescriptor(from);
+        if (fat_ == nullptr || source < 0) return DosInvalidFunction;
+        // No more clusters are taken than the source has bytes left.
+        off_t at = lseek(source, 0, SEEK_CUR);
+        struct stat st {};
+        if (at < 0 || fstat(source, &st) != 0) return DosInvalidFunction;
+        if (at >= st.st_size) return 0;
+        return fat_->CopyIn(to.Fd, source, std::min<std::int64_t>(most, st.st_size - at), done);
+    }
+    std::uint16_t CopyOutTo(SysFile& from, int hostFd, std::int64_t most, std::int64_t& done) override {
+        done = 0;
+        return fat_ != nullptr ? fat_->CopyOut(from.Fd, hostFd, most, done) : DosInvalidFunction;
+    }
+
     std::uint16_t Rename(const DosPath& from, const DosPath& to) override {
         if (std::uint16_t error = Checked(from, Need::Existing); error != 0) return error;
         if (to.Drive != from.Drive) return DosNotSameDevice;

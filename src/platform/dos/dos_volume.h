@@ -89,6 +89,13 @@ public:
         done = 0;
         return DosInvalidFunction;
     }
+    // The same out of a file of this volume into a host descriptor at its
+    // position, for the target's volume to call when the source is no host
+    // file of its own; by default it cannot.
+    virtual std::uint16_t CopyOutTo(SysFile&, int, std::int64_t, std::int64_t& done) {
+        done = 0;
+        return DosInvalidFunction;
+    }
 
     // Within the volume; another drive is error 17. Erase refuses what the
     // attributes keep (a read-only file, a directory).

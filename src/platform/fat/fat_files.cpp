@@ -10,6 +10,7 @@
 #include "platform/fat/fat_files.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/fat/fat_image.h"
 #include "platform/fat/fat_table.h"
@@ -66,7 +67,144 @@ std::uint16_t Seek(FatStore& store, FatOpenFile& file, std::uint32_t offset) {
     return kFatOk;
 }
 
+// Errors that say the kernel cannot copy between these two files (another
+// file system, a kernel or descriptor without the call).
+bool NotForTheKernel(int error) {
+    return error == EXDEV || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS || error == EBADF ||
+           error == ETXTBSY || error == EPERM;
+}
+
+bool Full(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+// What a failed kernel copy means, once what it moved is counted.
+std::uint16_t KernelCopyError(int error, std::size_t done, std::uint16_t otherwise) {
+    if (Full(error)) return kFatDiskFull;
+    if (NotForTheKernel(error)) return done == 0 ? kFatNoKernelCopy : kFatOk;
+    return otherwise;
+}
+
+// Gives back the clusters past those the file's size needs, after a copy in
+// that moved less than its clusters were taken for.
+bool TrimToSize(FatStore& store, FatOpenFile& file) {
+    const std::uint32_t clusterSize = store.Geometry.ClusterSize;
+    std::uint32_t needed = file.Size / clusterSize + (file.Size % clusterSize != 0 ? 1 : 0);
+    if (needed == 0) {
+        bool freed = file.First == 0 || store.Table.FreeChain(file.First);
+        file.First = file.Cluster = file.ClusterIndex = 0;
+        return freed;
+    }
+    // The last cluster kept lies at or before the one the file is at.
+    std::uint32_t cluster = file.First;
+    for (std::uint32_t i = 1; i < needed; ++i) {
+        std::uint32_t next = 0;
+        if (store.Table.Next(cluster, next) != 0 || next == 0) return false;
+        cluster = next;
+    }
+    file.Cluster = cluster;
+    file.ClusterIndex = needed - 1;
+    return store.Table.CutAfter(cluster);
+}
+
 }  // namespace
+
+std::uint16_t FatFileCopyOut(FatStore& store, FatOpenFile& file, int toFd, std::size_t count, std::size_t& done) {
+    done = 0;
+    const std::uint32_t clusterSize = store.Geometry.ClusterSize;
+    Run run;
+    // The run copied; what it did not move is taken back from the position,
+    // so a buffer can go on from there.
+    std::uint16_t error = kFatOk;
+    auto copyRun = [&]() {
+        std::size_t moved = 0;
+        while (moved < run.Length) {
+            long n = store.Image.CopyOut(run.At + moved, toFd, run.Length - moved);
+            if (n <= 0) {
+                // 0: past the end of a short image, whose zeros the buffer reads.
+                error = n == 0 ? (done - run.Length + moved == 0 ? kFatNoKernelCopy : kFatOk)
+                               : KernelCopyError(errno, done - run.Length + moved, kFatReadFault);
+                break;
+            }
+            moved += static_cast<std::size_t>(n);
+        }
+        done -= run.Length - moved;
+        file.Position -= static_cast<std::uint32_t>(run.Length - moved);
+        return moved == run.Length;
+    };
+    while (done < count && file.Position < file.Size) {
+        if (std::uint16_t seek = Seek(store, file, file.Position)) {
+            if (run.Length == 0 || copyRun()) return seek;
+            return error;
+        }
+        std::uint32_t within = file.Position % clusterSize;
+        std::size_t piece = std::min<std::size_t>({count - done, clusterSize - within, file.Size - file.Position});
+        std::uint64_t at = store.Geometry.ClusterAt(file.Cluster) + within;
+        if (!run.Continues(at, done)) {
+            if (run.Length > 0 && !copyRun()) return error;
+            run = Run{at, done, 0};
+        }
+        run.Length += piece;
+        done += piece;
+        file.Position += static_cast<std::uint32_t>(piece);
+    }
+    if (run.Length > 0) copyRun();
+    return error;
+}
+
+std::uint16_t FatFileCopyIn(FatStore& store, FatOpenFile& file, int fromFd, std::size_t count, std::size_t& done) {
+    done = 0;
+    const std::uint32_t clusterSize = store.Geometry.ClusterSize;
+    const std::uint32_t start = file.Size;
+    Run run;
+    std::uint16_t error = kFatOk;
+    bool shortCopy = false;
+    // The run copied into its clusters; false when it moved less.
+    auto copyRun = [&]() {
+        std::size_t moved = 0;
+        while (moved < run.Length) {
+            long n = store.Image.CopyIn(fromFd, run.At + moved, run.Length - moved);
+            if (n <= 0) {  // 0: the source ended sooner than its size said
+                if (n < 0) error = KernelCopyError(errno, run.From + moved, kFatAccessDenied);
+                break;
+            }
+            moved += static_cast<std::size_t>(n);
+        }
+        if (moved < run.Length) {
+            shortCopy = true;
+            file.Size = start + static_cast<std::uint32_t>(run.From + moved);
+        }
+        return !shortCopy;
+    };
+    std::size_t planned = 0;
+    while (planned < count && file.Size < 0xFFFFFFFFu) {
+        std::uint32_t within = file.Size % clusterSize;
+        if (within == 0) {  // the chain is full: one more cluster
+            std::uint32_t cluster = 0;
+            if (!store.Table.Allocate(file.Cluster, cluster)) {  // a full disk ends the copy short
+                if (planned == 0) error = kFatDiskFull;
+                break;
+            }
+            if (file.First == 0) file.First = cluster;
+            if (file.Cluster != 0) ++file.ClusterIndex;
+            file.Cluster = cluster;
+        }
+        std::size_t piece = std::min<std::size_t>({count - planned, clusterSize - within, 0xFFFFFFFFu - file.Size});
+        std::uint64_t at = store.Geometry.ClusterAt(file.Cluster) + within;
+        if (!run.Continues(at, planned)) {
+            if (run.Length > 0 && !copyRun()) break;
+            run = Run{at, planned, 0};
+        }
+        run.Length += piece;
+        planned += piece;
+        file.Size += static_cast<std::uint32_t>(piece);
+    }
+    if (!shortCopy && run.Length > 0) copyRun();
+    if (shortCopy && !TrimToSize(store, file)) error = kFatAccessDenied;
+    file.Position = file.Size;
+    done = file.Size - start;
+    return error;
+}
 
 std::uint16_t FatFileRead(FatStore& store, FatOpenFile& file, void* buffer, std::size_t count, std::size_t& done) {
     done = 0;

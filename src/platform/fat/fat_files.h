@@ -38,3 +38,15 @@ struct FatHandles {
 std::uint16_t FatFileRead(FatStore& store, FatOpenFile& file, void* buffer, std::size_t count, std::size_t& done);
 // Appends; ends short, without an error, when the disk is full.
 std::uint16_t FatFileWrite(FatStore& store, FatOpenFile& file, const void* buffer, std::size_t count, std::size_t& done);
+
+// The same moves inside the kernel, between the file and a host descriptor
+// at its position, with no buffer: one copy per run of contiguous clusters,
+// up to count bytes. kFatNoKernelCopy with nothing moved when the kernel
+// cannot copy between the two files (the caller then goes on through a
+// buffer from where the files are), kFatDiskFull when the target's disk took
+// no more (what was moved is kept and counted).
+std::uint16_t FatFileCopyOut(FatStore& store, FatOpenFile& file, int toFd, std::size_t count, std::size_t& done);
+// The clusters of each run are taken and linked in the FAT cache before the
+// run's bytes are copied to them, as a write does; those a short copy did
+// not fill are given back, so the chain ends where the data ends.
+std::uint16_t FatFileCopyIn(FatStore& store, FatOpenFile& file, int fromFd, std::size_t count, std::size_t& done);

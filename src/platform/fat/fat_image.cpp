@@ -166,6 +166,36 @@ bool FatImage::Write(std::uint64_t offset, const void* buffer, std::size_t count
     return true;
 }
 
+long FatImage::CopyOut(std::uint64_t offset, int toFd, std::size_t count) const {
+    if (offset < begin_ || offset > end_ || count > end_ - offset) {
+        errno = EIO;
+        return -1;
+    }
+    auto at = static_cast<off_t>(offset);
+    ssize_t n = -1;
+    do {
+        n = copy_file_range(fd_, &at, toFd, nullptr, count, 0);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+long FatImage::CopyIn(int fromFd, std::uint64_t offset, std::size_t count) {
+    if (readOnly_ || offset < begin_ || offset > end_ || count > end_ - offset) {
+        errno = EIO;
+        return -1;
+    }
+    unsynced_ = true;
+    auto at = static_cast<off_t>(offset);
+    ssize_t n = -1;
+    do {
+        n = copy_file_range(fromFd, nullptr, fd_, &at, count, 0);
+    } while (n < 0 && errno == EINTR);
+    // The disk starts on these bytes now, so the sync that must precede the
+    // directory entry has less left to wait for.
+    if (n > 0) (void)sync_file_range(fd_, static_cast<off_t>(offset), n, SYNC_FILE_RANGE_WRITE);
+    return n;
+}
+
 bool FatImage::Sync() {
     if (readOnly_) return true;
     if (fdatasync(fd_) != 0) return false;

@@ -38,6 +38,13 @@ public:
     void Confine(std::uint64_t begin, std::uint64_t end);
     bool Read(std::uint64_t offset, void* buffer, std::size_t count) const;
     bool Write(std::uint64_t offset, const void* buffer, std::size_t count);
+    // The same bytes moved inside the kernel (copy_file_range) to or from
+    // another descriptor at its own position, with no buffer of ours: what
+    // one call moved (0 past the end of a short image, or at the other
+    // file's end), or -1 with errno set (EIO for bytes outside the file
+    // system, or a read-only image).
+    long CopyOut(std::uint64_t offset, int toFd, std::size_t count) const;
+    long CopyIn(int fromFd, std::uint64_t offset, std::size_t count);
     // Syncs and records the stamp of the file as we leave it.
     bool Sync();
 

@@ -164,7 +164,7 @@ bool FatTable::Allocate(std::uint32_t previous, std::uint32_t& cluster) {
         std::uint32_t value = 0;
         if (!Get(c, value)) return false;
         if (value != 0 || std::find(pointedFree_.begin(), pointedFree_.end(), c) != pointedFree_.end()) continue;
-        if (!Set(c, geometry_.Bits == 12 ? 0xFFF : geometry_.Bits == 16 ? 0xFFFF : 0x0FFFFFFF)) return false;
+        if (!Set(c, EndOfChain())) return false;
         if (previous != 0 && !Set(previous, c)) return false;
         cluster = c;
         nextFree_ = geometry_.InRange(c + 1) ? c + 1 : 2;
@@ -172,6 +172,12 @@ bool FatTable::Allocate(std::uint32_t previous, std::uint32_t& cluster) {
     }
     if (freeCount_ > 0) freeCount_ = 0;
     return false;
+}
+
+bool FatTable::CutAfter(std::uint32_t cluster) {
+    std::uint32_t next = 0;
+    if (Next(cluster, next) != 0) return false;
+    return next == 0 || (Set(cluster, EndOfChain()) && FreeChain(next));
 }
 
 bool FatTable::FreeChain(std::uint32_t first) {

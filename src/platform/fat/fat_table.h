@@ -54,6 +54,8 @@ public:
     bool Allocate(std::uint32_t previous, std::uint32_t& cluster);
     // Frees the chain that starts at first, as far as it is sound.
     bool FreeChain(std::uint32_t first);
+    // Ends a chain at cluster, the clusters after it freed.
+    bool CutAfter(std::uint32_t cluster);
 
     // Free clusters, counted once and then kept (the free clusters damaged
     // chains link to found on the way); -1 if the FAT cannot be read.
@@ -68,6 +70,9 @@ public:
     void Drop();
 
 private:
+    std::uint32_t EndOfChain() const {
+        return geometry_.Bits == 12 ? 0xFFF : geometry_.Bits == 16 ? 0xFFFF : 0x0FFFFFFF;
+    }
     struct CachedSector {
         std::uint64_t Index = UINT64_MAX;  // sector within one FAT copy
         bool Dirty = false;

@@ -154,6 +154,28 @@ public:
         return FatFileWrite(store_, *file, buffer, count, done);
     }
 
+    std::uint16_t CopyOut(int handle, int hostFd, std::int64_t most, std::int64_t& done) override {
+        done = 0;
+        FatOpenFile* file = handles_.Get(handle);
+        if (file == nullptr) return kFatBadHandle;
+        if (file->Created) return kFatAccessDenied;
+        std::size_t moved = 0;
+        std::uint16_t error = FatFileCopyOut(store_, *file, hostFd, Step(most), moved);
+        done = static_cast<std::int64_t>(moved);
+        return error;
+    }
+
+    std::uint16_t CopyIn(int handle, int hostFd, std::int64_t most, std::int64_t& done) override {
+        done = 0;
+        FatOpenFile* file = handles_.Get(handle);
+        if (file == nullptr) return kFatBadHandle;
+        if (!file->Created) return kFatAccessDenied;
+        std::size_t moved = 0;
+        std::uint16_t error = FatFileCopyIn(store_, *file, hostFd, Step(most), moved);
+        done = static_cast<std::int64_t>(moved);
+        return error;
+    }
+
     std::int64_t FileSize(int handle) override {
         FatOpenFile* file = handles_.Get(handle);
         return file == nullptr ? -1 : file->Size;
@@ -330,6 +352,11 @@ private:
             if (file.Used && file.Created) return;
         }
         if (image_.ChangedByOther()) table_.Drop();
+    }
+
+    // A step of a kernel copy: no more than a file of FAT can hold.
+    static std::size_t Step(std::int64_t most) {
+        return static_cast<std::size_t>(std::clamp<std::int64_t>(most, 0, 0xFFFFFFFF));
     }
 
     static bool FatIsDotName(const std::uint8_t* packed) { return packed[0] == '.'; }

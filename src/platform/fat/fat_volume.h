@@ -57,6 +57,8 @@
 
 // The results: DOS error codes, kFatOk for success.
 constexpr std::uint16_t kFatOk = 0;
+// A copy inside the kernel that it cannot make between these two files.
+constexpr std::uint16_t kFatNoKernelCopy = 1;
 constexpr std::uint16_t kFatFileNotFound = 2;
 // A directory of the path missing, a name no new entry may have, RemoveDir of
 // something that is no directory.
@@ -145,6 +147,15 @@ public:
     // Done is 0 at the end; a write on a full disk ends short without an error.
     virtual std::uint16_t Read(int handle, void* buffer, std::size_t count, std::size_t& done) = 0;
     virtual std::uint16_t Write(int handle, const void* buffer, std::size_t count, std::size_t& done) = 0;
+    // The same inside the kernel, between an open file and a host descriptor
+    // at its own position, with no buffer: up to most bytes, one copy per run
+    // of contiguous clusters; done is 0 at the end. kFatNoKernelCopy with
+    // nothing moved when the kernel cannot copy between the two files, and
+    // kFatDiskFull when the target's disk took nothing more. A copy in keeps
+    // the order of a write: the chain is linked in the FAT and reaches the
+    // directory entry only when the file is closed.
+    virtual std::uint16_t CopyOut(int handle, int hostFd, std::int64_t most, std::int64_t& done) = 0;
+    virtual std::uint16_t CopyIn(int handle, int hostFd, std::int64_t most, std::int64_t& done) = 0;
     virtual std::int64_t FileSize(int handle) = 0;
     virtual std::uint16_t Close(int handle) = 0;
     // Closes a file this volume created and removes it, its clusters freed.

@@ -198,6 +198,42 @@ TEST_P(DosImageTest, AFileIsCopiedWithinTheImageAndOutOfIt) {
     EXPECT_EQ(FatReadFile(work_ + "/out.bin"), original);
 }
 
+TEST_P(DosImageTest, AFileIsCopiedIntoTheImageAndOutOfItInTheKernel) {
+    // Steps that end inside clusters, and after each one a cluster of another
+    // file taken between, so the copy's file lies in runs apart: every step
+    // in meets a run that ends, and every step out reads across a gap.
+    std::string original = FatPattern(300000, 7);
+    FatWriteFile(work_ + "/src.bin", original);
+    const std::string pad(4096, 'p');
+    auto copy = [&](const std::string& from, const std::string& to, bool interleave) {
+        SysFile in;
+        SysFile out;
+        SysFile other;
+        SysOpenRead(in, from, 1);
+        SysCreate(out, to, 1);
+        if (interleave) SysCreate(other, "A:\\PAD.BIN", 1);
+        std::int64_t total = 0;
+        std::int64_t done = 0;
+        do {
+            ASSERT_EQ(SysCopyData(in, out, 5000, done), 0) << from << " at " << total;
+            ASSERT_EQ(SysIOResult(), 0);
+            total += done;
+            std::uint16_t written = 0;
+            if (interleave) SysWriteBlock(other, pad.data(), static_cast<std::uint16_t>(pad.size()), written);
+        } while (done != 0);
+        EXPECT_EQ(total, static_cast<std::int64_t>(original.size()));
+        SysClose(in);
+        SysClose(out);
+        if (interleave) SysClose(other);
+    };
+    copy("D:\\SRC.BIN", "A:\\SUB\\IN.BIN", true);
+    copy("A:\\SUB\\IN.BIN", "D:\\OUT.BIN", false);
+    ExpectClean("after the copies");
+    EXPECT_EQ(Mtype("SUB/IN.BIN"), original);
+    EXPECT_EQ(FatReadFile(work_ + "/out.bin"), original);
+    EXPECT_EQ(Mtype("PAD.BIN").size(), 61u * pad.size());
+}
+
 TEST_P(DosImageTest, AStoredNameThatWouldNameAnotherEntryIsNotHandedOut) {
     // A root entry stored as "SUB\BIG BIN" reads "SUB\BIG.BIN": pasted into
     // a path, it names the file in SUB. Each name handed out is erased as a

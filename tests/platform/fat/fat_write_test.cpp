@@ -47,6 +47,26 @@ std::size_t WriteFile(FatVolume& v, const std::string& path, const std::string& 
     return total;
 }
 
+// Copies a host file into a new file inside the kernel in steps; what was
+// moved, and the code of the last step.
+std::pair<std::int64_t, std::uint16_t> CopyInFile(FatVolume& v, const std::string& path, const std::string& host,
+                                                  std::int64_t step) {
+    int handle = -1;
+    EXPECT_EQ(v.Create(PathOf(path), handle), 0) << path;
+    int fd = open(host.c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0) << host;
+    std::int64_t total = 0;
+    std::int64_t done = 0;
+    std::uint16_t code = 0;
+    do {
+        code = v.CopyIn(handle, fd, step, done);
+        total += done;
+    } while (code == 0 && done != 0);
+    close(fd);
+    EXPECT_EQ(v.Close(handle), 0);
+    return {total, code};
+}
+
 std::optional<MdirLine> Line(const std::vector<MdirLine>& lines, const std::string& name) {
     for (const MdirLine& line : lines) {
         if (line.Name == name || line.LongName == name) return line;
@@ -232,6 +252,32 @@ const std::vector<WriteCase>& WriteCases() {
              EXPECT_EQ(v.FreeBytes(), 0);
              EXPECT_EQ(v.MakeDir({"SUB", "DEEP", "NOROOM"}), 39);
              FatWriteFile(t.work_ + "/expected", bytes.substr(0, written));
+         },
+         [](FatImageBase& t) {
+             std::string out = t.Mtype("FULL.BIN");
+             EXPECT_TRUE(out == FatReadFile(t.work_ + "/expected")) << out.size();
+         }},
+        {"KernelCopyGivesBackTheClustersTheSourceDidNotFill", false, false,
+         [](FatImageBase& t, FatVolume& v) {
+             // Each step takes clusters for the most it may move; the source
+             // ends long before, and the clusters past its end are freed.
+             FatWriteFile(t.work_ + "/small", FatPattern(10000, 5));
+             std::int64_t before = v.FreeBytes();
+             EXPECT_EQ(CopyInFile(v, "SMALL.BIN", t.work_ + "/small", 4 << 20),
+                       (std::pair<std::int64_t, std::uint16_t>{10000, 0}));
+             EXPECT_GE(before - v.FreeBytes(), 10000);
+             EXPECT_LT(before - v.FreeBytes(), 10000 + 65536);
+         },
+         [](FatImageBase& t) { EXPECT_EQ(t.Mtype("SMALL.BIN"), FatPattern(10000, 5)); }},
+        {"KernelCopyEndsShortOnAFullDisk", false, true,
+         [](FatImageBase& t, FatVolume& v) {
+             std::int64_t room = v.FreeBytes();
+             std::string bytes = FatPattern(static_cast<std::size_t>(room) + 100000, 3);
+             FatWriteFile(t.work_ + "/big", bytes);
+             EXPECT_EQ(CopyInFile(v, "FULL.BIN", t.work_ + "/big", 1 << 20),
+                       (std::pair<std::int64_t, std::uint16_t>{room, 39}));
+             EXPECT_EQ(v.FreeBytes(), 0);
+             FatWriteFile(t.work_ + "/expected", bytes.substr(0, static_cast<std::size_t>(room)));
          },
          [](FatImageBase& t) {
              std::string out = t.Mtype("FULL.BIN");
