@@ -67,6 +67,18 @@ std::uint16_t Seek(FatStore& store, FatOpenFile& file, std::uint32_t offset) {
     return kFatOk;
 }
 
+// Gives a file being appended to a cluster for its next byte when its chain
+// is full; false when the disk has none left.
+bool RoomForNextByte(FatStore& store, FatOpenFile& file) {
+    if (file.Size % store.Geometry.ClusterSize != 0) return true;
+    std::uint32_t cluster = 0;
+    if (!store.Table.Allocate(file.Cluster, cluster)) return false;
+    if (file.First == 0) file.First = cluster;
+    if (file.Cluster != 0) ++file.ClusterIndex;
+    file.Cluster = cluster;
+    return true;
+}
+
 // Errors that say the kernel cannot copy between these two files (another
 // file system, a kernel or descriptor without the call).
 bool NotForTheKernel(int error) {
@@ -178,17 +190,11 @@ std::uint16_t FatFileCopyIn(FatStore& store, FatOpenFile& file, int fromFd, std:
     };
     std::size_t planned = 0;
     while (planned < count && file.Size < 0xFFFFFFFFu) {
-        std::uint32_t within = file.Size % clusterSize;
-        if (within == 0) {  // the chain is full: one more cluster
-            std::uint32_t cluster = 0;
-            if (!store.Table.Allocate(file.Cluster, cluster)) {  // a full disk ends the copy short
-                if (planned == 0) error = kFatDiskFull;
-                break;
-            }
-            if (file.First == 0) file.First = cluster;
-            if (file.Cluster != 0) ++file.ClusterIndex;
-            file.Cluster = cluster;
+        if (!RoomForNextByte(store, file)) {  // a full disk ends the copy short
+            if (planned == 0) error = kFatDiskFull;
+            break;
         }
+        std::uint32_t within = file.Size % clusterSize;
         std::size_t piece = std::min<std::size_t>({count - planned, clusterSize - within, 0xFFFFFFFFu - file.Size});
         std::uint64_t at = store.Geometry.ClusterAt(file.Cluster) + within;
         if (!run.Continues(at, planned)) {
@@ -241,14 +247,8 @@ std::uint16_t FatFileWrite(FatStore& store, FatOpenFile& file, const void* buffe
     Run run;
     auto writeRun = [&]() { return run.Length == 0 || store.Image.Write(run.At, in + run.From, run.Length); };
     while (done < count && file.Size < 0xFFFFFFFFu) {
+        if (!RoomForNextByte(store, file)) break;  // a full disk ends the write short
         std::uint32_t within = file.Size % clusterSize;
-        if (within == 0) {  // the chain is full: one more cluster
-            std::uint32_t cluster = 0;
-            if (!store.Table.Allocate(file.Cluster, cluster)) break;  // a full disk ends the write short
-            if (file.First == 0) file.First = cluster;
-            if (file.Cluster != 0) ++file.ClusterIndex;
-            file.Cluster = cluster;
-        }
         std::size_t piece = std::min<std::size_t>({count - done, clusterSize - within, 0xFFFFFFFFu - file.Size});
         std::uint64_t at = store.Geometry.ClusterAt(file.Cluster) + within;
         if (!run.Continues(at, done)) {
