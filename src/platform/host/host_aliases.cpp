@@ -192,6 +192,8 @@ private:
 
 class AliasNumbering {
 public:
+    static constexpr std::ptrdiff_t PrefetchAhead = 16;
+
     AliasNumbering(DosDirectory& dir, const Keys& tildes, const DosGivenNames* given)
         : dir_(dir), tildes_(tildes), given_(given) {}
 
@@ -201,6 +203,10 @@ public:
         DosNameKey stem = begin->Stem;
         unsigned next = 1;
         for (const StemRef* r = begin; r != end; ++r) {
+            // The refs are in host-name order, their records all over the
+            // directory's memory: each is fetched a few entries ahead, so
+            // that its wait overlaps the numbering of the ones before.
+            if (end - r > PrefetchAhead) __builtin_prefetch(dir_.Records.Data() + r[PrefetchAhead].At, 1);
             Give(DosEntry(dir_, r->At), stem, next, nullptr);
         }
         return next - 1;

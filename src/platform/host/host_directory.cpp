@@ -82,6 +82,13 @@ DosNameKey DosEntry::DosName() const {
     return own;
 }
 
+unsigned char DosEntry::DosNameLead() const {
+    if (Naming() == DosNaming::Alias) return DosAliasLead(Host(), AliasNumber());
+    // An own name starts with a name character, never a dot.
+    auto c = static_cast<unsigned char>(HostText()[0]);
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
 bool DosAddEntry(DosDirectory& dir, std::string_view host, unsigned char type) {
     std::size_t at = 0;
     std::size_t bytes = DosEntry::RecordBytes(host.size());

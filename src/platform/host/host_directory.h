@@ -58,6 +58,8 @@ public:
 
     // The DOS name; only for a named entry (Own or Alias).
     DosNameKey DosName() const;
+    // Its first byte alone, which costs far less than the name of an alias.
+    unsigned char DosNameLead() const;
 
     static constexpr std::size_t HeadBytes = 8;
     static std::size_t RecordBytes(std::size_t hostLength) { return HeadBytes + hostLength + 1; }

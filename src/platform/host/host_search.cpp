@@ -104,12 +104,14 @@ bool Wanted(Kind kind, bool hidden, std::uint8_t attr) {
     return DosSearchWants(hidden ? entry | AttrHidden : entry, attr);
 }
 
-bool IsListed(HostSearch::Search& s, DosEntry e, const DosNameKey& name) {
+// Whether the search hands out the entry of that name; the name may be null
+// when the mask lets every name through.
+bool IsListed(HostSearch::Search& s, DosEntry e, const DosNameKey* name) {
     if (e.Mark() == NotSeen) {
         bool listed = true;
         if (!s.AnyName) {
             char text[12];
-            listed = DosMaskMatches(s.Mask, DosFcbForm(std::string_view(text, DosKeyText(name, text))));
+            listed = DosMaskMatches(s.Mask, DosFcbForm(std::string_view(text, DosKeyText(*name, text))));
         }
         listed = listed && Wanted(KindOf(s.DirFd, e), e.Host()[0] == '.', s.Attr);
         e.SetMark(listed ? Listed : Skipped);
@@ -127,14 +129,27 @@ bool FillBlock(HostSearch::Search& s) {
     s.LookedTo = 0;
     bool bounded = !s.Started;
     if (bounded) s.Matches = 0;
+    // With every name let through, the first block's entries are counted
+    // without their names, and once the block is full an entry whose name
+    // starts after the largest name in it is passed over by that byte alone:
+    // most of a large directory never has its name made here.
+    bool byLead = bounded && s.AnyName;
+    unsigned char largestLead = 0xFF;
     bool ok = true;
     DosEachEntry(s.Dir, [&](DosEntry e, std::size_t at) {
         if (!ok || (e.Naming() != DosNaming::Own && e.Naming() != DosNaming::Alias)) return;
+        if (byLead) {
+            if (!IsListed(s, e, nullptr)) return;
+            ++s.Matches;
+            if (e.DosNameLead() > largestLead) return;
+        }
         DosNameKey name = e.DosName();
         Pick p{name, static_cast<std::uint32_t>(at)};
         if (s.Started && !(s.Last < p)) return;
-        if (!IsListed(s, e, name)) return;
-        if (bounded) ++s.Matches;
+        if (!byLead) {
+            if (!IsListed(s, e, &name)) return;
+            if (bounded) ++s.Matches;
+        }
         if (bounded && s.Block.size() == FirstBlock && !(p < s.Block[0])) return;
         if (!bounded) {
             ok = s.Block.Push(p);
@@ -146,6 +161,7 @@ bool FillBlock(HostSearch::Search& s) {
             s.Block[FirstBlock - 1] = p;
             std::push_heap(s.Block.begin(), s.Block.end());
         }
+        if (s.Block.size() == FirstBlock) largestLead = static_cast<unsigned char>(s.Block[0].Name.W[0] >> 24);
     });
     if (bounded) {
         std::sort_heap(s.Block.begin(), s.Block.end());

@@ -185,6 +185,16 @@ DosNameKey DosAliasStem(std::string_view host) {
     return Packed(bytes);
 }
 
+unsigned char DosAliasLead(std::string_view host, unsigned number) {
+    // Seven digits leave no room for the base: the alias starts with "~".
+    if (number >= 1000000) return '~';
+    std::size_t first = host.find_first_not_of('.');
+    std::string_view rest = first == std::string_view::npos ? std::string_view() : host.substr(first);
+    char lead = '_';  // the stand-in for a base with nothing usable
+    UsableChars(rest.substr(0, rest.rfind('.')), 1, &lead);
+    return static_cast<unsigned char>(lead);
+}
+
 DosNameKey DosAliasName(const DosNameKey& stem, unsigned number) {
     char digits[8];
     std::size_t digitCount = 0;

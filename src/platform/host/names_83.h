@@ -70,6 +70,10 @@ constexpr unsigned DosHighestAliasNumber = 9999999;  // "~" and seven digits fil
 // The stem of a host name's aliases, and the alias of a stem with a number.
 DosNameKey DosAliasStem(std::string_view host);
 DosNameKey DosAliasName(const DosNameKey& stem, unsigned number);
+// The first byte of DosAliasName(DosAliasStem(host), number), found without
+// making the stem: a search that wants only the smallest names passes over
+// the many that cannot be among them by this byte alone.
+unsigned char DosAliasLead(std::string_view host, unsigned number);
 // The extension part of a stem: stems that differ in it never share an alias.
 inline std::uint32_t DosStemExtension(const DosNameKey& stem) {
     return (stem.W[1] & 0xFFFF) << 8 | stem.W[2] >> 24;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -172,5 +173,23 @@ TEST(DosNames, OwnNameIsTheValidUpperCase) {
     for (auto [host, own] : edges) {
         DosNameKey key;
         EXPECT_EQ(DosOwnName(host, key), own) << host;
+    }
+}
+
+TEST(DosNames, AliasLeadIsTheFirstByteOfTheAlias) {
+    const char bytes[] = {'.', 'a', 'Z', '7', '~', '+', ' ', '\xC3', '\xA9'};
+    const unsigned numbers[] = {1, 9, 10, 999999, 1000000, 9999999};
+    std::uint32_t state = 7;
+    for (int round = 0; round < 20000; ++round) {
+        state = state * 1103515245u + 12345u;
+        std::string host;
+        for (std::size_t n = (state >> 8) % 12; host.size() < n;) {
+            state = state * 1103515245u + 12345u;
+            host += bytes[(state >> 16) % sizeof bytes];
+        }
+        unsigned number = numbers[(state >> 4) % std::size(numbers)];
+        char text[12];
+        ASSERT_GT(DosKeyText(DosAliasName(DosAliasStem(host), number), text), 0u);
+        ASSERT_EQ(DosAliasLead(host, number), static_cast<unsigned char>(text[0])) << '"' << host << "\" " << number;
     }
 }
