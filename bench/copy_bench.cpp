@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     const std::int64_t size = static_cast<std::int64_t>(mib) << 20;
 
     // Each round: the same copy unwatched, the copy as the command makes it,
-    // cp, dd; then the sparse file by FileOpCopy and by cp. The first copy
+    // cp, dd; then the sparse file by FileOpCopy and by cp, in turns. The first copy
     // of a round is the slowest, whichever it is (the file system is still
     // busy with the target removed before it), so it is the unwatched one,
     // which is no goal's figure; every other copy follows a copy and a
@@ -155,12 +155,19 @@ int main(int argc, char** argv) {
         keep(Watched, TimeCopy("D:\\SOURCE.BIN", target, size, true));
         keep(Cp, TimeProgram({"cp", source, target}));
         keep(Dd, TimeProgram({"dd", "if=" + source, "of=" + target, "bs=32768", "status=none"}));
-        double t = TimeCopy("D:\\SPARSE.BIN", target, SparseSize, true);
-        sparseKiB = DiskKiB(target);
-        keep(Sparse, t);
-        t = TimeProgram({"cp", sparse, target});
-        sparseCpKiB = DiskKiB(target);
-        keep(SparseCp, t);
+        // The sparse pair goes in turns, so that neither is always the one
+        // right after the large copies and their removal.
+        for (int k = 0; k < 2; ++k) {
+            if ((round + k) % 2 == 0) {
+                double t = TimeCopy("D:\\SPARSE.BIN", target, SparseSize, true);
+                sparseKiB = DiskKiB(target);
+                keep(Sparse, t);
+            } else {
+                double t = TimeProgram({"cp", sparse, target});
+                sparseCpKiB = DiskKiB(target);
+                keep(SparseCp, t);
+            }
+        }
     }
     std::filesystem::remove_all(dir);
     if (failed) {
