@@ -148,8 +148,11 @@ public:
             dup2(null, 1);
             dup2(null, 2);
             std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "800x600x24",
-                   static_cast<char*>(nullptr));
+            // -noreset: by default the server resets when its last client
+            // leaves, as the probe that waits for it does, and refuses the
+            // emulator's connection while it does so.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
+                   "800x600x24", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
