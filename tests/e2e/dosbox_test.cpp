@@ -255,6 +255,29 @@ TEST_F(DosboxE2E, ARelativeNameLandsInTheDefaultDirectory) {
     ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
 }
 
+// A program stored on a CD image runs from the CD's own letter, the image
+// mounted as a CD, and writes where the default directory is.
+TEST_F(DosboxE2E, AProgramOnACdImageRunsFromItsDrive) {
+    if (!Have("xorriso")) GTEST_SKIP() << "xorriso is needed";
+    drive.Dir("cd");
+    drive.Dir("cd/BIN");
+    Assemble("write", "cd/BIN/WRITE.COM");
+    std::string disc = drive.Path() + "/prog.iso";
+    ASSERT_TRUE(Shell("xorriso -as mkisofs -quiet -o " + Quote(disc) + " " + Quote(drive.Path() + "/cd")).Ok);
+    PtyOptions options = Options();
+    options.Env.emplace_back("DOSFM_DRIVE_E", disc);
+    PtySession pty(options);
+    ASSERT_TRUE(ListPath(pty, "E:\\BIN\\", ".")) << pty.Describe();
+    Run(pty, "WRITE.COM", "FROMCD.TXT");
+    ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+    EXPECT_EQ(pty.RowText(2).find("Running E:\\BIN\\WRITE.COM in DOSBox"), 0u) << pty.Describe();
+    EXPECT_EQ(pty.RowText(3).find("Hello from DOS"), 0u) << pty.Describe();
+    EXPECT_EQ(drive.Read("FROMCD.TXT"), "written in DOS\r\n");
+    pty.Send("k");
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+    EXPECT_TRUE(NoChildLeft(pty));
+}
+
 // Naive aliases of both names would be PROGRA~1.COM, and DOSBox makes up its
 // own: the program that runs is the one dosfm shows under the selected name,
 // as typing it tells (each holds the name of the file it makes).
