@@ -12,23 +12,11 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "common/kernel_copy_errors.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_host_volume.h"
 
 namespace {
-
-// Errors that say the kernel cannot copy these two files (another file
-// system on an older kernel, a file system without the call, a kernel
-// without it, a descriptor it will not take): the buffer then does it, and
-// meets any real fault itself.
-bool NotForTheKernel(int error) {
-    return error == EXDEV || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS || error == EBADF ||
-           error == ETXTBSY || error == EPERM;
-}
-
-bool Full(int error) {
-    return error == ENOSPC || error == EDQUOT || error == EFBIG;
-}
 
 // Where the data at or after offset starts and where it ends (the next
 // hole); a file system that cannot tell has no holes.
@@ -70,7 +58,7 @@ std::uint16_t HostVolume::CopyData(SysFile& from, SysFile& to, std::int64_t most
             out += gap;
             done = gap;
         } else {
-            result = Full(errno) ? DosDiskFull : DosWriteFault;
+            result = KernelCopyDiskFull(errno) ? DosDiskFull : DosWriteFault;
         }
     } else {
         std::size_t step = static_cast<std::size_t>(std::min<std::int64_t>(most, hole - in));
@@ -80,9 +68,9 @@ std::uint16_t HostVolume::CopyData(SysFile& from, SysFile& to, std::int64_t most
         } while (n < 0 && errno == EINTR);
         if (n >= 0) {
             done = n;
-        } else if (Full(errno)) {
+        } else if (KernelCopyDiskFull(errno)) {
             result = DosDiskFull;
-        } else if (NotForTheKernel(errno)) {
+        } else if (KernelCopyNotForThese(errno)) {
             result = DosInvalidFunction;
         } else {
             result = errno == EIO ? DosReadFault : DosWriteFault;

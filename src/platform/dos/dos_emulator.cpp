@@ -10,7 +10,6 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <strings.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -24,6 +23,7 @@
 #include "platform/console/console.h"
 #include "platform/host/host_directory.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_exec.h"
 #include "platform/host/names_83.h"
 #include "platform/dos/dos_path.h"
 
@@ -350,15 +350,7 @@ bool WaitForEmulator(pid_t child) {
 
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void StartEmulator(const char* command, char* const* argv, char* const* envp, pid_t dosfm) {
-    struct sigaction dfl = {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != dosfm) _exit(127);
+    DosChildStart(SIGTERM, dosfm);
     // The emulator's own messages never reach dosfm's screen.
     int null = open("/dev/null", O_RDWR);
     if (null < 0) _exit(127);

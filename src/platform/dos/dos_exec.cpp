@@ -31,18 +31,10 @@ bool Runnable(const std::string& hostPath) {
 
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void RunChild(const char* path, char* const* argv, const char* cwd, pid_t dosfm) {
-    struct sigaction dfl = {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
     // The program does not outlive dosfm: should a signal end dosfm while it
     // runs, it gets the hang-up that a closed terminal would give it, instead
-    // of going on writing over the user's shell. dosfm may already be gone.
-    prctl(PR_SET_PDEATHSIG, SIGHUP);
-    if (getppid() != dosfm) _exit(127);
+    // of going on writing over the user's shell.
+    DosChildStart(SIGHUP, dosfm);
     if (chdir(cwd) == 0) execv(path, argv);
     _exit(127);
 }
@@ -63,6 +55,18 @@ void WaitFor(pid_t child) {
 }
 
 }  // namespace
+
+void DosChildStart(int deathSignal, pid_t dosfm) {
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    prctl(PR_SET_PDEATHSIG, deathSignal);
+    if (getppid() != dosfm) _exit(127);
+}
 
 std::vector<std::string> DosSplitParams(std::string_view params) {
     std::vector<std::string> args;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "common/kernel_copy_errors.h"
 #include "platform/fat/fat_image.h"
 #include "platform/fat/fat_table.h"
 #include "platform/fat/fat_volume.h"
@@ -79,21 +80,10 @@ bool RoomForNextByte(FatStore& store, FatOpenFile& file) {
     return true;
 }
 
-// Errors that say the kernel cannot copy between these two files (another
-// file system, a kernel or descriptor without the call).
-bool NotForTheKernel(int error) {
-    return error == EXDEV || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS || error == EBADF ||
-           error == ETXTBSY || error == EPERM;
-}
-
-bool Full(int error) {
-    return error == ENOSPC || error == EDQUOT || error == EFBIG;
-}
-
 // What a failed kernel copy means, once what it moved is counted.
 std::uint16_t KernelCopyError(int error, std::size_t done, std::uint16_t otherwise) {
-    if (Full(error)) return kFatDiskFull;
-    if (NotForTheKernel(error)) return done == 0 ? kFatNoKernelCopy : kFatOk;
+    if (KernelCopyDiskFull(error)) return kFatDiskFull;
+    if (KernelCopyNotForThese(error)) return done == 0 ? kFatNoKernelCopy : kFatOk;
     return otherwise;
 }
 

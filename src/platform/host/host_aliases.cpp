@@ -79,14 +79,12 @@ bool SettleCaseVariants(DosDirectory& dir, const Keys& shared) {
     return true;
 }
 
-// The own names met so far, to tell those met twice without sorting them
-// all: an open-addressing table of 32-bit prints of the names, in memory of
-// its own, given back when it goes. Two names may share a print: the later
-// then counts as met twice, which costs a little work and no wrong name (see
-// NameOwnEntries).
-class OwnNameSet {
+// Values that are never 0, each kept once: an open-addressing table placed
+// by a hash the caller gives, in memory of its own, given back when it goes.
+template <typename Value>
+class NonZeroSet {
 public:
-    // Room for count names; false when no memory is left.
+    // Room for count values; false when no memory is left.
     bool Reserve(std::size_t count) {
         std::size_t slots = 16;
         while (slots < count + count / 4 + 1) slots *= 2;
@@ -96,27 +94,44 @@ public:
         return true;
     }
 
-    // False when the name, or one of the same print, was there already.
-    bool Insert(const DosNameKey& name) {
+    // False when the value was there already.
+    bool Insert(Value value, std::uint64_t hash) {
         std::size_t mask = slots_.size() - 1;
-        // Names often differ in their last characters alone: every bit of
-        // the name is mixed into every bit of the hash.
-        std::uint64_t hash = name.Hi() ^ (static_cast<std::uint64_t>(name.Lo()) << 32 | name.Lo());
-        hash = (hash ^ hash >> 30) * 0xBF58476D1CE4E5B9ull;
-        hash = (hash ^ hash >> 27) * 0x94D049BB133111EBull;
-        hash ^= hash >> 31;
-        std::uint32_t print = static_cast<std::uint32_t>(hash >> 32) | 1;  // 0 marks a free slot
         for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
-            if (slots_[i] == print) return false;
-            if (slots_[i] == 0) {
-                slots_[i] = print;
+            if (slots_[i] == value) return false;
+            if (slots_[i] == 0) {  // a free slot
+                slots_[i] = value;
                 return true;
             }
         }
     }
 
 private:
-    DosArray<std::uint32_t> slots_;
+    DosArray<Value> slots_;
+};
+
+// The own names met so far, to tell those met twice without sorting them
+// all: a set of 32-bit prints of the names. Two names may share a print: the
+// later then counts as met twice, which costs a little work and no wrong name
+// (see NameOwnEntries).
+class OwnNameSet {
+public:
+    bool Reserve(std::size_t count) { return prints_.Reserve(count); }
+
+    // False when the name, or one of the same print, was there already.
+    bool Insert(const DosNameKey& name) {
+        // Names often differ in their last characters alone: every bit of
+        // the name is mixed into every bit of the hash.
+        std::uint64_t hash = name.Hi() ^ (static_cast<std::uint64_t>(name.Lo()) << 32 | name.Lo());
+        hash = (hash ^ hash >> 30) * 0xBF58476D1CE4E5B9ull;
+        hash = (hash ^ hash >> 27) * 0x94D049BB133111EBull;
+        hash ^= hash >> 31;
+        std::uint32_t print = static_cast<std::uint32_t>(hash >> 32) | 1;  // never 0
+        return prints_.Insert(print, hash);
+    }
+
+private:
+    NonZeroSet<std::uint32_t> prints_;
 };
 
 // Marks the entries that keep their own name, and those that keep the name
@@ -159,35 +174,20 @@ bool NameOwnEntries(DosDirectory& dir, const DosGivenNames* given, Keys& tildes)
 }
 
 // The aliases given among stems of one extension, by their name part (the
-// first eight bytes, which tell them apart when the extension is the same):
-// an open-addressing table in memory of its own, given back when it goes.
+// first eight bytes, which tell them apart when the extension is the same).
 class AliasSet {
 public:
-    // Room for count aliases; false when no memory is left.
-    bool Reserve(std::size_t count) {
-        std::size_t slots = 16;
-        while (slots < count + count / 4 + 1) slots *= 2;
-        for (std::size_t i = 0; i < slots; ++i) {
-            if (!slots_.Push(0)) return false;
-        }
-        return true;
-    }
+    bool Reserve(std::size_t count) { return parts_.Reserve(count); }
 
-    // False when the name part was there already.
+    // False when the name part was there already. An alias always holds a
+    // "~", so no name part is 0.
     bool Insert(std::uint64_t namePart) {
-        std::size_t mask = slots_.size() - 1;
         std::uint64_t hash = namePart * 0x9E3779B97F4A7C15ull;
-        for (std::size_t i = static_cast<std::size_t>(hash ^ hash >> 29) & mask;; i = (i + 1) & mask) {
-            if (slots_[i] == namePart) return false;
-            if (slots_[i] == 0) {  // an alias always holds a "~", so no name part is 0
-                slots_[i] = namePart;
-                return true;
-            }
-        }
+        return parts_.Insert(namePart, hash ^ hash >> 29);
     }
 
 private:
-    DosArray<std::uint64_t> slots_;
+    NonZeroSet<std::uint64_t> parts_;
 };
 
 class AliasNumbering {
