@@ -23,8 +23,8 @@ protected:
         tree.File("cd/sub/big.bin", IsoPattern(100000, 3));
         tree.File("d/a.txt", "on the host\r\n");
         std::string out;
-        ASSERT_EQ(IsoRun("xorriso -outdev " + IsoQuote(tree.Path("disc.iso")) +
-                             " -rockridge off -joliet off -map " + IsoQuote(tree.Path("cd")) + " /",
+        ASSERT_EQ(ShellStatus("xorriso -outdev " + ShellQuote(tree.Path("disc.iso")) +
+                             " -rockridge off -joliet off -map " + ShellQuote(tree.Path("cd")) + " /",
                          out),
                   0)
             << out;

@@ -20,17 +20,6 @@
 
 namespace {
 
-// Runs a shell command line; its standard output, and whether it exited 0.
-struct Ran {
-    std::string Out;
-    bool Ok = false;
-};
-
-Ran Shell(const std::string& command) {
-    PlainRun run = RunPlain({"/bin/sh", "-c", "PATH=\"$PATH:/sbin:/usr/sbin\" " + command + " 2>&1"});
-    return Ran{run.Out, run.Exited && run.Code == 0};
-}
-
 // fsck.fat -n found nothing wrong but clusters that no entry owns, the free
 // count that leaves wrong, and a second FAT copy behind the first (an ending
 // between the writes of the copies): what an interrupted write may leave.
@@ -52,7 +41,7 @@ bool OnlyLostClusters(const std::string& report) {
 }
 
 bool Have(const char* tool) {
-    return Shell(std::string("command -v ") + tool).Ok;
+    return RunShell(std::string("command -v ") + tool).Ok;
 }
 
 class DiskImageE2E : public ::testing::Test {
@@ -61,7 +50,7 @@ protected:
         if (!Have("mkfs.fat") || !Have("mcopy") || !Have("fsck.fat")) GTEST_SKIP() << "dosfstools and mtools are needed";
         ASSERT_TRUE(drive.Made());
         image = drive.Path() + "/floppy.img";
-        ASSERT_TRUE(Shell("mkfs.fat -C -F 12 -n FLOPPY '" + image + "' 1440").Ok);
+        ASSERT_TRUE(RunShell("mkfs.fat -C -F 12 -n FLOPPY '" + image + "' 1440").Ok);
         drive.File("note.txt", "a note\r\n");
         Put("hello.txt", "hello from the floppy\r\n");
         ASSERT_TRUE(Mtools("mmd ::/GAMES").Ok);
@@ -71,8 +60,8 @@ protected:
         ASSERT_TRUE(Mtools("mattrib -a ::/OLD.TXT").Ok);
     }
 
-    Ran Mtools(const std::string& command) {
-        return Shell("MTOOLS_SKIP_CHECK=1 " + command.substr(0, command.find(' ')) + " -i '" + image + "'" +
+    ShellRan Mtools(const std::string& command) {
+        return RunShell("MTOOLS_SKIP_CHECK=1 " + command.substr(0, command.find(' ')) + " -i '" + image + "'" +
                    command.substr(command.find(' ')));
     }
 
@@ -88,7 +77,7 @@ protected:
 
     // The image is clean to fsck.fat, which changes nothing.
     void ExpectClean() {
-        Ran fsck = Shell("fsck.fat -n '" + image + "'");
+        ShellRan fsck = RunShell("fsck.fat -n '" + image + "'");
         EXPECT_TRUE(fsck.Ok) << fsck.Out;
     }
 
@@ -216,8 +205,8 @@ TEST_F(DiskImageE2E, ACopyOntoAnImageGivenUpOrEndedLeavesNoTarget) {
     std::string large = drive.Path() + "/large.img";
     // Large enough that even an optimised build is still copying when the
     // progress shows, after half a second.
-    ASSERT_TRUE(Shell("mkfs.fat -C -F 32 '" + large + "' 4194304").Ok);
-    ASSERT_TRUE(Shell("truncate -s 3G '" + drive.Path() + "/big.bin'").Ok);
+    ASSERT_TRUE(RunShell("mkfs.fat -C -F 32 '" + large + "' 4194304").Ok);
+    ASSERT_TRUE(RunShell("truncate -s 3G '" + drive.Path() + "/big.bin'").Ok);
     PtyOptions options = drive.Options();
     options.Env.emplace_back("DOSFM_DRIVE_B", large);
     for (bool byEsc : {true, false}) {
@@ -237,9 +226,9 @@ TEST_F(DiskImageE2E, ACopyOntoAnImageGivenUpOrEndedLeavesNoTarget) {
             PtyExit end = pty.WaitExit();
             EXPECT_TRUE(end.Exited && end.Code == 128 + SIGTERM) << pty.Describe();
         }
-        Ran dir = Shell("MTOOLS_SKIP_CHECK=1 mdir -b -i '" + large + "' ::/");
+        ShellRan dir = RunShell("MTOOLS_SKIP_CHECK=1 mdir -b -i '" + large + "' ::/");
         EXPECT_EQ(dir.Out.find("BIG"), std::string::npos) << dir.Out;
-        Ran fsck = Shell("fsck.fat -n '" + large + "'");
+        ShellRan fsck = RunShell("fsck.fat -n '" + large + "'");
         if (byEsc) {
             EXPECT_TRUE(fsck.Ok) << fsck.Out;
         } else {

@@ -24,6 +24,7 @@
 #include "e2e/support/pty_session.h"
 #include "e2e/support/user_steps.h"
 #include "platform/fat/fat_image_tools.h"
+#include "support/shell_command.h"
 
 namespace {
 
@@ -31,24 +32,8 @@ namespace {
 // programs side by side under the sanitizers.
 constexpr int RunTimeoutMs = 60000;
 
-struct Ran {
-    std::string Out;
-    bool Ok = false;
-};
-
-Ran Shell(const std::string& command) {
-    PlainRun run = RunPlain({"/bin/sh", "-c", "PATH=\"$PATH:/sbin:/usr/sbin\" " + command + " 2>&1"});
-    return Ran{run.Out, run.Exited && run.Code == 0};
-}
-
 bool Have(const char* tool) {
-    return Shell(std::string("command -v ") + tool).Ok;
-}
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
+    return RunShell(std::string("command -v ") + tool).Ok;
 }
 
 std::string TempDir(const char* tag) {
@@ -93,14 +78,14 @@ protected:
         };
         EXPECT_EQ(left(home), std::vector<std::string>{});
         EXPECT_EQ(left(tmp), std::vector<std::string>{});
-        Shell("rm -rf " + Quote(home) + " " + Quote(tmp));
+        RunShell("rm -rf " + ShellQuote(home) + " " + ShellQuote(tmp));
     }
 
     // Assembles dos_programs/<source>.asm into the drive as dest.
     void Assemble(const std::string& source, const std::string& dest, const std::string& name = "") {
-        std::string define = name.empty() ? "" : " -DNAME=" + Quote("'" + name + "'");
-        Ran nasm = Shell("nasm -f bin" + define + " -o " + Quote(drive.Path() + "/" + dest) + " " +
-                         Quote(std::string(DOSFM_DOS_PROGRAMS) + "/" + source + ".asm"));
+        std::string define = name.empty() ? "" : " -DNAME=" + ShellQuote("'" + name + "'");
+        ShellRan nasm = RunShell("nasm -f bin" + define + " -o " + ShellQuote(drive.Path() + "/" + dest) + " " +
+                         ShellQuote(std::string(DOSFM_DOS_PROGRAMS) + "/" + source + ".asm"));
         ASSERT_TRUE(nasm.Ok) << nasm.Out;
     }
 
@@ -263,7 +248,7 @@ TEST_F(DosboxE2E, AProgramOnACdImageRunsFromItsDrive) {
     drive.Dir("cd/BIN");
     Assemble("write", "cd/BIN/WRITE.COM");
     std::string disc = drive.Path() + "/prog.iso";
-    ASSERT_TRUE(Shell("xorriso -as mkisofs -quiet -o " + Quote(disc) + " " + Quote(drive.Path() + "/cd")).Ok);
+    ASSERT_TRUE(RunShell("xorriso -as mkisofs -quiet -o " + ShellQuote(disc) + " " + ShellQuote(drive.Path() + "/cd")).Ok);
     PtyOptions options = Options();
     options.Env.emplace_back("DOSFM_DRIVE_E", disc);
     PtySession pty(options);
@@ -319,7 +304,7 @@ TEST_F(DosboxE2E, CtrlCEndsAProgramThatWaitsForAKey) {
     ASSERT_TRUE(NoChildLeft(pty));
     ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
     EXPECT_FALSE(pty.Contains(PressAnyKey)) << pty.Describe();
-    EXPECT_FALSE(Shell("pgrep -x dosbox -P " + std::to_string(pty.Pid())).Ok);
+    EXPECT_FALSE(RunShell("pgrep -x dosbox -P " + std::to_string(pty.Pid())).Ok);
 }
 
 TEST_F(DosboxE2E, WithoutAnEmulatorTheRunScreenSaysWhatToInstall) {
@@ -352,7 +337,7 @@ protected:
 };
 
 TEST_F(DosboxImageE2E, AProgramWritesOntoAFloppyThatDosfmHoldsAgainAfter) {
-    ASSERT_TRUE(Shell("mkfs.fat -C -F 12 " + Quote(image) + " 1440").Ok);
+    ASSERT_TRUE(RunShell("mkfs.fat -C -F 12 " + ShellQuote(image) + " 1440").Ok);
     Assemble("write", "WRITE.COM");
     PtyOptions options = Options();
     options.Env.emplace_back("DOSFM_DRIVE_A", image);
@@ -363,10 +348,10 @@ TEST_F(DosboxImageE2E, AProgramWritesOntoAFloppyThatDosfmHoldsAgainAfter) {
     pty.Send("k");
     ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
 
-    Ran fsck = Shell("fsck.fat -n " + Quote(image));
+    ShellRan fsck = RunShell("fsck.fat -n " + ShellQuote(image));
     EXPECT_TRUE(fsck.Ok) << fsck.Out;
     EXPECT_EQ(fsck.Out.find("\n", fsck.Out.find("\n") + 1), fsck.Out.size() - 1) << fsck.Out;  // banner and summary only
-    Ran mtype = Shell("MTOOLS_SKIP_CHECK=1 mtype -i " + Quote(image) + " ::/FLOPPY.TXT");
+    ShellRan mtype = RunShell("MTOOLS_SKIP_CHECK=1 mtype -i " + ShellQuote(image) + " ::/FLOPPY.TXT");
     EXPECT_EQ(mtype.Out, "written in DOS\r\n");
 
     // dosfm reads the image afresh and lists the file.
@@ -387,7 +372,7 @@ TEST_F(DosboxImageE2E, AProgramWritesOntoAFloppyThatDosfmHoldsAgainAfter) {
     ASSERT_TRUE(WaitForQuestion(second, "Enter directory to create: ")) << second.Describe();
     second.Send("NEWDIR\r");
     ASSERT_TRUE(WaitForCommandLoop(second)) << second.Describe();
-    EXPECT_EQ(Shell("MTOOLS_SKIP_CHECK=1 mdir -b -i " + Quote(image) + " ::/").Out, "::/FLOPPY.TXT\n");
+    EXPECT_EQ(RunShell("MTOOLS_SKIP_CHECK=1 mdir -b -i " + ShellQuote(image) + " ::/").Out, "::/FLOPPY.TXT\n");
     ASSERT_TRUE(EndWithEsc(second));
 }
 
@@ -403,7 +388,7 @@ TEST_F(DosboxImageE2E, AProgramOnAnImageRunsThereAndWritesThere) {
         ASSERT_TRUE(FatMakeImage(kind, image, error)) << error;
         ASSERT_TRUE(FatRun("mmd " + FatMtools(kind, image) + " ::/BIN") == 0);
         Assemble("write", "WRITE.COM");
-        ASSERT_EQ(FatRun("mcopy " + FatMtools(kind, image) + " " + FatQuote(drive.Path() + "/WRITE.COM") +
+        ASSERT_EQ(FatRun("mcopy " + FatMtools(kind, image) + " " + ShellQuote(drive.Path() + "/WRITE.COM") +
                          " ::/BIN/WRITE.COM"),
                   0);
         PtyOptions options = Options();
@@ -432,10 +417,10 @@ TEST_F(DosboxImageE2E, AProgramOnAnImageRunsThereAndWritesThere) {
 }
 
 TEST_F(DosboxImageE2E, AProgramOnAFat32DriveIsNotRun) {
-    ASSERT_TRUE(Shell("mkfs.fat -C -F 32 " + Quote(image) + " 40000").Ok);
+    ASSERT_TRUE(RunShell("mkfs.fat -C -F 32 " + ShellQuote(image) + " 40000").Ok);
     std::string program = drive.Path() + "/WRITE.COM";
     Assemble("write", "WRITE.COM");
-    ASSERT_TRUE(Shell("MTOOLS_SKIP_CHECK=1 mcopy -i " + Quote(image) + " " + Quote(program) + " ::/WRITE.COM").Ok);
+    ASSERT_TRUE(RunShell("MTOOLS_SKIP_CHECK=1 mcopy -i " + ShellQuote(image) + " " + ShellQuote(program) + " ::/WRITE.COM").Ok);
     PtyOptions options = Options();
     options.Env.emplace_back("DOSFM_DRIVE_E", image);
     PtySession pty(options);
@@ -447,7 +432,7 @@ TEST_F(DosboxImageE2E, AProgramOnAFat32DriveIsNotRun) {
     pty.Send("k");
     ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
     EXPECT_FALSE(drive.Exists("MADE.TXT"));
-    EXPECT_EQ(Shell("MTOOLS_SKIP_CHECK=1 mdir -b -i " + Quote(image) + " ::/").Out, "::/WRITE.COM\n");
+    EXPECT_EQ(RunShell("MTOOLS_SKIP_CHECK=1 mdir -b -i " + ShellQuote(image) + " ::/").Out, "::/WRITE.COM\n");
 }
 
 // With a display the emulator opens its window, and dosfm waits for no key.
@@ -458,8 +443,8 @@ TEST_F(DosboxE2E, UnderXvfbTheWindowAppearsAndDosfmComesBackWhenItEnds) {
     ASSERT_FALSE(x.Display().empty());
     const std::string& display = x.Display();
     // The server answers before the emulator is started on it.
-    for (int tries = 0; tries < 100 && !Shell("xwininfo -root -display " + display).Ok; ++tries) usleep(100 * 1000);
-    ASSERT_TRUE(Shell("xwininfo -root -display " + display).Ok);
+    for (int tries = 0; tries < 100 && !RunShell("xwininfo -root -display " + display).Ok; ++tries) usleep(100 * 1000);
+    ASSERT_TRUE(RunShell("xwininfo -root -display " + display).Ok);
 
     Assemble("pause", "PAUSE.COM");
     PtyOptions options = Options();
@@ -470,7 +455,7 @@ TEST_F(DosboxE2E, UnderXvfbTheWindowAppearsAndDosfmComesBackWhenItEnds) {
     Run(pty, "PAUSE.COM", "");
     ASSERT_TRUE(pty.WaitForText("Running D:\\PAUSE.COM in DOSBox")) << pty.Describe();
     auto shown = [&](PtySession&) {
-        return Shell("xwininfo -root -tree -display " + display).Out.find("\"DOSBox ") != std::string::npos;
+        return RunShell("xwininfo -root -tree -display " + display).Out.find("\"DOSBox ") != std::string::npos;
     };
     EXPECT_TRUE(pty.WaitFor(shown, RunTimeoutMs));
     ASSERT_TRUE(NoChildLeft(pty));

@@ -68,3 +68,8 @@ PlainRun RunPlain(const std::vector<std::string>& argv, const std::vector<std::s
     }
     return run;
 }
+
+ShellRan RunShell(const std::string& command) {
+    PlainRun run = RunPlain({"/bin/sh", "-c", "PATH=\"$PATH:/sbin:/usr/sbin\" " + command + " 2>&1"});
+    return ShellRan{run.Out, run.Exited && run.Code == 0};
+}

@@ -15,3 +15,11 @@ struct PlainRun {
 // argv[0] is the program's path; the environment is the caller's, with the
 // given NAME=value settings added.
 PlainRun RunPlain(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+
+// A shell command line with the system tools (/sbin, /usr/sbin) on the path:
+// its output and errors together, and whether it exited 0.
+struct ShellRan {
+    std::string Out;
+    bool Ok = false;
+};
+ShellRan RunShell(const std::string& command);

@@ -72,7 +72,7 @@ protected:
     }
     void TearDown() override {
         DosInitFrom({{'D', "/"}}, "/");  // lets the images go
-        if (!dir_.empty()) FatRun("rm -rf " + FatQuote(dir_));
+        if (!dir_.empty()) FatRun("rm -rf " + ShellQuote(dir_));
     }
 
     std::string dir_;
@@ -84,9 +84,9 @@ TEST_F(EmulatorDrivesTest, EachDriveIsMountedByItsKindOrLeftOutWithTheReason) {
     std::string fat32 = dir_ + "/fat32.img";
     std::string disk = dir_ + "/disk.img";
     std::string error;
-    ASSERT_EQ(FatRun("mkfs.fat -C -F 12 " + FatQuote(floppy) + " 1440"), 0);
-    ASSERT_EQ(FatRun("mkfs.fat -C -F 16 " + FatQuote(big) + " 20480"), 0);
-    ASSERT_EQ(FatRun("mkfs.fat -C -F 32 " + FatQuote(fat32) + " 40000"), 0);
+    ASSERT_EQ(FatRun("mkfs.fat -C -F 12 " + ShellQuote(floppy) + " 1440"), 0);
+    ASSERT_EQ(FatRun("mkfs.fat -C -F 16 " + ShellQuote(big) + " 20480"), 0);
+    ASSERT_EQ(FatRun("mkfs.fat -C -F 32 " + ShellQuote(fat32) + " 40000"), 0);
     for (const FatKind& kind : FatKinds()) {
         if (kind.Offset != 0) {
             ASSERT_TRUE(FatMakeImage(kind, disk, error)) << error;

@@ -288,7 +288,7 @@ TEST_P(DosImageTest, TheImageIsHandedOverToAnotherProgramAndTakenBack) {
     close(other);
     std::string source = work_ + "/theirs";
     FatWriteFile(source, FatPattern(20000, 7));
-    ASSERT_EQ(FatRun("mcopy " + Mt() + " " + FatQuote(source) + " ::/THEIRS.BIN"), 0);
+    ASSERT_EQ(FatRun("mcopy " + Mt() + " " + ShellQuote(source) + " ::/THEIRS.BIN"), 0);
     DosTakeBackDrives();
     EXPECT_EQ(Found("A:\\*.*", 0x37).count("THEIRS.BIN"), 1u);
     SysFile in;

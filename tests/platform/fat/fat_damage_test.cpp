@@ -288,8 +288,8 @@ TEST_P(FatForeignEntryTest, StoredNamesNeverLeadToAnotherEntry) {
     std::string out;
     FatWriteFile(work_ + "/in", FatPattern(410, 41));
     FatWriteFile(work_ + "/real", FatPattern(420, 42));
-    ASSERT_EQ(FatRun("mcopy " + Mt() + " " + FatQuote(work_ + "/in") + " ::/SUB/IN.TXT", out), 0) << out;
-    ASSERT_EQ(FatRun("mcopy " + Mt() + " " + FatQuote(work_ + "/real") + " ::/REAL.A", out), 0) << out;
+    ASSERT_EQ(FatRun("mcopy " + Mt() + " " + ShellQuote(work_ + "/in") + " ::/SUB/IN.TXT", out), 0) << out;
+    ASSERT_EQ(FatRun("mcopy " + Mt() + " " + ShellQuote(work_ + "/real") + " ::/REAL.A", out), 0) << out;
     const char* odd[] = {"SUB\\IN  TXT", "REAL.A     ", "SUB/IN  TXT", "*       TXT", "A:B     TXT", "sub     TXT", "IN?     TXT"};
     {
         Patcher p(image_, Kind());
@@ -415,12 +415,12 @@ TEST(FatConfinement, FileSystemLargerThanItsPartitionIsOnlyRead) {
     WriteTwoPartitions(image, 8 * mib, mib, 2 * mib, 3 * mib, 2 * mib);
     FatWriteFile(dir + "/big", FatPattern(3500000, 51));
     FatWriteFile(dir + "/neighbour", FatPattern(5000, 52));
-    ASSERT_EQ(FatRun("mkfs.fat -C " + FatQuote(dir + "/one.img") + " 4096", out), 0) << out;
-    ASSERT_EQ(FatRun("mcopy -i " + FatQuote(dir + "/one.img") + " " + FatQuote(dir + "/big") + " ::/BIG.BIN", out), 0) << out;
-    ASSERT_EQ(FatRun("mkfs.fat -C " + FatQuote(dir + "/two.img") + " 2048", out), 0) << out;
-    ASSERT_EQ(FatRun("mcopy -i " + FatQuote(dir + "/two.img") + " " + FatQuote(dir + "/neighbour") + " ::/NEIGH.TXT", out), 0) << out;
-    ASSERT_EQ(FatRun("dd if=" + FatQuote(dir + "/one.img") + " of=" + FatQuote(image) + " bs=1M seek=1 conv=notrunc status=none", out), 0);
-    ASSERT_EQ(FatRun("dd if=" + FatQuote(dir + "/two.img") + " of=" + FatQuote(image) + " bs=1M seek=3 conv=notrunc status=none", out), 0);
+    ASSERT_EQ(FatRun("mkfs.fat -C " + ShellQuote(dir + "/one.img") + " 4096", out), 0) << out;
+    ASSERT_EQ(FatRun("mcopy -i " + ShellQuote(dir + "/one.img") + " " + ShellQuote(dir + "/big") + " ::/BIG.BIN", out), 0) << out;
+    ASSERT_EQ(FatRun("mkfs.fat -C " + ShellQuote(dir + "/two.img") + " 2048", out), 0) << out;
+    ASSERT_EQ(FatRun("mcopy -i " + ShellQuote(dir + "/two.img") + " " + ShellQuote(dir + "/neighbour") + " ::/NEIGH.TXT", out), 0) << out;
+    ASSERT_EQ(FatRun("dd if=" + ShellQuote(dir + "/one.img") + " of=" + ShellQuote(image) + " bs=1M seek=1 conv=notrunc status=none", out), 0);
+    ASSERT_EQ(FatRun("dd if=" + ShellQuote(dir + "/two.img") + " of=" + ShellQuote(image) + " bs=1M seek=3 conv=notrunc status=none", out), 0);
     std::string before = FatReadFile(image);
     {
         std::string why;
@@ -447,7 +447,7 @@ TEST(FatConfinement, FileSystemLargerThanItsPartitionIsOnlyRead) {
     }
     EXPECT_TRUE(FatReadFile(image) == before);
     std::filesystem::remove(dir + "/out");
-    ASSERT_EQ(FatRun("mcopy -n -i " + FatQuote(image + "@@" + std::to_string(3 * mib)) + " ::/NEIGH.TXT " + FatQuote(dir + "/out"), out), 0) << out;
+    ASSERT_EQ(FatRun("mcopy -n -i " + ShellQuote(image + "@@" + std::to_string(3 * mib)) + " ::/NEIGH.TXT " + ShellQuote(dir + "/out"), out), 0) << out;
     EXPECT_TRUE(FatReadFile(dir + "/out") == FatPattern(5000, 52));
     std::filesystem::remove_all(dir);
 }

@@ -52,7 +52,7 @@ public:
         std::string out;
         std::string copy = work_ + "/out";
         std::filesystem::remove(copy);
-        FatRun("mcopy -n " + Mt() + " " + FatQuote("::/" + path) + " " + FatQuote(copy), out);
+        FatRun("mcopy -n " + Mt() + " " + ShellQuote("::/" + path) + " " + ShellQuote(copy), out);
         return FatReadFile(copy);
     }
 
@@ -91,7 +91,7 @@ inline std::string Trimmed(const std::string& text) {
 
 inline std::vector<MdirLine> Mdir(const std::string& mt, const std::string& dir, long long* freeBytes = nullptr) {
     std::string out;
-    FatRun("mdir -a " + mt + " " + FatQuote("::/" + dir), out);
+    FatRun("mdir -a " + mt + " " + ShellQuote("::/" + dir), out);
     std::vector<MdirLine> lines;
     std::istringstream in(out);
     std::string line;
@@ -123,7 +123,7 @@ inline std::vector<MdirLine> Mdir(const std::string& mt, const std::string& dir,
 // The attribute letters mattrib gives a file: A, S, H, R as they are set.
 inline std::string Mattrib(const std::string& mt, const std::string& path) {
     std::string out;
-    FatRun("mattrib " + mt + " " + FatQuote("::/" + path), out);
+    FatRun("mattrib " + mt + " " + ShellQuote("::/" + path), out);
     std::string letters;
     if (out.size() > 7) {
         for (std::size_t i : {2, 5, 6, 7}) {

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/shell_command.h"
 
 struct FatKind {
     const char* Name;
@@ -39,28 +40,15 @@ inline const std::vector<FatKind>& FatKinds() {
     return kinds;
 }
 
-// The command's exit status, its output and errors in output.
+// The command's exit status, its output and errors in output; mtools with
+// no check of the image's geometry, and the system tools on the path.
 inline int FatRun(const std::string& command, std::string& output) {
-    output.clear();
-    std::string full = "MTOOLS_SKIP_CHECK=1 PATH=\"$PATH:/sbin:/usr/sbin\" " + command + " 2>&1";
-    FILE* pipe = popen(full.c_str(), "r");
-    if (pipe == nullptr) return -1;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-    int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ShellStatus("MTOOLS_SKIP_CHECK=1 PATH=\"$PATH:/sbin:/usr/sbin\" " + command, output);
 }
 
 inline int FatRun(const std::string& command) {
     std::string ignored;
     return FatRun(command, ignored);
-}
-
-inline std::string FatQuote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
 }
 
 // Empty when mkfs.fat, fsck.fat and mtools are all there, else what is missing.
@@ -104,12 +92,12 @@ inline bool FatMakeImage(const FatKind& kind, const std::string& path, std::stri
         std::uint64_t bytes = std::stoull(kind.Size) * 1024;
         if (!FatWriteMbr(path, kind.Offset, bytes, 0x06, kind.ImageBytes)) return false;
     }
-    return FatRun(std::string("mkfs.fat ") + kind.Make + " " + FatQuote(path) + " " + kind.Size, error) == 0;
+    return FatRun(std::string("mkfs.fat ") + kind.Make + " " + ShellQuote(path) + " " + kind.Size, error) == 0;
 }
 
 // The image as mtools names it: with the offset of its file system.
 inline std::string FatMtools(const FatKind& kind, const std::string& path) {
-    std::string target = FatQuote(path);
+    std::string target = ShellQuote(path);
     if (kind.Offset != 0) target += "@@" + std::to_string(kind.Offset);
     return "-i " + target;
 }
@@ -136,12 +124,12 @@ inline FatCheck FatFsck(const FatKind& kind, const std::string& path) {
     std::string target = path;
     if (kind.Offset != 0) {
         target = path + ".part";
-        FatRun("dd if=" + FatQuote(path) + " of=" + FatQuote(target) + " bs=1M skip=" +
+        FatRun("dd if=" + ShellQuote(path) + " of=" + ShellQuote(target) + " bs=1M skip=" +
                std::to_string(kind.Offset >> 20) + " count=" + std::to_string((std::stoull(kind.Size) * 1024) >> 20) +
                " status=none");
     }
     FatCheck check;
-    check.Status = FatRun("fsck.fat -n " + FatQuote(target), check.Output);
+    check.Status = FatRun("fsck.fat -n " + ShellQuote(target), check.Output);
     std::istringstream lines(check.Output);
     std::string line;
     while (std::getline(lines, line)) {
@@ -202,8 +190,8 @@ inline bool FatFillStandard(const FatKind& kind, const std::string& image, const
     for (const FatSample& sample : FatSamples()) {
         std::string source = work + "/sample";
         FatWriteFile(source, FatPattern(sample.Size, seed++));
-        std::string target = FatQuote(std::string("::") + sample.Path);
-        if (FatRun("mcopy " + mt + " " + FatQuote(source) + " " + target, error) != 0) return false;
+        std::string target = ShellQuote(std::string("::") + sample.Path);
+        if (FatRun("mcopy " + mt + " " + ShellQuote(source) + " " + target, error) != 0) return false;
         if (*sample.Attributes != 0 && FatRun("mattrib " + mt + " " + sample.Attributes + " " + target, error) != 0) {
             return false;
         }

@@ -232,12 +232,12 @@ void SplitLongName(const FatImageBase& t, const char* name) {
     for (std::uint32_t i = 0; i + 3 < p.ClusterBytes() / 32; ++i) {
         std::string file = t.work_ + "/F" + std::to_string(i);
         FatWriteFile(file, "f");
-        files += " " + FatQuote(file);
+        files += " " + ShellQuote(file);
     }
     ASSERT_EQ(FatRun("mcopy " + t.Mt() + files + " ::/SPLIT/", out), 0) << out;
     FatWriteFile(t.work_ + "/filler", FatPattern(20000, 63));
-    ASSERT_EQ(FatRun("mcopy " + t.Mt() + " " + FatQuote(t.work_ + "/filler") + " ::/FILLER.BIN", out), 0) << out;
-    ASSERT_EQ(FatRun("mcopy " + t.Mt() + " " + FatQuote(t.work_ + "/filler") + " " + FatQuote(std::string("::/SPLIT/") + name), out), 0) << out;
+    ASSERT_EQ(FatRun("mcopy " + t.Mt() + " " + ShellQuote(t.work_ + "/filler") + " ::/FILLER.BIN", out), 0) << out;
+    ASSERT_EQ(FatRun("mcopy " + t.Mt() + " " + ShellQuote(t.work_ + "/filler") + " " + ShellQuote(std::string("::/SPLIT/") + name), out), 0) << out;
     ASSERT_EQ(Mdir(t.Mt(), "SPLIT").size(), p.ClusterBytes() / 32 - 3 + 3);
 }
 
@@ -254,11 +254,11 @@ TEST_P(FatKillEveryWriteTest, EveryStateLeftIsWhole) {
     int writes = 1;
     for (; writes < 200 && !finished; ++writes) {
         std::filesystem::remove(image);
-        ASSERT_EQ(FatRun("cp --sparse=always " + FatQuote(image_) + " " + FatQuote(image)), 0);
+        ASSERT_EQ(FatRun("cp --sparse=always " + ShellQuote(image_) + " " + ShellQuote(image)), 0);
         std::string out;
-        int status = FatRun("DOSFM_FAT_KILL_STEP=" + FatQuote(std::string(command.Name) + " " + image) +
+        int status = FatRun("DOSFM_FAT_KILL_STEP=" + ShellQuote(std::string(command.Name) + " " + image) +
                                 " strace -f -qq -o /dev/null -e trace=pwrite64 -e inject=pwrite64:signal=KILL:when=" +
-                                std::to_string(writes) + " " + FatQuote(self),
+                                std::to_string(writes) + " " + ShellQuote(self),
                             out);
         finished = status == 0;
         // Killed, strace ends by the same signal, which the shell reports as 128 + 9.

@@ -484,7 +484,7 @@ TEST_P(FatImageTest, ReleasedImageIsReadAfreshOnReacquire) {
     }
     FatWriteFile(work_ + "/lent", FatPattern(9000, 31));
     std::string out;
-    ASSERT_EQ(FatRun("mcopy " + Mt() + " " + FatQuote(work_ + "/lent") + " ::/SUB/LENT.BIN", out), 0) << out;
+    ASSERT_EQ(FatRun("mcopy " + Mt() + " " + ShellQuote(work_ + "/lent") + " ::/SUB/LENT.BIN", out), 0) << out;
     v.Reacquire();
     EXPECT_FALSE(v.ReadOnly());
     ASSERT_EQ(v.List({"SUB"}, entries), 0);
@@ -523,7 +523,7 @@ TEST_P(FatOtherWriterTest, FileCopiedInBetweenKeepsItsClusters) {
     EXPECT_EQ(WriteFile(v, "FIRST.BIN", FatPattern(40000, 21)), 40000u);
     FatWriteFile(work_ + "/between", FatPattern(50000, 22));
     std::string out;
-    ASSERT_EQ(FatRun("mcopy " + Mt() + " " + FatQuote(work_ + "/between") + " ::/BETWEEN.BIN", out), 0) << out;
+    ASSERT_EQ(FatRun("mcopy " + Mt() + " " + ShellQuote(work_ + "/between") + " ::/BETWEEN.BIN", out), 0) << out;
     EXPECT_EQ(WriteFile(v, "SECOND.BIN", FatPattern(60000, 23)), 60000u);
     EXPECT_EQ(v.MakeDir({"SUB", "AFTER"}), 0);
     Unmount();

@@ -4,7 +4,6 @@
 // them. Each kind of image the volume must read is one row of IsoKinds().
 
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cctype>
 #include <cstdint>
@@ -16,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/shell_command.h"
 
 struct IsoKind {
     const char* Name;
@@ -41,30 +42,12 @@ inline const std::vector<IsoKind>& IsoKinds() {
     return kinds;
 }
 
-inline int IsoRun(const std::string& command, std::string& output) {
-    output.clear();
-    std::string full = command + " 2>&1";
-    FILE* pipe = popen(full.c_str(), "r");
-    if (pipe == nullptr) return -1;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-    int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-inline std::string IsoQuote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 // Empty when xorriso, iso-info and iso-read are all there, else what is missing.
 inline std::string IsoToolsMissing() {
     std::string missing;
     std::string ignored;
     for (const char* tool : {"xorriso", "iso-info", "iso-read"}) {
-        if (IsoRun(std::string("command -v ") + tool, ignored) != 0) {
+        if (ShellStatus(std::string("command -v ") + tool, ignored) != 0) {
             missing += std::string(missing.empty() ? "" : ", ") + tool;
         }
     }
@@ -100,8 +83,8 @@ inline std::string IsoPattern(std::size_t size, unsigned seed) {
 inline bool IsoMakeImage(const IsoKind& kind, const std::string& tree, const std::string& image,
                          std::string& error) {
     std::filesystem::remove(image);
-    if (IsoRun("xorriso -outdev " + IsoQuote(image) + " " + kind.Xorriso + " -volid TESTDISC -map " +
-                   IsoQuote(tree) + " /",
+    if (ShellStatus("xorriso -outdev " + ShellQuote(image) + " " + kind.Xorriso + " -volid TESTDISC -map " +
+                   ShellQuote(tree) + " /",
                error) != 0) {
         return false;
     }
@@ -133,7 +116,7 @@ struct IsoInfoLine {
 // The listing of one directory ("/" or "/sub/deep/"), "." and ".." left out.
 inline std::vector<IsoInfoLine> IsoInfo(const std::string& image, const std::string& dir) {
     std::string out;
-    IsoRun("iso-info --no-rock-ridge --no-joliet --no-header -l " + IsoQuote(image), out);
+    ShellStatus("iso-info --no-rock-ridge --no-joliet --no-header -l " + ShellQuote(image), out);
     std::vector<IsoInfoLine> lines;
     std::istringstream in(out);
     std::string line;
@@ -170,7 +153,7 @@ inline std::string IsoReadOut(const std::string& image, const std::string& path,
     std::string out;
     std::string copy = work + "/extracted";
     std::filesystem::remove(copy);
-    IsoRun("iso-read --no-header -i " + IsoQuote(image) + " -e " + IsoQuote(path) + " -o " + IsoQuote(copy), out);
+    ShellStatus("iso-read --no-header -i " + ShellQuote(image) + " -e " + ShellQuote(path) + " -o " + ShellQuote(copy), out);
     return IsoReadFile(copy);
 }
 
