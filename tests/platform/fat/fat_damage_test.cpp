@@ -71,37 +71,37 @@ struct DamageCase {
 
 void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.Name; }
 
+// The first cluster of SUB\BIG.BIN, the file whose chain the chain cases damage.
+std::uint32_t BigBinCluster(const Patcher& p) {
+    std::uint32_t sub = 0, big = 0;
+    p.RootEntry("SUB        ", sub);
+    p.ClusterEntry(sub, "BIG     BIN", big);
+    return big;
+}
+
 const std::vector<DamageCase>& DamageCases() {
     static const std::vector<DamageCase> cases = {
         {"FileChainLoopsOnItself",
          [](const Patcher& p) {
-             std::uint32_t sub = 0, big = 0;
-             p.RootEntry("SUB        ", sub);
-             p.ClusterEntry(sub, "BIG     BIN", big);
+             std::uint32_t big = BigBinCluster(p);
              p.SetFat(big + 3, big + 3);
          },
          100},
         {"FileChainLoopsBack",
          [](const Patcher& p) {
-             std::uint32_t sub = 0, big = 0;
-             p.RootEntry("SUB        ", sub);
-             p.ClusterEntry(sub, "BIG     BIN", big);
+             std::uint32_t big = BigBinCluster(p);
              p.SetFat(big + 5, big + 1);
          },
          100},
         {"ChainPointsOutsideTheFat",
          [](const Patcher& p) {
-             std::uint32_t sub = 0, big = 0;
-             p.RootEntry("SUB        ", sub);
-             p.ClusterEntry(sub, "BIG     BIN", big);
+             std::uint32_t big = BigBinCluster(p);
              p.SetFat(big, p.Beyond());
          },
          100},
         {"ChainRunsIntoAFreeCluster",
          [](const Patcher& p) {
-             std::uint32_t sub = 0, big = 0;
-             p.RootEntry("SUB        ", sub);
-             p.ClusterEntry(sub, "BIG     BIN", big);
+             std::uint32_t big = BigBinCluster(p);
              p.SetFat(big + 1, 0);
          },
          100},
