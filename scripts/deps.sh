@@ -7,8 +7,10 @@
 set -e
 
 # Building and running: the compiler, CMake, pkg-config and the development
-# files of the terminal library and of the ISO 9660 library.
-run_packages="cmake g++ make pkg-config libncurses-dev libiso9660-dev"
+# files of the terminal library, of the ISO 9660 library, of libzip (ZIP
+# archives as drives) and of libfuse3 (the DOS view served to the emulator),
+# and fuse3, whose fusermount3 mounts that view for a user who is not root.
+run_packages="cmake g++ make pkg-config libncurses-dev libiso9660-dev libzip-dev libfuse3-dev fuse3"
 # The tests: GoogleTest, libvterm for the end-to-end tests, the manual page
 # check, the Debian package and its check, the fuzzers' clang, the static
 # checks, the UTF-8 locale the tests run in, dosfstools and mtools, which
@@ -16,8 +18,10 @@ run_packages="cmake g++ make pkg-config libncurses-dev libiso9660-dev"
 # image at each of its writes in turn, xorriso and libcdio-utils, which make
 # the CD images and read them back, and DOSBox with nasm (the DOS test
 # programs are assembled at test time) and an X server and its tools for the
-# emulator's window.
-test_packages="libgtest-dev libvterm-dev groff-base man-db dpkg-dev lintian clang-14 libclang-rt-14-dev clang-tidy-14 cppcheck locales dosfstools mtools strace xorriso libcdio-utils dosbox nasm xvfb x11-utils"
+# emulator's window, Info-ZIP's zip and unzip with libzip's zipcmp, which
+# make the ZIP archives and judge them, and bindfs and fusefat, file systems
+# that lack the newest calls.
+test_packages="libgtest-dev libvterm-dev groff-base man-db dpkg-dev lintian clang-14 libclang-rt-14-dev clang-tidy-14 cppcheck locales dosfstools mtools strace xorriso libcdio-utils dosbox nasm xvfb x11-utils zip unzip zipcmp bindfs fusefat"
 
 packages="$run_packages"
 list=false
