@@ -169,14 +169,14 @@ TEST_F(FileOpsOnDrive, HolesStayHoles) {
 class NameTakenTest : public FileOpsOnDrive, public ::testing::WithParamInterface<bool> {
 protected:
     void TearDown() override {
-        DosTryUnnamedFiles(true);
+        HostTryUnnamedFiles(true);
         atFirstWatch = nullptr;
         FileOpsOnDrive::TearDown();
     }
 };
 
 TEST_P(NameTakenTest, ANameTakenDuringTheCopyGivesCode2AndTheOtherFileStays) {
-    DosTryUnnamedFiles(GetParam());
+    HostTryUnnamedFiles(GetParam());
     std::string bytes = Bytes(3 * Step, 9);
     tree.File("d/src.bin", bytes);
     int descriptors = OpenDescriptorCount();

@@ -37,22 +37,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> hosts(unique.begin(), unique.end());  // byte order
     std::vector<std::string_view> views(hosts.begin(), hosts.end());
 
-    std::vector<std::string> names = DosNamesOf(views);
+    std::vector<std::string> names = HostNamesOf(views);
     Check(names.size() == hosts.size());
     std::set<std::string> given;
     std::set<std::string> validBefore;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& dos = names[i];
-        Check(DosValid83(dos));
-        Check(DosUpper(dos) == dos);
-        Check(!DosHasWildcard(dos));
+        Check(HostValid83(dos));
+        Check(HostUpper(dos) == dos);
+        Check(!HostHasWildcard(dos));
         Check(given.insert(dos).second);
-        if (DosValid83(hosts[i])) {
-            bool takenBefore = !validBefore.insert(DosUpper(hosts[i])).second;
-            Check(takenBefore == (dos != DosUpper(hosts[i])));
+        if (HostValid83(hosts[i])) {
+            bool takenBefore = !validBefore.insert(HostUpper(hosts[i])).second;
+            Check(takenBefore == (dos != HostUpper(hosts[i])));
         }
-        if (dos != DosUpper(hosts[i])) Check(dos.find('~') != std::string::npos);
+        if (dos != HostUpper(hosts[i])) Check(dos.find('~') != std::string::npos);
     }
-    Check(DosNamesOf(views) == names);
+    Check(HostNamesOf(views) == names);
     return 0;
 }

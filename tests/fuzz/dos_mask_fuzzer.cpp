@@ -33,26 +33,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view input(reinterpret_cast<const char*>(data), size);
     std::size_t cut = input.find('\0');
     if (cut == std::string_view::npos) cut = size / 2;
-    std::string mask = DosUpper(input.substr(0, cut));
-    std::string name = DosUpper(input.substr(cut < size ? cut + 1 : size));
+    std::string mask = HostUpper(input.substr(0, cut));
+    std::string name = HostUpper(input.substr(cut < size ? cut + 1 : size));
 
-    FcbName maskForm = DosFcbForm(mask);
-    FcbName nameForm = DosFcbForm(name);
-    Check(DosMaskMatches(nameForm, nameForm));
-    Check(DosMaskMatches(DosFcbForm("*.*"), nameForm));
+    FcbName maskForm = HostFcbForm(mask);
+    FcbName nameForm = HostFcbForm(name);
+    Check(HostMaskMatches(nameForm, nameForm));
+    Check(HostMaskMatches(HostFcbForm("*.*"), nameForm));
 
     bool wildcardForm = false;
     for (char c : maskForm) wildcardForm = wildcardForm || c == '?';
-    if (!DosHasWildcard(mask)) Check(!wildcardForm);
-    if (!wildcardForm) Check(DosMaskMatches(maskForm, nameForm) == (maskForm == nameForm));
+    if (!HostHasWildcard(mask)) Check(!wildcardForm);
+    if (!wildcardForm) Check(HostMaskMatches(maskForm, nameForm) == (maskForm == nameForm));
 
     // The mask's bytes pick positions of the name to leave open.
     FcbName open = nameForm;
     for (std::size_t i = 0; i < mask.size() && i < open.size(); ++i) {
         if (static_cast<unsigned char>(mask[i]) & 1) open[i] = '?';
     }
-    Check(DosMaskMatches(open, nameForm));
+    Check(HostMaskMatches(open, nameForm));
 
-    if (DosValid83(name)) Check(FromFcb(nameForm) == name);
+    if (HostValid83(name)) Check(FromFcb(nameForm) == name);
     return 0;
 }

@@ -53,15 +53,15 @@ void DosNoteHostCause(int hostErrno) {
 }
 
 bool DosNewNameAccepted(std::string_view cut) {
-    if (DosAcceptableNewName(cut)) return true;
+    if (HostAcceptableNewName(cut)) return true;
     bool blank = cut.find(' ') != std::string_view::npos;
-    DosNoteCause(blank ? SysCause::Blank : DosDeviceName(cut) ? SysCause::DeviceName : SysCause::BadName);
+    DosNoteCause(blank ? SysCause::Blank : HostDeviceName(cut) ? SysCause::DeviceName : SysCause::BadName);
     return false;
 }
 
 std::uint16_t DosUnreadableNoted() {
     int hostErrno = errno;
-    std::uint16_t code = DosUnreadableError();
+    std::uint16_t code = HostUnreadableError();
     DosNoteHostCause(hostErrno);
     return code;
 }

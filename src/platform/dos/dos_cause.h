@@ -17,11 +17,11 @@ void DosNoteCause(SysCause cause);
 // Notes the cause that a host errno names, if it names one.
 void DosNoteHostCause(int hostErrno);
 
-// Whether a cut name may be given to a new entry (DosAcceptableNewName), the
+// Whether a cut name may be given to a new entry (HostAcceptableNewName), the
 // cause noted when not: a blank, a device name, or another bad name.
 bool DosNewNameAccepted(std::string_view cut);
 
-// The error of a directory that cannot be read (DosUnreadableError), the
+// The error of a directory that cannot be read (HostUnreadableError), the
 // host's reason noted.
 std::uint16_t DosUnreadableNoted();
 

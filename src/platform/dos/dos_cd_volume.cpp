@@ -93,7 +93,7 @@ public:
             std::vector<std::string_view> sorted;
             sorted.reserve(names.size());
             for (const CdName& n : names) sorted.push_back(dir_.IsoOf(n));
-            dosNames = DosNamesOf(sorted);
+            dosNames = HostNamesOf(sorted);
         }
         std::size_t kept = 0;
         for (std::size_t k = 0; k < names.size(); ++k) {
@@ -176,17 +176,17 @@ public:
         }
         std::shared_ptr<const CdDirectory> dir;
         if (std::uint16_t error = DirectoryOf(mask, mask.Parts.size() - 1, nullptr, &dir); error != 0) return error;
-        FcbName fcb = DosFcbForm(mask.Parts.back().Name);
+        FcbName fcb = HostFcbForm(mask.Parts.back().Name);
         std::vector<const char*> dots;
         if (!dir->Path.empty() && (attr & AttrDirectory) != 0) {
             for (const char* dot : {".", ".."}) {
-                if (DosMaskMatches(fcb, DosFcbForm(dot))) dots.push_back(dot);
+                if (HostMaskMatches(fcb, HostFcbForm(dot))) dots.push_back(dot);
             }
         }
         std::vector<std::uint32_t> matches;
         for (std::uint32_t i = 0; i < dir->Names.size(); ++i) {
             const CdName& e = dir->Names[i];
-            if (DosSearchWants(e.Attr, attr) && DosMaskMatches(fcb, DosFcbForm(e.Dos))) matches.push_back(i);
+            if (HostSearchWants(e.Attr, attr) && HostMaskMatches(fcb, HostFcbForm(e.Dos))) matches.push_back(i);
         }
         search = std::make_unique<CdSearch>(std::move(dir), std::move(matches), dots);
         return 0;

@@ -54,10 +54,10 @@ std::uint16_t HostVolume::MakeDir(const DosPath& expanded) {
     if (DosDirectoryTextLength(expanded, expanded.Parts.size()) > DosMaxDirectoryText) return DosPathNotFound;
     if (t.IsRoot || t.Exists) return DosAccessDenied;
     if (!DosNewNameAccepted(t.Name)) return DosPathNotFound;
-    if (mkdir(DosJoinHost(t.ParentHost, DosLower(t.Name)).c_str(), 0777) != 0) {
+    if (mkdir(HostJoinHost(t.ParentHost, HostLower(t.Name)).c_str(), 0777) != 0) {
         return DosErrorOf(errno, DosAccessDenied);
     }
-    DosNoteMade(t.ParentHost, DosLower(t.Name), t.Name);
+    HostNoteMade(t.ParentHost, HostLower(t.Name), t.Name);
     return 0;
 }
 

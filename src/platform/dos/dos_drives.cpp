@@ -72,7 +72,7 @@ bool DosHostRoot(int drive, std::string& root) {
 
 std::string DosHostPath(int drive, const std::vector<std::string>& hostNames) {
     std::string path = DosDrives[drive].Root;
-    for (const std::string& name : hostNames) path = DosJoinHost(path, name);
+    for (const std::string& name : hostNames) path = HostJoinHost(path, name);
     return path;
 }
 

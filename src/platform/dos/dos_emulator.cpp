@@ -78,7 +78,7 @@ std::string BatchText(std::string_view text) {
 // its own aliases hold, no "%"), no device, and no other entry of the
 // directory with the same name in another case.
 bool PlainHostName(const std::string& dir, const std::string& name) {
-    if (!DosValid83(name) || name.find_first_of("~%") != std::string::npos || DosDeviceName(name)) return false;
+    if (!HostValid83(name) || name.find_first_of("~%") != std::string::npos || HostDeviceName(name)) return false;
     DIR* d = opendir(dir.c_str());
     if (d == nullptr) return false;
     bool twin = false;
@@ -97,8 +97,8 @@ bool PlainHostPath(int drive, const std::vector<std::string>& hostNames, std::st
     for (const std::string& name : hostNames) {
         if (!PlainHostName(dir, name)) return false;
         path += '\\';
-        path += DosUpper(name);
-        dir = DosJoinHost(dir, name);
+        path += HostUpper(name);
+        dir = HostJoinHost(dir, name);
     }
     return true;
 }
@@ -141,7 +141,7 @@ char FreeLetter(const std::vector<EmulatorDrive>& drives, const std::vector<Moun
 
 std::string Extension(std::string_view name) {
     std::size_t dot = name.rfind('.');
-    return dot == std::string_view::npos ? std::string() : DosUpper(name.substr(dot + 1));
+    return dot == std::string_view::npos ? std::string() : HostUpper(name.substr(dot + 1));
 }
 
 // The current drive and directory in the emulator: the default directory,
@@ -212,7 +212,7 @@ Setup Prepare(const std::string& dosPath, std::string_view params) {
         DosTarget t = DosResolve(path);
         std::string below;
         if (PlainHostPath(path.Drive, t.ParentHosts, below) && PlainHostName(t.ParentHost, t.Host)) {
-            s.ProgramPath = std::string(1, own->Letter) + ":" + below + "\\" + DosUpper(t.Host);
+            s.ProgramPath = std::string(1, own->Letter) + ":" + below + "\\" + HostUpper(t.Host);
         } else {
             s.LinkTarget = t.HostPath;
             s.LinkName = path.Parts.back().Name;

@@ -48,12 +48,12 @@ std::uint16_t HostVolume::Rename(const DosPath& oldPath, const DosPath& newPath)
     if (to.Error != 0) return to.Error;
     if (to.IsRoot || to.Exists) return DosAccessDenied;
     if (!DosNewNameAccepted(to.Name)) return DosPathNotFound;
-    std::string newHost = DosLower(to.Name);
-    if (renameat2(AT_FDCWD, from.HostPath.c_str(), AT_FDCWD, DosJoinHost(to.ParentHost, newHost).c_str(),
+    std::string newHost = HostLower(to.Name);
+    if (renameat2(AT_FDCWD, from.HostPath.c_str(), AT_FDCWD, HostJoinHost(to.ParentHost, newHost).c_str(),
                   RENAME_NOREPLACE) != 0) {
         return DosErrorOf(errno, DosAccessDenied);
     }
-    DosNoteMade(to.ParentHost, newHost, to.Name);
+    HostNoteMade(to.ParentHost, newHost, to.Name);
     FollowRename(from.Drive, HostChain(from, from.Host), HostChain(to, newHost));
     return 0;
 }
@@ -64,7 +64,7 @@ std::uint16_t HostVolume::Erase(const DosPath& path) {
     if (t.IsRoot) return DosAccessDenied;
     if (!t.Exists) return DosFileNotFound;
     struct stat st;
-    std::uint8_t attr = DosAttributesOf(AT_FDCWD, t.HostPath.c_str(), st);
+    std::uint8_t attr = HostAttributesOf(AT_FDCWD, t.HostPath.c_str(), st);
     if ((attr & (AttrDirectory | AttrReadOnly)) != 0) return DosAccessDenied;
     if (unlink(t.HostPath.c_str()) != 0) return DosErrorOf(errno, DosAccessDenied);
     return 0;

@@ -33,7 +33,7 @@ std::size_t RecordBytes(const SysFile& file) {
 // waiting, in case a pipe or a device took its place meanwhile.
 std::uint16_t OpenExisting(const std::string& hostPath, int& fd) {
     struct stat st;
-    std::uint8_t attr = DosAttributesOf(AT_FDCWD, hostPath.c_str(), st);
+    std::uint8_t attr = HostAttributesOf(AT_FDCWD, hostPath.c_str(), st);
     if ((attr & (AttrDirectory | AttrSystem | AttrReadOnly)) != 0) return DosAccessDenied;
     fd = open(hostPath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return DosErrorOf(errno, DosAccessDenied);
@@ -64,10 +64,10 @@ std::uint16_t HostVolume::Create(const DosPath& path, SysFile& file) {
     // The DOS name in lower case is the new host name; an existing host
     // entry of that name is never replaced. The name is noted now, as the
     // one the file will have.
-    std::string host = DosJoinHost(t.ParentHost, DosLower(t.Name));
-    int fd = DosCreateRemembered(t.ParentHost, host);
+    std::string host = HostJoinHost(t.ParentHost, HostLower(t.Name));
+    int fd = HostCreateRemembered(t.ParentHost, host);
     if (fd < 0) return DosErrorOf(errno, DosAccessDenied);
-    DosNoteMade(t.ParentHost, DosLower(t.Name), t.Name);
+    HostNoteMade(t.ParentHost, HostLower(t.Name), t.Name);
     file.Fd = fd;
     return 0;
 }
@@ -105,7 +105,7 @@ std::uint16_t HostVolume::Close(SysFile& file) {
     int fd = file.Fd;
     file.Fd = -1;
     if (fd < 0) return DosBadHandle;
-    int unnamed = DosNameCreated(fd);
+    int unnamed = HostNameCreated(fd);
     if (close(fd) != 0 && unnamed == 0) return errno == EBADF ? DosBadHandle : DosWriteFault;
     if (unnamed == EEXIST) return DosFileExists;
     if (unnamed == ENOSPC || unnamed == EDQUOT) return DosDiskFull;
@@ -113,7 +113,7 @@ std::uint16_t HostVolume::Close(SysFile& file) {
 }
 
 std::uint16_t HostVolume::Discard(SysFile& file) {
-    DosRemoveCreatedOf(file.Fd);
+    HostRemoveCreatedOf(file.Fd);
     return Close(file);
 }
 

@@ -120,10 +120,10 @@ bool SysDosPathOfHost(std::string_view hostPath, std::string& dosPath) {
         // Nothing lies below a file, a disk image's file among them.
         if (i > static_cast<std::size_t>(bestDepth) && Exists(dir) && !IsDirectory(dir)) return false;
         std::string name;
-        if (!DosNameOfHost(dir, parts[i], name)) name = DosCut83(parts[i]);
+        if (!HostNameOfHost(dir, parts[i], name)) name = HostCut83(parts[i]);
         if (i > static_cast<std::size_t>(bestDepth)) dosPath += '\\';
         dosPath += name;
-        dir = DosJoinHost(dir, parts[i]);
+        dir = HostJoinHost(dir, parts[i]);
     }
     if (static_cast<std::size_t>(bestDepth) < parts.size() && IsDirectory(dir)) dosPath += '\\';
     return true;

@@ -50,12 +50,12 @@ bool HostVolume::CwdView(std::vector<DosPart>& parts) {
     std::string dir = DosDrives[drive_].Root;
     for (const std::string& host : DosDrives[drive_].Cwd) {
         std::string dos;
-        if (!DosNameOfHost(dir, host, dos)) {
+        if (!HostNameOfHost(dir, host, dos)) {
             parts.clear();
             return false;
         }
         parts.push_back(DosPart{dos, host});
-        dir = DosJoinHost(dir, host);
+        dir = HostJoinHost(dir, host);
     }
     return true;
 }

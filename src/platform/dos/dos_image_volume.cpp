@@ -60,10 +60,10 @@ public:
         if (std::uint16_t error = Checked(dir, Need::Directory); error != 0) return error;
         std::vector<FatEntry> entries;
         if (std::uint16_t error = fat_->List(PartsOf(dir), entries); error != 0) return error;
-        FcbName fcb = DosFcbForm(mask.Parts.back().Name);
+        FcbName fcb = HostFcbForm(mask.Parts.back().Name);
         std::vector<FatEntry> matches;
         for (FatEntry& e : entries) {
-            if (!DosSearchWants(e.Attr, attr) || !DosMaskMatches(fcb, DosFcbForm(e.Name))) continue;
+            if (!HostSearchWants(e.Attr, attr) || !HostMaskMatches(fcb, HostFcbForm(e.Name))) continue;
             matches.push_back(std::move(e));
         }
         std::stable_sort(matches.begin(), matches.end(), [](const FatEntry& a, const FatEntry& b) {

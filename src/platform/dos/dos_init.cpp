@@ -63,7 +63,7 @@ void DosInitFrom(const std::vector<DosDriveMapping>& mappings, const std::string
     // A write past the file-size limit must come back as a short write, not
     // end the program.
     signal(SIGXFSZ, SIG_IGN);
-    DosForgetGivenNames();
+    HostForgetGivenNames();
     bool mapped[DosDriveCount] = {};
     for (const DosDriveMapping& m : mappings) {
         char upper = static_cast<char>(m.Letter & ~0x20);

@@ -22,7 +22,7 @@ bool IsDirectory(const std::string& hostPath) {
 void KeepVanishedCwd(DosPath& path) {
     if (!DosDriveValid(path.Drive)) return;
     for (const std::string& host : DosDrives[path.Drive].Cwd) {
-        path.Parts.push_back(DosPart{DosCut83(host), host});
+        path.Parts.push_back(DosPart{HostCut83(host), host});
     }
 }
 
@@ -46,7 +46,7 @@ DosPath DosDirectoryOf(const DosPath& mask) {
 }
 
 DosPath DosExpand(std::string_view text) {
-    std::string typed = DosUpper(text);
+    std::string typed = HostUpper(text);
     for (char& c : typed) {
         if (c == '/') c = '\\';
     }
@@ -71,7 +71,7 @@ DosPath DosExpand(std::string_view text) {
         } else if (!part.empty() && part != ".") {
             // As DOS reads a path: each component is cut to 8.3 here, so
             // the path text names the entry that is found.
-            path.Parts.push_back(DosPart{DosCut83(part), {}});
+            path.Parts.push_back(DosPart{HostCut83(part), {}});
         }
         at = end + 1;
     }
@@ -121,12 +121,12 @@ DosTarget DosResolve(const DosPath& path) {
     }
     for (std::size_t i = 0; i + 1 < path.Parts.size(); ++i) {
         std::string host = path.Parts[i].Host;
-        DosFindOutcome found = host.empty() ? DosFindHost(dir, path.Parts[i].Name, host) : DosFindOutcome::Found;
-        if (found != DosFindOutcome::Found) {
-            t.Error = found == DosFindOutcome::Unreadable ? DosUnreadableNoted() : DosPathNotFound;
+        HostFindOutcome found = host.empty() ? HostFindHost(dir, path.Parts[i].Name, host) : HostFindOutcome::Found;
+        if (found != HostFindOutcome::Found) {
+            t.Error = found == HostFindOutcome::Unreadable ? DosUnreadableNoted() : DosPathNotFound;
             return t;
         }
-        dir = DosJoinHost(dir, host);
+        dir = HostJoinHost(dir, host);
         if (!IsDirectory(dir)) {
             t.Error = DosPathNotFound;
             return t;
@@ -138,22 +138,22 @@ DosTarget DosResolve(const DosPath& path) {
     if (!path.Parts.back().Host.empty()) {
         t.Host = path.Parts.back().Host;
         struct stat st;
-        t.Exists = lstat(DosJoinHost(dir, t.Host).c_str(), &st) == 0;
+        t.Exists = lstat(HostJoinHost(dir, t.Host).c_str(), &st) == 0;
         if (!t.Exists && !IsDirectory(dir)) t.Error = DosPathNotFound;
     } else {
-        switch (DosFindHost(dir, t.Name, t.Host)) {
-            case DosFindOutcome::Found:
+        switch (HostFindHost(dir, t.Name, t.Host)) {
+            case HostFindOutcome::Found:
                 t.Exists = true;
                 break;
-            case DosFindOutcome::Absent:
+            case HostFindOutcome::Absent:
                 break;
-            case DosFindOutcome::Unreadable:
+            case HostFindOutcome::Unreadable:
                 t.Error = DosUnreadableNoted();
                 break;
         }
     }
     if (!t.Exists) t.Host.clear();
-    t.HostPath = t.Exists ? DosJoinHost(dir, t.Host) : std::string();
+    t.HostPath = t.Exists ? HostJoinHost(dir, t.Host) : std::string();
     return t;
 }
 

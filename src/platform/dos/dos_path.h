@@ -33,7 +33,7 @@ std::size_t DosDirectoryTextLength(const DosPath& path, std::size_t count);
 bool DosDriveGiven(std::string_view text);
 
 // Drive and current directory supplied, "/" taken as "\", upper case, each
-// component cut to 8.3 (DosCut83), "." and ".." resolved without climbing
+// component cut to 8.3 (HostCut83), "." and ".." resolved without climbing
 // above the root. The whole is not cut to any length.
 DosPath DosExpand(std::string_view text);
 

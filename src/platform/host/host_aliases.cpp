@@ -28,13 +28,13 @@
 namespace {
 
 struct StemRef {
-    DosNameKey Stem;
+    HostNameKey Stem;
     std::uint32_t At;
 };
 
 // An own name and the entry that has it.
 struct OwnRef {
-    DosNameKey Name;
+    HostNameKey Name;
     std::uint32_t At;
 };
 
@@ -52,7 +52,7 @@ struct StemRange {
 // Every array whose size follows the directory's is one of these: memory
 // mapped for the naming and given back when it is done, never left in the
 // heap.
-using Keys = DosArray<DosNameKey>;
+using Keys = HostArray<HostNameKey>;
 
 std::uint32_t Offset(std::size_t at) {
     return static_cast<std::uint32_t>(at);
@@ -60,21 +60,21 @@ std::uint32_t Offset(std::size_t at) {
 
 // Own names that appear more than once keep only their byte-first host name;
 // the others are left to be given an alias.
-bool SettleCaseVariants(DosDirectory& dir, const Keys& shared) {
-    DosArray<OwnRef> variants;
+bool SettleCaseVariants(HostDirectory& dir, const Keys& shared) {
+    HostArray<OwnRef> variants;
     bool ok = true;
-    DosEachEntry(dir, [&](DosEntry e, std::size_t at) {
-        if (e.Naming() != DosNaming::Own) return;
-        DosNameKey key = e.DosName();
+    HostEachEntry(dir, [&](HostEntry e, std::size_t at) {
+        if (e.Naming() != HostNaming::Own) return;
+        HostNameKey key = e.HostName();
         if (std::binary_search(shared.begin(), shared.end(), key)) ok = ok && variants.Push(OwnRef{key, Offset(at)});
     });
     if (!ok) return false;
     std::sort(variants.begin(), variants.end(), [&dir](const OwnRef& a, const OwnRef& b) {
         if (a.Name != b.Name) return a.Name < b.Name;
-        return DosEntry(dir, a.At).Host() < DosEntry(dir, b.At).Host();
+        return HostEntry(dir, a.At).Host() < HostEntry(dir, b.At).Host();
     });
     for (std::size_t i = 1; i < variants.size(); ++i) {
-        if (variants[i].Name == variants[i - 1].Name) DosEntry(dir, variants[i].At).SetNaming(DosNaming::Pending);
+        if (variants[i].Name == variants[i - 1].Name) HostEntry(dir, variants[i].At).SetNaming(HostNaming::Pending);
     }
     return true;
 }
@@ -107,7 +107,7 @@ public:
     }
 
 private:
-    DosArray<Value> slots_;
+    HostArray<Value> slots_;
 };
 
 // The own names met so far, to tell those met twice without sorting them
@@ -119,7 +119,7 @@ public:
     bool Reserve(std::size_t count) { return prints_.Reserve(count); }
 
     // False when the name, or one of the same print, was there already.
-    bool Insert(const DosNameKey& name) {
+    bool Insert(const HostNameKey& name) {
         // Names often differ in their last characters alone: every bit of
         // the name is mixed into every bit of the hash.
         std::uint64_t hash = name.Hi() ^ (static_cast<std::uint64_t>(name.Lo()) << 32 | name.Lo());
@@ -138,21 +138,21 @@ private:
 // handed out to them before; returns, sorted, the own names that hold a "~",
 // the only ones an alias can run into besides the names handed out. False
 // when no memory is left.
-bool NameOwnEntries(DosDirectory& dir, const DosGivenNames* given, Keys& tildes) {
+bool NameOwnEntries(HostDirectory& dir, const HostGivenNames* given, Keys& tildes) {
     OwnNameSet own;
     Keys shared;
     bool ok = own.Reserve(dir.Count);
-    DosEachEntry(dir, [&](DosEntry e, std::size_t) {
-        if (const DosGivenName* had = given != nullptr ? given->OfHost(e.Host()) : nullptr) {
+    HostEachEntry(dir, [&](HostEntry e, std::size_t) {
+        if (const HostGivenName* had = given != nullptr ? given->OfHost(e.Host()) : nullptr) {
             if (had->Alias != 0) e.SetAlias(had->Alias);
-            e.SetNaming(had->Alias != 0 ? DosNaming::Alias : DosNaming::Own);
+            e.SetNaming(had->Alias != 0 ? HostNaming::Alias : HostNaming::Own);
             e.SetKept();
             return;
         }
-        DosNameKey name;
+        HostNameKey name;
         std::string_view other;
-        bool isOwn = DosOwnName(e.Host(), name) && (given == nullptr || !given->HostOf(name, other));
-        e.SetNaming(isOwn ? DosNaming::Own : DosNaming::Pending);
+        bool isOwn = HostOwnName(e.Host(), name) && (given == nullptr || !given->HostOf(name, other));
+        e.SetNaming(isOwn ? HostNaming::Own : HostNaming::Pending);
         if (!isOwn || !ok) return;
         // A name met before, or one that only shares its print: it goes to
         // the shared names, where its case variants are settled (a name
@@ -160,7 +160,7 @@ bool NameOwnEntries(DosDirectory& dir, const DosGivenNames* given, Keys& tildes)
         // no alias can take it.
         bool first = own.Insert(name);
         if (!first) ok = shared.Push(name);
-        if (ok && DosKeyHasTilde(name)) ok = tildes.Push(name);
+        if (ok && HostKeyHasTilde(name)) ok = tildes.Push(name);
     });
     if (!ok) return false;
     std::sort(tildes.begin(), tildes.end());
@@ -194,20 +194,20 @@ class AliasNumbering {
 public:
     static constexpr std::ptrdiff_t PrefetchAhead = 16;
 
-    AliasNumbering(DosDirectory& dir, const Keys& tildes, const DosGivenNames* given)
+    AliasNumbering(HostDirectory& dir, const Keys& tildes, const HostGivenNames* given)
         : dir_(dir), tildes_(tildes), given_(given) {}
 
     // Numbers the entries of one stem, in host-name order, as if no other
     // stem existed; returns the highest number tried.
     unsigned NumberAlone(const StemRef* begin, const StemRef* end) {
-        DosNameKey stem = begin->Stem;
+        HostNameKey stem = begin->Stem;
         unsigned next = 1;
         for (const StemRef* r = begin; r != end; ++r) {
             // The refs are in host-name order, their records all over the
             // directory's memory: each is fetched a few entries ahead, so
             // that its wait overlaps the numbering of the ones before.
             if (end - r > PrefetchAhead) __builtin_prefetch(dir_.Records.Data() + r[PrefetchAhead].At, 1);
-            Give(DosEntry(dir_, r->At), stem, next, nullptr);
+            Give(HostEntry(dir_, r->At), stem, next, nullptr);
         }
         return next - 1;
     }
@@ -228,7 +228,7 @@ public:
         for (std::size_t k = 0; k < count; ++k) at.push_back(stems[k].Begin);
         // A heap of stems by the host name of their next ref, the first on top.
         auto later = [&](std::size_t a, std::size_t b) {
-            return DosEntry(dir_, refs[at[a]].At).Host() > DosEntry(dir_, refs[at[b]].At).Host();
+            return HostEntry(dir_, refs[at[a]].At).Host() > HostEntry(dir_, refs[at[b]].At).Host();
         };
         std::vector<std::size_t> heap;
         for (std::size_t k = 0; k < count; ++k) heap.push_back(k);
@@ -237,7 +237,7 @@ public:
             std::pop_heap(heap.begin(), heap.end(), later);
             std::size_t k = heap.back();
             const StemRef& r = refs[at[k]++];
-            Give(DosEntry(dir_, r.At), r.Stem, next[k], &given);
+            Give(HostEntry(dir_, r.At), r.Stem, next[k], &given);
             if (at[k] == stems[k].End) {
                 heap.pop_back();
             } else {
@@ -249,29 +249,29 @@ public:
 
 private:
     // Taken by an own name, or handed out before, even to an entry now gone.
-    bool Taken(const DosNameKey& alias) const {
+    bool Taken(const HostNameKey& alias) const {
         std::string_view host;
         if (given_ != nullptr && given_->HostOf(alias, host)) return true;
         return !tildes_.empty() && std::binary_search(tildes_.begin(), tildes_.end(), (alias));
     }
 
     // The lowest free number from next on; none left makes the entry nameless.
-    void Give(DosEntry e, const DosNameKey& stem, unsigned& next, AliasSet* given) {
-        while (next <= DosHighestAliasNumber) {
+    void Give(HostEntry e, const HostNameKey& stem, unsigned& next, AliasSet* given) {
+        while (next <= HostHighestAliasNumber) {
             unsigned n = next++;
-            DosNameKey alias = DosAliasName(stem, n);
+            HostNameKey alias = HostAliasName(stem, n);
             if (Taken(alias)) continue;
             if (given != nullptr && !given->Insert(alias.Hi())) continue;
             e.SetAlias(n);
-            e.SetNaming(DosNaming::Alias);
+            e.SetNaming(HostNaming::Alias);
             return;
         }
-        e.SetNaming(DosNaming::Nameless);
+        e.SetNaming(HostNaming::Nameless);
     }
 
-    DosDirectory& dir_;
+    HostDirectory& dir_;
     const Keys& tildes_;
-    const DosGivenNames* given_;
+    const HostGivenNames* given_;
 };
 
 // Puts one stem's refs in host-name order. The names of one stem often share
@@ -279,13 +279,13 @@ private:
 // bytes that follow the start they all share, kept in the refs' stem field
 // meanwhile, and reads the names themselves only where those agree: far
 // fewer visits to records all over the directory's memory.
-void SortByHost(DosDirectory& dir, StemRef* first, StemRef* last) {
+void SortByHost(HostDirectory& dir, StemRef* first, StemRef* last) {
     if (last - first < 2) return;
-    DosNameKey stem = first->Stem;
-    std::string_view head = DosEntry(dir, first->At).Host();
+    HostNameKey stem = first->Stem;
+    std::string_view head = HostEntry(dir, first->At).Host();
     std::size_t shared = head.size();
     for (StemRef* r = first + 1; r != last && shared > 0; ++r) {
-        std::string_view host = DosEntry(dir, r->At).Host();
+        std::string_view host = HostEntry(dir, r->At).Host();
         if (host.size() >= shared && std::memcmp(host.data(), head.data(), shared) == 0) continue;
         std::size_t n = 0;
         while (n < shared && n < host.size() && host[n] == head[n]) ++n;
@@ -293,19 +293,19 @@ void SortByHost(DosDirectory& dir, StemRef* first, StemRef* last) {
     }
     // Host names hold no NUL, so the zero padding of a shorter rest sorts it
     // first, as byte order does.
-    for (StemRef* r = first; r != last; ++r) r->Stem = DosKeyOf(DosEntry(dir, r->At).Host().substr(shared));
+    for (StemRef* r = first; r != last; ++r) r->Stem = HostKeyOf(HostEntry(dir, r->At).Host().substr(shared));
     std::sort(first, last, [&dir](const StemRef& a, const StemRef& b) {
         if (a.Stem != b.Stem) return a.Stem < b.Stem;
-        return DosEntry(dir, a.At).Host() < DosEntry(dir, b.At).Host();
+        return HostEntry(dir, a.At).Host() < HostEntry(dir, b.At).Host();
     });
     for (StemRef* r = first; r != last; ++r) r->Stem = stem;
 }
 
-bool NameAliasEntries(DosDirectory& dir, const Keys& tildes, const DosGivenNames* given) {
-    DosArray<StemRef> pending;
+bool NameAliasEntries(HostDirectory& dir, const Keys& tildes, const HostGivenNames* given) {
+    HostArray<StemRef> pending;
     bool ok = true;
-    DosEachEntry(dir, [&](DosEntry e, std::size_t at) {
-        if (e.Naming() == DosNaming::Pending) ok = ok && pending.Push(StemRef{DosAliasStem(e.Host()), Offset(at)});
+    HostEachEntry(dir, [&](HostEntry e, std::size_t at) {
+        if (e.Naming() == HostNaming::Pending) ok = ok && pending.Push(StemRef{HostAliasStem(e.Host()), Offset(at)});
     });
     if (!ok) return false;
     // Often many names share one stem ("IMG_0001.JPG", ...): then they are
@@ -314,13 +314,13 @@ bool NameAliasEntries(DosDirectory& dir, const Keys& tildes, const DosGivenNames
     if (!std::is_sorted(pending.begin(), pending.end(), byStem)) std::sort(pending.begin(), pending.end(), byStem);
     AliasNumbering numbering(dir, tildes, given);
     // Stems that passed 9, by extension.
-    DosArray<StemRange> crowded;
+    HostArray<StemRange> crowded;
     for (std::size_t begin = 0; begin < pending.size();) {
         std::size_t end = begin + 1;
         while (end < pending.size() && pending[end].Stem == pending[begin].Stem) ++end;
         SortByHost(dir, pending.begin() + begin, pending.begin() + end);
         if (numbering.NumberAlone(pending.begin() + begin, pending.begin() + end) >= 10 &&
-            !crowded.Push(StemRange{DosStemExtension(pending[begin].Stem), begin, end})) {
+            !crowded.Push(StemRange{HostStemExtension(pending[begin].Stem), begin, end})) {
             return false;
         }
         begin = end;
@@ -339,23 +339,23 @@ bool NameAliasEntries(DosDirectory& dir, const Keys& tildes, const DosGivenNames
 
 }  // namespace
 
-bool DosNameEntries(DosDirectory& dir, const DosGivenNames* given) {
+bool HostNameEntries(HostDirectory& dir, const HostGivenNames* given) {
     if (given != nullptr && given->Empty()) given = nullptr;
     Keys tildes;
     return NameOwnEntries(dir, given, tildes) && NameAliasEntries(dir, tildes, given);
 }
 
-std::vector<std::string> DosNamesOf(const std::vector<std::string_view>& sortedHostNames) {
-    DosDirectory dir;
+std::vector<std::string> HostNamesOf(const std::vector<std::string_view>& sortedHostNames) {
+    HostDirectory dir;
     bool ok = true;
-    for (std::string_view host : sortedHostNames) ok = ok && DosAddEntry(dir, host, 0);
-    if (!ok || !DosNameEntries(dir, nullptr)) return std::vector<std::string>(sortedHostNames.size());
+    for (std::string_view host : sortedHostNames) ok = ok && HostAddEntry(dir, host, 0);
+    if (!ok || !HostNameEntries(dir, nullptr)) return std::vector<std::string>(sortedHostNames.size());
     std::vector<std::string> names;
     names.reserve(sortedHostNames.size());
-    DosEachEntry(dir, [&names](DosEntry e, std::size_t) {
+    HostEachEntry(dir, [&names](HostEntry e, std::size_t) {
         char text[12];
-        bool named = e.Naming() == DosNaming::Own || e.Naming() == DosNaming::Alias;
-        names.emplace_back(text, named ? DosKeyText(e.DosName(), text) : 0);
+        bool named = e.Naming() == HostNaming::Own || e.Naming() == HostNaming::Alias;
+        names.emplace_back(text, named ? HostKeyText(e.HostName(), text) : 0);
     });
     return names;
 }

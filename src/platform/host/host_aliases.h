@@ -1,5 +1,5 @@
 #pragma once
-// Only the host library's own files use this, but for DosNamesOf, which the
+// Only the host library's own files use this, but for HostNamesOf, which the
 // DOS view uses to name the entries of a CD image by the same rules.
 //
 // Naming a directory's entries: which keep their own 8.3 name, which get an
@@ -13,10 +13,10 @@
 #include "platform/host/host_directory.h"
 #include "platform/host/host_kept_names.h"
 
-// Gives every entry of the directory its DOS name (or none, see DosNamesOf).
+// Gives every entry of the directory its DOS name (or none, see HostNamesOf).
 // An entry that was handed a name before keeps it, and no other entry gets a
 // name that was handed out, even one whose entry is gone; given may be null.
-bool DosNameEntries(DosDirectory& dir, const DosGivenNames* given);
+bool HostNameEntries(HostDirectory& dir, const HostGivenNames* given);
 
 // The DOS names of one directory's host entries. The host names must be
 // unique; the result gives each its DOS name, in the same order, or an empty
@@ -26,4 +26,4 @@ bool DosNameEntries(DosDirectory& dir, const DosGivenNames* given);
 // every other name, in byte order, gets an alias: up to six usable characters
 // of its base, "~" and the lowest number that is still free, and up to three
 // characters of its last extension.
-std::vector<std::string> DosNamesOf(const std::vector<std::string_view>& sortedHostNames);
+std::vector<std::string> HostNamesOf(const std::vector<std::string_view>& sortedHostNames);

@@ -8,7 +8,7 @@ constexpr std::size_t FirstMapping = 64 * 1024;
 
 }  // namespace
 
-DosArena& DosArena::operator=(DosArena&& other) noexcept {
+HostArena& HostArena::operator=(HostArena&& other) noexcept {
     if (this != &other) {
         Release();
         base_ = other.base_;
@@ -21,7 +21,7 @@ DosArena& DosArena::operator=(DosArena&& other) noexcept {
     return *this;
 }
 
-bool DosArena::Grow(std::size_t bytes, std::size_t& offset) {
+bool HostArena::Grow(std::size_t bytes, std::size_t& offset) {
     if (bytes > mapped_ - size_) {
         std::size_t want = mapped_ == 0 ? FirstMapping : mapped_;
         while (want - size_ < bytes) want *= 2;
@@ -36,7 +36,7 @@ bool DosArena::Grow(std::size_t bytes, std::size_t& offset) {
     return true;
 }
 
-void DosArena::Release() {
+void HostArena::Release() {
     if (base_ != nullptr) munmap(base_, mapped_);
     base_ = nullptr;
     size_ = 0;

@@ -10,14 +10,14 @@
 #include <cstddef>
 #include <cstring>
 
-class DosArena {
+class HostArena {
 public:
-    DosArena() = default;
-    ~DosArena() { Release(); }
-    DosArena(const DosArena&) = delete;
-    DosArena& operator=(const DosArena&) = delete;
-    DosArena(DosArena&& other) noexcept { *this = static_cast<DosArena&&>(other); }
-    DosArena& operator=(DosArena&& other) noexcept;
+    HostArena() = default;
+    ~HostArena() { Release(); }
+    HostArena(const HostArena&) = delete;
+    HostArena& operator=(const HostArena&) = delete;
+    HostArena(HostArena&& other) noexcept { *this = static_cast<HostArena&&>(other); }
+    HostArena& operator=(HostArena&& other) noexcept;
 
     // Adds bytes at the end and returns the offset of the first; false when
     // the system has no memory left (nothing is added then).
@@ -40,7 +40,7 @@ private:
 
 // An array of trivially copyable records in an arena.
 template <typename T>
-class DosArray {
+class HostArray {
 public:
     bool Push(const T& value) {
         std::size_t at = 0;
@@ -60,5 +60,5 @@ public:
     void Release() { arena_.Release(); }
 
 private:
-    DosArena arena_;
+    HostArena arena_;
 };

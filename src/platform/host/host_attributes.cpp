@@ -41,7 +41,7 @@ bool MountedReadOnly(int dirFd, const char* name) {
     return readOnly;
 }
 
-bool ReadOnly(int dirFd, const char* name, const struct stat& st, bool unwritable, const DosFsHint* hint) {
+bool ReadOnly(int dirFd, const char* name, const struct stat& st, bool unwritable, const HostFsHint* hint) {
     if ((st.st_mode & S_IWUSR) == 0 || unwritable) return true;
     if (hint != nullptr && hint->Dev == st.st_dev) return hint->ReadOnly;
     return MountedReadOnly(dirFd, name);
@@ -49,7 +49,7 @@ bool ReadOnly(int dirFd, const char* name, const struct stat& st, bool unwritabl
 
 }  // namespace
 
-bool DosFsHintOf(int dirFd, DosFsHint& hint) {
+bool HostFsHintOf(int dirFd, HostFsHint& hint) {
     struct stat st;
     struct statvfs vfs;
     if (fstat(dirFd, &st) != 0 || fstatvfs(dirFd, &vfs) != 0) return false;
@@ -58,13 +58,13 @@ bool DosFsHintOf(int dirFd, DosFsHint& hint) {
     return true;
 }
 
-bool DosHiddenName(const std::string& hostName) {
+bool HostHiddenName(const std::string& hostName) {
     return !hostName.empty() && hostName[0] == '.';
 }
 
-std::uint8_t DosAttributesOf(int dirFd, const char* name, struct stat& st, const DosFsHint* hint) {
+std::uint8_t HostAttributesOf(int dirFd, const char* name, struct stat& st, const HostFsHint* hint) {
     const char* base = std::strrchr(name, '/');
-    std::uint8_t attr = DosHiddenName(base != nullptr ? base + 1 : name) ? AttrHidden : 0;
+    std::uint8_t attr = HostHiddenName(base != nullptr ? base + 1 : name) ? AttrHidden : 0;
     bool unwritable = false;
     if (!Look(dirFd, name, st, unwritable)) {
         std::memset(&st, 0, sizeof st);
@@ -77,7 +77,7 @@ std::uint8_t DosAttributesOf(int dirFd, const char* name, struct stat& st, const
     return attr;
 }
 
-std::uint32_t DosPackedTime(time_t when) {
+std::uint32_t HostPackedTime(time_t when) {
     struct tm local;
     if (localtime_r(&when, &local) == nullptr) return 0;
     int year = local.tm_year + 1900;

@@ -17,21 +17,21 @@
 // directory's own device is taken to be on its mount. That misses only a
 // read-only bind mount of the same device, reached through a link or bound
 // over the file itself.
-struct DosFsHint {
+struct HostFsHint {
     dev_t Dev = 0;
     bool ReadOnly = false;
 };
 
 // Reads the hint for the directory dirFd; false when it cannot be had.
-bool DosFsHintOf(int dirFd, DosFsHint& hint);
+bool HostFsHintOf(int dirFd, HostFsHint& hint);
 
 // Attribute byte of the entry name in the directory dirFd (AT_FDCWD with a
 // path); st receives the host's view of it (symbolic links followed). An entry
 // that cannot be followed is a system entry.
-std::uint8_t DosAttributesOf(int dirFd, const char* name, struct stat& st, const DosFsHint* hint = nullptr);
+std::uint8_t HostAttributesOf(int dirFd, const char* name, struct stat& st, const HostFsHint* hint = nullptr);
 
 // The hidden bit comes from the host name alone.
-bool DosHiddenName(const std::string& hostName);
+bool HostHiddenName(const std::string& hostName);
 
 // The DOS packed date and time (date in the high word) of a host time.
-std::uint32_t DosPackedTime(time_t when);
+std::uint32_t HostPackedTime(time_t when);

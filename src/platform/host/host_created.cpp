@@ -27,7 +27,7 @@ volatile std::sig_atomic_t remembered = 0;
 bool unnamedTried = true;
 
 void RemoveAtEnd() {
-    DosRemoveCreated();
+    HostRemoveCreated();
 }
 
 // How O_TMPFILE is refused where the file system or the kernel has no
@@ -106,7 +106,7 @@ int RenameHidden() {
 
 }  // namespace
 
-int DosCreateRemembered(const std::string& hostDir, const std::string& hostPath) {
+int HostCreateRemembered(const std::string& hostDir, const std::string& hostPath) {
     static bool hookAdded = false;
     if (!hookAdded) {
         SysAddSignalSafeExitHook(RemoveAtEnd);
@@ -134,7 +134,7 @@ int DosCreateRemembered(const std::string& hostDir, const std::string& hostPath)
     return CreateHidden(hostDir, hostPath);
 }
 
-int DosNameCreated(int fd) {
+int HostNameCreated(int fd) {
     if (remembered == 0 || createdFd != fd) return 0;
     bool hidden = hiddenPath[0] != '\0';
     int result = hidden ? RenameHidden() : LinkUnnamed(fd);
@@ -144,7 +144,7 @@ int DosNameCreated(int fd) {
     return result == 0 ? 0 : error;
 }
 
-void DosRemoveCreated() {
+void HostRemoveCreated() {
     if (remembered == 0) return;
     remembered = 0;
     std::atomic_signal_fence(std::memory_order_acquire);
@@ -153,10 +153,10 @@ void DosRemoveCreated() {
     errno = saved;
 }
 
-void DosRemoveCreatedOf(int fd) {
-    if (remembered != 0 && createdFd == fd) DosRemoveCreated();
+void HostRemoveCreatedOf(int fd) {
+    if (remembered != 0 && createdFd == fd) HostRemoveCreated();
 }
 
-void DosTryUnnamedFiles(bool tried) {
+void HostTryUnnamedFiles(bool tried) {
     unnamedTried = tried;
 }

@@ -18,21 +18,21 @@
 // it; a host entry of that name already there refuses it (EEXIST). A signal
 // cannot come between the creation and the remembering. Returns the
 // descriptor, or -1 with errno set.
-int DosCreateRemembered(const std::string& hostDir, const std::string& hostPath);
+int HostCreateRemembered(const std::string& hostDir, const std::string& hostPath);
 
 // The descriptor is being closed: a file created here gets its name. 0 when
 // it has it (or the descriptor is no created file), else the host's errno
 // (EEXIST: the name was taken meanwhile), nothing kept.
-int DosNameCreated(int fd);
+int HostNameCreated(int fd);
 
 // Removes the remembered file if it is still the one under its hidden name,
 // and forgets it; the descriptor stays open. Async-signal-safe.
-void DosRemoveCreated();
+void HostRemoveCreated();
 
 // Removes the remembered file when fd is its descriptor, and forgets it: the
 // work it was made for was given up.
-void DosRemoveCreatedOf(int fd);
+void HostRemoveCreatedOf(int fd);
 
 // Tests: whether unnamed files are tried (true) or every new file is written
 // under a hidden name, as on a file system that has no unnamed files.
-void DosTryUnnamedFiles(bool tried);
+void HostTryUnnamedFiles(bool tried);

@@ -23,21 +23,21 @@ bool Dots(const char* name) {
 }
 
 // A host directory opened for one pass over its entries.
-class HostDirectory {
+class OpenedDirectory {
 public:
-    explicit HostDirectory(const std::string& hostDir) {
+    explicit OpenedDirectory(const std::string& hostDir) {
         int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return;
-        if (!DosDirIdOf(fd, id_) || (dir_ = fdopendir(fd)) == nullptr) close(fd);
+        if (!HostDirIdOf(fd, id_) || (dir_ = fdopendir(fd)) == nullptr) close(fd);
     }
-    ~HostDirectory() {
+    ~OpenedDirectory() {
         if (dir_ != nullptr) closedir(dir_);
     }
-    HostDirectory(const HostDirectory&) = delete;
-    HostDirectory& operator=(const HostDirectory&) = delete;
+    OpenedDirectory(const OpenedDirectory&) = delete;
+    OpenedDirectory& operator=(const OpenedDirectory&) = delete;
 
     bool Opened() const { return dir_ != nullptr; }
-    const DosDirId& Id() const { return id_; }
+    const HostDirId& Id() const { return id_; }
     // Calls visit(name, type) for every entry but "." and ".."; false when
     // the directory cannot be read.
     template <typename Visit>
@@ -53,7 +53,7 @@ public:
 
 private:
     DIR* dir_ = nullptr;
-    DosDirId id_;
+    HostDirId id_;
 };
 
 // The winner among host names that upper-case to the same valid 8.3 name is
@@ -64,44 +64,44 @@ bool CanBeAlias(const std::string& dosName) {
 
 }  // namespace
 
-std::string DosJoinHost(const std::string& hostDir, const std::string& name) {
+std::string HostJoinHost(const std::string& hostDir, const std::string& name) {
     if (!hostDir.empty() && hostDir.back() == '/') return hostDir + name;
     return hostDir + "/" + name;
 }
 
-void DosEntry::SetAlias(unsigned number) {
+void HostEntry::SetAlias(unsigned number) {
     p_[5] = static_cast<unsigned char>(number);
     p_[6] = static_cast<unsigned char>(number >> 8);
     p_[7] = static_cast<unsigned char>(number >> 16);
 }
 
-DosNameKey DosEntry::DosName() const {
-    if (Naming() == DosNaming::Alias) return DosAliasName(DosAliasStem(Host()), AliasNumber());
-    DosNameKey own;
-    DosOwnName(Host(), own);
+HostNameKey HostEntry::HostName() const {
+    if (Naming() == HostNaming::Alias) return HostAliasName(HostAliasStem(Host()), AliasNumber());
+    HostNameKey own;
+    HostOwnName(Host(), own);
     return own;
 }
 
-unsigned char DosEntry::DosNameLead() const {
-    if (Naming() == DosNaming::Alias) return DosAliasLead(Host(), AliasNumber());
+unsigned char HostEntry::HostNameLead() const {
+    if (Naming() == HostNaming::Alias) return HostAliasLead(Host(), AliasNumber());
     // An own name starts with a name character, never a dot.
     auto c = static_cast<unsigned char>(HostText()[0]);
     return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
 }
 
-bool DosAddEntry(DosDirectory& dir, std::string_view host, unsigned char type) {
+bool HostAddEntry(HostDirectory& dir, std::string_view host, unsigned char type) {
     std::size_t at = 0;
-    std::size_t bytes = DosEntry::RecordBytes(host.size());
+    std::size_t bytes = HostEntry::RecordBytes(host.size());
     // Entries are found by 32-bit offsets.
-    if (host.empty() || host.size() > DosEntry::MaxHostLength || dir.Records.Size() + bytes > UINT32_MAX) return false;
+    if (host.empty() || host.size() > HostEntry::MaxHostLength || dir.Records.Size() + bytes > UINT32_MAX) return false;
     if (!dir.Records.Grow(bytes, at)) return false;
     unsigned char* p = dir.Records.Data() + at;
     p[0] = static_cast<unsigned char>(host.size());
     p[1] = static_cast<unsigned char>(host.size() >> 8);
     p[2] = type;
-    std::memset(p + 3, 0, DosEntry::HeadBytes - 3);
-    std::memcpy(p + DosEntry::HeadBytes, host.data(), host.size());
-    p[DosEntry::HeadBytes + host.size()] = 0;
+    std::memset(p + 3, 0, HostEntry::HeadBytes - 3);
+    std::memcpy(p + HostEntry::HeadBytes, host.data(), host.size());
+    p[HostEntry::HeadBytes + host.size()] = 0;
     ++dir.Count;
     return true;
 }
@@ -110,10 +110,10 @@ namespace {
 
 // Adds every entry of the directory open on dirFd; false with errno set when
 // it cannot be read or no memory is left.
-bool ReadEntries(int dirFd, DosDirectory& dir) {
+bool ReadEntries(int dirFd, HostDirectory& dir) {
     // The buffer of the directory reads, taken from the system and given
     // back before the entries are named, so that it adds nothing to the peak.
-    DosArena buffer;
+    HostArena buffer;
     std::size_t start = 0;
     if (!buffer.Grow(ReadBufferBytes, start)) {
         errno = ENOMEM;
@@ -128,7 +128,7 @@ bool ReadEntries(int dirFd, DosDirectory& dir) {
             const auto* entry = reinterpret_cast<const dirent64*>(buffer.Data() + at);
             at += entry->d_reclen;
             if (Dots(entry->d_name)) continue;
-            if (!DosAddEntry(dir, entry->d_name, entry->d_type)) {
+            if (!HostAddEntry(dir, entry->d_name, entry->d_type)) {
                 errno = ENOMEM;
                 return false;
             }
@@ -139,11 +139,11 @@ bool ReadEntries(int dirFd, DosDirectory& dir) {
 
 }  // namespace
 
-bool DosReadDirectory(int dirFd, DosDirectory& dir) {
+bool HostReadDirectory(int dirFd, HostDirectory& dir) {
     dir.Records.Clear();
     dir.Count = 0;
-    if (!DosDirIdOf(dirFd, dir.Id) || !ReadEntries(dirFd, dir)) return false;
-    if (!DosNameEntries(dir, DosGivenIn(dir.Id))) {
+    if (!HostDirIdOf(dirFd, dir.Id) || !ReadEntries(dirFd, dir)) return false;
+    if (!HostNameEntries(dir, HostGivenIn(dir.Id))) {
         errno = ENOMEM;
         return false;
     }
@@ -153,10 +153,10 @@ bool DosReadDirectory(int dirFd, DosDirectory& dir) {
 namespace {
 
 // Reads the directory of the host path; false with errno set when it cannot.
-bool ReadDirectoryAt(const std::string& hostDir, DosDirectory& dir) {
+bool ReadDirectoryAt(const std::string& hostDir, HostDirectory& dir) {
     int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = DosReadDirectory(fd, dir);
+    bool ok = HostReadDirectory(fd, dir);
     int error = errno;
     close(fd);
     errno = error;
@@ -168,20 +168,20 @@ bool ReadDirectoryAt(const std::string& hostDir, DosDirectory& dir) {
 namespace {
 
 // The name of a named entry, as it is handed out.
-DosGivenName GivenOf(DosEntry e) {
-    return DosGivenName{e.DosName(), e.Naming() == DosNaming::Alias ? e.AliasNumber() : 0};
+HostGivenName GivenOf(HostEntry e) {
+    return HostGivenName{e.HostName(), e.Naming() == HostNaming::Alias ? e.AliasNumber() : 0};
 }
 
-bool Named(DosEntry e) {
-    return e.Naming() == DosNaming::Own || e.Naming() == DosNaming::Alias;
+bool Named(HostEntry e) {
+    return e.Naming() == HostNaming::Own || e.Naming() == HostNaming::Alias;
 }
 
 // The host entry that a name without "~" names: the one it was handed out
 // for, else the first in byte order whose own name it is among those never
 // handed a name.
-DosFindOutcome LookupOwnName(HostDirectory& dir, const std::string& dosName, std::string& hostName) {
-    DosNameKey wanted = DosKeyOf(dosName);
-    const DosGivenNames* given = DosGivenIn(dir.Id());
+HostFindOutcome LookupOwnName(OpenedDirectory& dir, const std::string& dosName, std::string& hostName) {
+    HostNameKey wanted = HostKeyOf(dosName);
+    const HostGivenNames* given = HostGivenIn(dir.Id());
     std::string_view givenTo;
     bool handedOut = given != nullptr && given->HostOf(wanted, givenTo);
     bool found = false;
@@ -193,74 +193,74 @@ DosFindOutcome LookupOwnName(HostDirectory& dir, const std::string& dosName, std
             }
             return;
         }
-        if (DosUpper(name) != dosName || (found && name >= hostName)) return;
+        if (HostUpper(name) != dosName || (found && name >= hostName)) return;
         if (given != nullptr && given->OfHost(name) != nullptr) return;
         hostName = name;
         found = true;
     });
-    if (!ok) return DosFindOutcome::Unreadable;
-    if (!found) return DosFindOutcome::Absent;
-    if (!handedOut) DosNoteGiven(dir.Id(), hostName, DosGivenName{wanted, 0});
-    return DosFindOutcome::Found;
+    if (!ok) return HostFindOutcome::Unreadable;
+    if (!found) return HostFindOutcome::Absent;
+    if (!handedOut) HostNoteGiven(dir.Id(), hostName, HostGivenName{wanted, 0});
+    return HostFindOutcome::Found;
 }
 
 }  // namespace
 
-std::uint16_t DosUnreadableError() {
+std::uint16_t HostUnreadableError() {
     return errno == EMFILE || errno == ENFILE ? DosTooManyOpenFiles : DosPathNotFound;
 }
 
-DosFindOutcome DosFindHost(const std::string& hostDir, const std::string& dosName, std::string& hostName) {
+HostFindOutcome HostFindHost(const std::string& hostDir, const std::string& dosName, std::string& hostName) {
     hostName.clear();
-    if (!DosValid83(dosName)) {
-        HostDirectory dir(hostDir);
-        return dir.Each([](const char*, unsigned char) {}) ? DosFindOutcome::Absent : DosFindOutcome::Unreadable;
+    if (!HostValid83(dosName)) {
+        OpenedDirectory dir(hostDir);
+        return dir.Each([](const char*, unsigned char) {}) ? HostFindOutcome::Absent : HostFindOutcome::Unreadable;
     }
     if (!CanBeAlias(dosName)) {
-        HostDirectory dir(hostDir);
-        if (!dir.Opened()) return DosFindOutcome::Unreadable;
+        OpenedDirectory dir(hostDir);
+        if (!dir.Opened()) return HostFindOutcome::Unreadable;
         return LookupOwnName(dir, dosName, hostName);
     }
-    DosDirectory dir;
-    if (!ReadDirectoryAt(hostDir, dir)) return DosFindOutcome::Unreadable;
-    DosNameKey wanted = DosKeyOf(dosName);
+    HostDirectory dir;
+    if (!ReadDirectoryAt(hostDir, dir)) return HostFindOutcome::Unreadable;
+    HostNameKey wanted = HostKeyOf(dosName);
     bool found = false;
-    DosEachEntry(dir, [&](DosEntry e, std::size_t) {
-        if (found || !Named(e) || e.DosName() != wanted) return;
+    HostEachEntry(dir, [&](HostEntry e, std::size_t) {
+        if (found || !Named(e) || e.HostName() != wanted) return;
         hostName = e.Host();
-        DosNoteGiven(dir.Id, hostName, GivenOf(e));
+        HostNoteGiven(dir.Id, hostName, GivenOf(e));
         found = true;
     });
-    return found ? DosFindOutcome::Found : DosFindOutcome::Absent;
+    return found ? HostFindOutcome::Found : HostFindOutcome::Absent;
 }
 
-bool DosNameOfHost(const std::string& hostDir, const std::string& hostName, std::string& dosName) {
-    DosDirId id;
-    if (!DosDirIdAt(hostDir, id)) return false;
-    const DosGivenNames* given = DosGivenIn(id);
+bool HostNameOfHost(const std::string& hostDir, const std::string& hostName, std::string& dosName) {
+    HostDirId id;
+    if (!HostDirIdAt(hostDir, id)) return false;
+    const HostGivenNames* given = HostGivenIn(id);
     char text[12];
-    if (const DosGivenName* had = given != nullptr ? given->OfHost(hostName) : nullptr) {
+    if (const HostGivenName* had = given != nullptr ? given->OfHost(hostName) : nullptr) {
         struct stat st;
-        if (lstat(DosJoinHost(hostDir, hostName).c_str(), &st) != 0) return false;
-        dosName.assign(text, DosKeyText(had->Name, text));
+        if (lstat(HostJoinHost(hostDir, hostName).c_str(), &st) != 0) return false;
+        dosName.assign(text, HostKeyText(had->Name, text));
         return true;
     }
-    std::string upper = DosUpper(hostName);
+    std::string upper = HostUpper(hostName);
     std::string_view other;
-    if (upper == hostName && DosValid83(upper) && (given == nullptr || !given->HostOf(DosKeyOf(upper), other))) {
+    if (upper == hostName && HostValid83(upper) && (given == nullptr || !given->HostOf(HostKeyOf(upper), other))) {
         // An upper-case valid name comes first in byte order among its case
         // variants, so it keeps itself unless it was handed to another.
         dosName = upper;
-        DosNoteGiven(id, hostName, DosGivenName{DosKeyOf(upper), 0});
+        HostNoteGiven(id, hostName, HostGivenName{HostKeyOf(upper), 0});
         return true;
     }
-    DosDirectory dir;
+    HostDirectory dir;
     if (!ReadDirectoryAt(hostDir, dir)) return false;
     bool found = false;
-    DosEachEntry(dir, [&](DosEntry e, std::size_t) {
+    HostEachEntry(dir, [&](HostEntry e, std::size_t) {
         if (found || e.Host() != hostName || !Named(e)) return;
-        dosName.assign(text, DosKeyText(e.DosName(), text));
-        DosNoteGiven(dir.Id, hostName, GivenOf(e));
+        dosName.assign(text, HostKeyText(e.HostName(), text));
+        HostNoteGiven(dir.Id, hostName, GivenOf(e));
         found = true;
     });
     return found;

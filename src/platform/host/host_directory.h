@@ -24,26 +24,26 @@
 #include "platform/host/host_kept_names.h"
 #include "platform/host/names_83.h"
 
-enum class DosNaming : std::uint8_t { Pending, Own, Alias, Nameless };
+enum class HostNaming : std::uint8_t { Pending, Own, Alias, Nameless };
 
-struct DosDirectory {
-    DosArena Records;
+struct HostDirectory {
+    HostArena Records;
     std::size_t Count = 0;
-    DosDirId Id;  // the host directory read, whose names handed out before are kept
+    HostDirId Id;  // the host directory read, whose names handed out before are kept
 };
 
-// One entry of a DosDirectory, by the offset of its record.
-class DosEntry {
+// One entry of a HostDirectory, by the offset of its record.
+class HostEntry {
 public:
-    DosEntry(DosDirectory& dir, std::size_t at) : p_(dir.Records.Data() + at) {}
-    DosEntry(const DosDirectory& dir, std::size_t at)
+    HostEntry(HostDirectory& dir, std::size_t at) : p_(dir.Records.Data() + at) {}
+    HostEntry(const HostDirectory& dir, std::size_t at)
         : p_(const_cast<unsigned char*>(dir.Records.Data()) + at) {}
 
     std::string_view Host() const { return std::string_view(HostText(), HostLength()); }
     const char* HostText() const { return reinterpret_cast<const char*>(p_ + HeadBytes); }
     unsigned char Type() const { return p_[2]; }  // the host's d_type (DT_UNKNOWN when it did not say)
-    DosNaming Naming() const { return static_cast<DosNaming>(p_[3] & NamingBits); }
-    void SetNaming(DosNaming naming) {
+    HostNaming Naming() const { return static_cast<HostNaming>(p_[3] & NamingBits); }
+    void SetNaming(HostNaming naming) {
         p_[3] = static_cast<unsigned char>(static_cast<unsigned char>(naming) | (p_[3] & KeptBit));
     }
     // The entry has the name handed out to it before, so handing it out
@@ -57,9 +57,9 @@ public:
     void SetAlias(unsigned number);
 
     // The DOS name; only for a named entry (Own or Alias).
-    DosNameKey DosName() const;
+    HostNameKey HostName() const;
     // Its first byte alone, which costs far less than the name of an alias.
-    unsigned char DosNameLead() const;
+    unsigned char HostNameLead() const;
 
     static constexpr std::size_t HeadBytes = 8;
     static std::size_t RecordBytes(std::size_t hostLength) { return HeadBytes + hostLength + 1; }
@@ -75,38 +75,38 @@ private:
     unsigned char* p_;
 };
 
-// Calls visit(DosEntry, offset) for every entry in the order read.
+// Calls visit(HostEntry, offset) for every entry in the order read.
 template <typename Visit>
-void DosEachEntry(DosDirectory& dir, Visit visit) {
+void HostEachEntry(HostDirectory& dir, Visit visit) {
     for (std::size_t at = 0; at < dir.Records.Size();) {
-        DosEntry e(dir, at);
+        HostEntry e(dir, at);
         visit(e, at);
         at += e.RecordBytes();
     }
 }
 
 // Adds an entry with no name yet; false when no memory is left.
-bool DosAddEntry(DosDirectory& dir, std::string_view host, unsigned char type);
+bool HostAddEntry(HostDirectory& dir, std::string_view host, unsigned char type);
 
 // Reads the directory open on dirFd once ("." and ".." left out) and names
 // every entry, the names handed out before kept. False, with errno set, when
 // it cannot be read or no memory is left (ENOMEM).
-bool DosReadDirectory(int dirFd, DosDirectory& dir);
+bool HostReadDirectory(int dirFd, HostDirectory& dir);
 
-enum class DosFindOutcome { Found, Absent, Unreadable };
+enum class HostFindOutcome { Found, Absent, Unreadable };
 
 // The DOS error of a directory that cannot be read, from errno: missing (3),
 // or no descriptor left (4).
-std::uint16_t DosUnreadableError();
+std::uint16_t HostUnreadableError();
 
 // Finds the host entry whose DOS name is dosName (upper case, 8.3), and keeps
 // that name for it from then on. A name without "~" cannot be an alias, so
 // that lookup is one pass over the directory without naming every entry.
-DosFindOutcome DosFindHost(const std::string& hostDir, const std::string& dosName, std::string& hostName);
+HostFindOutcome HostFindHost(const std::string& hostDir, const std::string& dosName, std::string& hostName);
 
 // The DOS name of one host entry of the directory, kept for it from then on;
 // false when the entry is not there or the directory cannot be read.
-bool DosNameOfHost(const std::string& hostDir, const std::string& hostName, std::string& dosName);
+bool HostNameOfHost(const std::string& hostDir, const std::string& hostName, std::string& dosName);
 
 // hostDir + "/" + name, without doubling the slash of the host root.
-std::string DosJoinHost(const std::string& hostDir, const std::string& name);
+std::string HostJoinHost(const std::string& hostDir, const std::string& name);

@@ -25,12 +25,12 @@ struct Slice {
     int DirFd;
     const char* const* Hosts;
     std::size_t Count;
-    const DosFsHint* Hint;
-    DosEntryFacts* Looked;
+    const HostFsHint* Hint;
+    HostEntryFacts* Looked;
 };
 
 void LookUpSlice(const Slice& s) {
-    for (std::size_t i = 0; i < s.Count; ++i) s.Looked[i] = DosEntryFactsOf(s.DirFd, s.Hosts[i], s.Hint);
+    for (std::size_t i = 0; i < s.Count; ++i) s.Looked[i] = HostEntryFactsOf(s.DirFd, s.Hosts[i], s.Hint);
 }
 
 void* Helper(void* slice) {
@@ -79,10 +79,10 @@ private:
 
 }  // namespace
 
-DosEntryFacts DosEntryFactsOf(int dirFd, const char* host, const DosFsHint* hint) {
-    DosEntryFacts looked;
+HostEntryFacts HostEntryFactsOf(int dirFd, const char* host, const HostFsHint* hint) {
+    HostEntryFacts looked;
     struct stat st;
-    std::uint8_t attr = DosAttributesOf(dirFd, host, st, hint);
+    std::uint8_t attr = HostAttributesOf(dirFd, host, st, hint);
     // An entry that cannot be followed is a system entry, when it is there.
     if ((attr & AttrSystem) != 0 && fstatat(dirFd, host, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         looked.Gone = true;
@@ -95,8 +95,8 @@ DosEntryFacts DosEntryFactsOf(int dirFd, const char* host, const DosFsHint* hint
     return looked;
 }
 
-void DosEntryFactsOfMany(int dirFd, const char* const* hosts, std::size_t count, const DosFsHint* hint,
-                   DosEntryFacts* looked) {
+void HostEntryFactsOfMany(int dirFd, const char* const* hosts, std::size_t count, const HostFsHint* hint,
+                   HostEntryFacts* looked) {
     std::size_t helpers = HelpersFor(count);
     Slice slices[MaxHelpers + 1];
     std::size_t share = count / (helpers + 1);

@@ -18,7 +18,7 @@
 
 #include "platform/host/host_attributes.h"
 
-struct DosEntryFacts {
+struct HostEntryFacts {
     std::int64_t Size = 0;  // 0 for a directory or a system entry
     time_t Modified = 0;  // turned into the DOS date and time when handed out
     std::uint8_t Attr = 0;
@@ -27,9 +27,9 @@ struct DosEntryFacts {
 
 // The entry host (a name in the directory dirFd; "." and ".." are
 // directories).
-DosEntryFacts DosEntryFactsOf(int dirFd, const char* host, const DosFsHint* hint);
+HostEntryFacts HostEntryFactsOf(int dirFd, const char* host, const HostFsHint* hint);
 
-// looked[i] := DosEntryFactsOf(hosts[i]) for i below count, on several threads when
+// looked[i] := HostEntryFactsOf(hosts[i]) for i below count, on several threads when
 // there are enough entries to repay starting them.
-void DosEntryFactsOfMany(int dirFd, const char* const* hosts, std::size_t count, const DosFsHint* hint,
-                   DosEntryFacts* looked);
+void HostEntryFactsOfMany(int dirFd, const char* const* hosts, std::size_t count, const HostFsHint* hint,
+                   HostEntryFacts* looked);

@@ -8,27 +8,27 @@
 namespace {
 
 struct DirHash {
-    std::size_t operator()(const DosDirId& id) const {
+    std::size_t operator()(const HostDirId& id) const {
         return std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(id.Dev) * 0x9E3779B97F4A7C15ull ^
                                           static_cast<std::uint64_t>(id.Ino));
     }
 };
 
-std::unordered_map<DosDirId, DosGivenNames, DirHash> handedOut;
+std::unordered_map<HostDirId, HostGivenNames, DirHash> handedOut;
 
 }  // namespace
 
-bool DosDirIdOf(int fd, DosDirId& id) {
+bool HostDirIdOf(int fd, HostDirId& id) {
     struct stat st;
     if (fstat(fd, &st) != 0) return false;
-    id = DosDirId{st.st_dev, st.st_ino};
+    id = HostDirId{st.st_dev, st.st_ino};
     return true;
 }
 
-bool DosDirIdAt(const std::string& hostDir, DosDirId& id) {
+bool HostDirIdAt(const std::string& hostDir, HostDirId& id) {
     struct stat st;
     if (stat(hostDir.c_str(), &st) != 0) return false;
-    id = DosDirId{st.st_dev, st.st_ino};
+    id = HostDirId{st.st_dev, st.st_ino};
     return true;
 }
 
@@ -38,7 +38,7 @@ std::uint64_t HostHash(std::string_view host) {
     return std::hash<std::string_view>{}(host);
 }
 
-std::uint64_t NameHash(const DosNameKey& name) {
+std::uint64_t NameHash(const HostNameKey& name) {
     std::uint64_t h = (name.Hi() ^ (static_cast<std::uint64_t>(name.Lo()) << 17)) * 0x9E3779B97F4A7C15ull;
     return h ^ h >> 29;
 }
@@ -53,7 +53,7 @@ std::uint32_t TagOf(std::uint64_t hash) {
 
 }  // namespace
 
-std::size_t DosGivenNames::HostSlot(std::string_view host, std::uint64_t hash) const {
+std::size_t HostGivenNames::HostSlot(std::string_view host, std::uint64_t hash) const {
     std::size_t mask = byHost_.size() - 1;
     std::uint32_t tag = TagOf(hash);
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -62,7 +62,7 @@ std::size_t DosGivenNames::HostSlot(std::string_view host, std::uint64_t hash) c
     }
 }
 
-std::size_t DosGivenNames::NameSlot(const DosNameKey& name) const {
+std::size_t HostGivenNames::NameSlot(const HostNameKey& name) const {
     std::size_t mask = byName_.size() - 1;
     std::uint64_t hash = NameHash(name);
     std::uint32_t tag = TagOf(hash);
@@ -72,13 +72,13 @@ std::size_t DosGivenNames::NameSlot(const DosNameKey& name) const {
     }
 }
 
-const DosGivenName* DosGivenNames::OfHost(std::string_view host) const {
+const HostGivenName* HostGivenNames::OfHost(std::string_view host) const {
     if (live_ == 0) return nullptr;
     std::uint32_t at = byHost_[HostSlot(host, HostHash(host))].At;
     return at == 0 ? nullptr : &records_[at - 1].Given;
 }
 
-bool DosGivenNames::HostOf(const DosNameKey& name, std::string_view& host) const {
+bool HostGivenNames::HostOf(const HostNameKey& name, std::string_view& host) const {
     if (live_ == 0) return false;
     std::uint32_t at = byName_[NameSlot(name)].At;
     if (at == 0) return false;
@@ -102,7 +102,7 @@ void Place(Slots& slots, std::uint64_t hash, std::uint32_t at) {
 // Builds both indexes anew from the live records, with room for that many:
 // the tables stay at most half full. Only the records are read, one after
 // another, so a rebuild of many costs little beyond the tables' own memory.
-void DosGivenNames::Reindex(std::size_t room) {
+void HostGivenNames::Reindex(std::size_t room) {
     std::size_t slots = 16;
     while (slots < 2 * (room + 1)) slots *= 2;
     byHost_.assign(slots, Slot{});
@@ -115,13 +115,13 @@ void DosGivenNames::Reindex(std::size_t room) {
     }
 }
 
-void DosGivenNames::Reserve(std::size_t names, std::size_t hostBytes) {
+void HostGivenNames::Reserve(std::size_t names, std::size_t hostBytes) {
     records_.reserve(records_.size() + names);
     hosts_.reserve(hosts_.size() + hostBytes);
     if (2 * (live_ + names + 1) > byHost_.size()) Reindex(live_ + names);
 }
 
-void DosGivenNames::Give(std::string_view host, const DosGivenName& given) {
+void HostGivenNames::Give(std::string_view host, const HostGivenName& given) {
     if (byHost_.empty()) Reindex(live_);
     std::uint64_t hash = HostHash(host);
     std::size_t hostSlot = HostSlot(host, hash);
@@ -154,24 +154,24 @@ void DosGivenNames::Give(std::string_view host, const DosGivenName& given) {
     }
 }
 
-const DosGivenNames* DosGivenIn(const DosDirId& dir) {
+const HostGivenNames* HostGivenIn(const HostDirId& dir) {
     auto it = handedOut.find(dir);
     return it == handedOut.end() ? nullptr : &it->second;
 }
 
-DosGivenNames& DosGivenFor(const DosDirId& dir) {
+HostGivenNames& HostGivenFor(const HostDirId& dir) {
     return handedOut[dir];
 }
 
-void DosNoteGiven(const DosDirId& dir, std::string_view host, const DosGivenName& name) {
-    DosGivenFor(dir).Give(host, name);
+void HostNoteGiven(const HostDirId& dir, std::string_view host, const HostGivenName& name) {
+    HostGivenFor(dir).Give(host, name);
 }
 
-void DosNoteMade(const std::string& hostDir, std::string_view host, std::string_view dosName) {
-    DosDirId dir;
-    if (DosDirIdAt(hostDir, dir)) DosNoteGiven(dir, host, DosGivenName{DosKeyOf(dosName), 0});
+void HostNoteMade(const std::string& hostDir, std::string_view host, std::string_view dosName) {
+    HostDirId dir;
+    if (HostDirIdAt(hostDir, dir)) HostNoteGiven(dir, host, HostGivenName{HostKeyOf(dosName), 0});
 }
 
-void DosForgetGivenNames() {
+void HostForgetGivenNames() {
     handedOut.clear();
 }

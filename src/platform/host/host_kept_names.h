@@ -25,21 +25,21 @@
 
 #include "platform/host/names_83.h"
 
-struct DosDirId {
+struct HostDirId {
     dev_t Dev = 0;
     ino_t Ino = 0;
-    bool operator==(const DosDirId&) const = default;
+    bool operator==(const HostDirId&) const = default;
 };
 
 // The identity of the directory open on fd, or of the one at a host path;
 // false when the host cannot say.
-bool DosDirIdOf(int fd, DosDirId& id);
-bool DosDirIdAt(const std::string& hostDir, DosDirId& id);
+bool HostDirIdOf(int fd, HostDirId& id);
+bool HostDirIdAt(const std::string& hostDir, HostDirId& id);
 
 // A name handed out: the DOS name, and the alias number it was made from (0
 // when it is the host name's own, upper-cased).
-struct DosGivenName {
-    DosNameKey Name;
+struct HostGivenName {
+    HostNameKey Name;
     unsigned Alias = 0;
 };
 
@@ -47,16 +47,16 @@ struct DosGivenName {
 // name. A search that walks a whole large directory hands out every name, so
 // a name costs its host bytes and a few words, in arrays that grow by
 // doubling, and a look-up one hash and a probe or two.
-class DosGivenNames {
+class HostGivenNames {
 public:
-    const DosGivenName* OfHost(std::string_view host) const;
+    const HostGivenName* OfHost(std::string_view host) const;
     // The host name that the DOS name was handed out for; false when none was.
-    bool HostOf(const DosNameKey& name, std::string_view& host) const;
+    bool HostOf(const HostNameKey& name, std::string_view& host) const;
     bool Empty() const { return live_ == 0; }
 
     // Notes the name for the host entry, in place of any name that either
     // had before.
-    void Give(std::string_view host, const DosGivenName& given);
+    void Give(std::string_view host, const HostGivenName& given);
 
     // Room for that many more names of about that many host bytes in all,
     // so that a search about to hand out many grows the tables once.
@@ -64,7 +64,7 @@ public:
 
 private:
     struct Record {
-        DosGivenName Given;
+        HostGivenName Given;
         std::uint32_t HostAt;
         std::uint16_t HostLength;  // a host name the DOS view holds is at most 65,535 bytes
         bool Live;
@@ -72,7 +72,7 @@ private:
     std::string_view HostText(const Record& r) const { return std::string_view(hosts_.data() + r.HostAt, r.HostLength); }
     // The slot of the record found by the probe, or of the empty slot that ends it.
     std::size_t HostSlot(std::string_view host, std::uint64_t hash) const;
-    std::size_t NameSlot(const DosNameKey& name) const;
+    std::size_t NameSlot(const HostNameKey& name) const;
     void Reindex(std::size_t room);
 
     std::string hosts_;
@@ -91,17 +91,17 @@ private:
 
 // The names handed out in the directory, kept from now on; the record stays
 // where it is for the rest of the run.
-DosGivenNames& DosGivenFor(const DosDirId& dir);
+HostGivenNames& HostGivenFor(const HostDirId& dir);
 
 // The names handed out in the directory; null when none has been.
-const DosGivenNames* DosGivenIn(const DosDirId& dir);
+const HostGivenNames* HostGivenIn(const HostDirId& dir);
 
 // Notes that the name was handed out for the host entry of the directory.
-void DosNoteGiven(const DosDirId& dir, std::string_view host, const DosGivenName& name);
+void HostNoteGiven(const HostDirId& dir, std::string_view host, const HostGivenName& name);
 
 // A new entry that the DOS view made under a DOS name of its choosing: that
 // name now names it, whatever it named before.
-void DosNoteMade(const std::string& hostDir, std::string_view host, std::string_view dosName);
+void HostNoteMade(const std::string& hostDir, std::string_view host, std::string_view dosName);
 
 // Forgets every name handed out: a new start of the DOS view.
-void DosForgetGivenNames();
+void HostForgetGivenNames();

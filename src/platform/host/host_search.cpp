@@ -39,7 +39,7 @@ constexpr std::size_t FirstBlock = MaxEntries;
 constexpr std::size_t MaxLookAhead = 16384;
 
 struct Pick {
-    DosNameKey Name;
+    HostNameKey Name;
     std::uint32_t At;  // the entry's record in the directory
     bool operator<(const Pick& other) const { return Name < other.Name; }
 };
@@ -52,22 +52,22 @@ enum Listing : unsigned char { NotSeen = 0, Listed = 1, Skipped = 2 };
 // The state of one search, kept whole in its object.
 struct HostSearch::Search {
     int DirFd = -1;
-    DosFsHint Hint;
+    HostFsHint Hint;
     bool HasHint = false;
-    DosDirectory Dir;
-    DosGivenNames* Given = nullptr;  // the names handed out in Dir, this search's among them
+    HostDirectory Dir;
+    HostGivenNames* Given = nullptr;  // the names handed out in Dir, this search's among them
     FcbName Mask{};
     bool AnyName = false;  // the mask lets every name through
     std::uint8_t Attr = 0;
     const char* Dots[2] = {};  // "." and ".." when they are to be handed out first
     int DotCount = 0;
     int DotNext = 0;
-    DosArray<Pick> Block;  // in name order
+    HostArray<Pick> Block;  // in name order
     std::size_t Next = 0;
     std::size_t HandedOut = 0;
     // Block[LookedFrom, LookedTo) is looked up ahead, into Looked.
-    DosArray<DosEntryFacts> Looked;
-    DosArray<const char*> LookHosts;
+    HostArray<HostEntryFacts> Looked;
+    HostArray<const char*> LookHosts;
     std::size_t LookedFrom = 0;
     std::size_t LookedTo = 0;
     bool BlockIsLast = false;
@@ -81,7 +81,7 @@ namespace {
 
 enum class Kind { Directory, File, System };
 
-Kind KindOf(int dirFd, const DosEntry& e) {
+Kind KindOf(int dirFd, const HostEntry& e) {
     switch (e.Type()) {
         case DT_DIR:
             return Kind::Directory;
@@ -101,17 +101,17 @@ Kind KindOf(int dirFd, const DosEntry& e) {
 
 bool Wanted(Kind kind, bool hidden, std::uint8_t attr) {
     std::uint8_t entry = kind == Kind::Directory ? AttrDirectory : kind == Kind::System ? AttrSystem : 0;
-    return DosSearchWants(hidden ? entry | AttrHidden : entry, attr);
+    return HostSearchWants(hidden ? entry | AttrHidden : entry, attr);
 }
 
 // Whether the search hands out the entry of that name; the name may be null
 // when the mask lets every name through.
-bool IsListed(HostSearch::Search& s, DosEntry e, const DosNameKey* name) {
+bool IsListed(HostSearch::Search& s, HostEntry e, const HostNameKey* name) {
     if (e.Mark() == NotSeen) {
         bool listed = true;
         if (!s.AnyName) {
             char text[12];
-            listed = DosMaskMatches(s.Mask, DosFcbForm(std::string_view(text, DosKeyText(*name, text))));
+            listed = HostMaskMatches(s.Mask, HostFcbForm(std::string_view(text, HostKeyText(*name, text))));
         }
         listed = listed && Wanted(KindOf(s.DirFd, e), e.Host()[0] == '.', s.Attr);
         e.SetMark(listed ? Listed : Skipped);
@@ -136,14 +136,14 @@ bool FillBlock(HostSearch::Search& s) {
     bool byLead = bounded && s.AnyName;
     unsigned char largestLead = 0xFF;
     bool ok = true;
-    DosEachEntry(s.Dir, [&](DosEntry e, std::size_t at) {
-        if (!ok || (e.Naming() != DosNaming::Own && e.Naming() != DosNaming::Alias)) return;
+    HostEachEntry(s.Dir, [&](HostEntry e, std::size_t at) {
+        if (!ok || (e.Naming() != HostNaming::Own && e.Naming() != HostNaming::Alias)) return;
         if (byLead) {
             if (!IsListed(s, e, nullptr)) return;
             ++s.Matches;
-            if (e.DosNameLead() > largestLead) return;
+            if (e.HostNameLead() > largestLead) return;
         }
-        DosNameKey name = e.DosName();
+        HostNameKey name = e.HostName();
         Pick p{name, static_cast<std::uint32_t>(at)};
         if (s.Started && !(s.Last < p)) return;
         if (!byLead) {
@@ -170,7 +170,7 @@ bool FillBlock(HostSearch::Search& s) {
         std::size_t names = 0;
         std::size_t bytes = 0;
         for (const Pick& p : s.Block) {
-            DosEntry e(s.Dir, p.At);
+            HostEntry e(s.Dir, p.At);
             if (e.Kept()) continue;
             ++names;
             bytes += e.HostLength();
@@ -186,16 +186,16 @@ bool FillBlock(HostSearch::Search& s) {
     return ok;
 }
 
-void Fill(HostMatch& rec, const DosEntryFacts& looked, std::string_view dosName) {
+void Fill(HostMatch& rec, const HostEntryFacts& looked, std::string_view dosName) {
     rec.Attr = looked.Attr;
     rec.Size = looked.Size;
     // The local time is worked out here, not by the helper threads: the C
     // library serialises it behind one lock.
-    rec.Time = DosPackedTime(looked.Modified);
+    rec.Time = HostPackedTime(looked.Modified);
     CsAssign(rec.Name, dosName);
 }
 
-const DosFsHint* HintOf(const HostSearch::Search& s) {
+const HostFsHint* HintOf(const HostSearch::Search& s) {
     return s.HasHint ? &s.Hint : nullptr;
 }
 
@@ -206,20 +206,20 @@ bool LookAhead(HostSearch::Search& s, std::size_t at) {
     s.Looked.Clear();
     s.LookHosts.Clear();
     for (std::size_t i = at; i < at + run; ++i) {
-        if (!s.Looked.Push(DosEntryFacts{}) || !s.LookHosts.Push(DosEntry(s.Dir, s.Block[i].At).HostText())) return false;
+        if (!s.Looked.Push(HostEntryFacts{}) || !s.LookHosts.Push(HostEntry(s.Dir, s.Block[i].At).HostText())) return false;
     }
-    DosEntryFactsOfMany(s.DirFd, s.LookHosts.begin(), run, HintOf(s), s.Looked.begin());
+    HostEntryFactsOfMany(s.DirFd, s.LookHosts.begin(), run, HintOf(s), s.Looked.begin());
     s.LookedFrom = at;
     s.LookedTo = at + run;
     return true;
 }
 
 // What the entry of Block[at] looks like on the host.
-DosEntryFacts LookedAt(HostSearch::Search& s, std::size_t at) {
+HostEntryFacts LookedAt(HostSearch::Search& s, std::size_t at) {
     bool ahead = s.HandedOut >= FirstBlock;
     if (ahead && (at < s.LookedFrom || at >= s.LookedTo)) ahead = LookAhead(s, at);
     if (ahead) return s.Looked[at - s.LookedFrom];
-    return DosEntryFactsOf(s.DirFd, DosEntry(s.Dir, s.Block[at].At).HostText(), HintOf(s));
+    return HostEntryFactsOf(s.DirFd, HostEntry(s.Dir, s.Block[at].At).HostText(), HintOf(s));
 }
 
 // Fills the record from the next match; false when none is left. An entry
@@ -227,7 +227,7 @@ DosEntryFacts LookedAt(HostSearch::Search& s, std::size_t at) {
 bool HandOut(HostSearch::Search& s, HostMatch& rec) {
     while (s.DotNext < s.DotCount) {
         const char* dot = s.Dots[s.DotNext++];
-        DosEntryFacts looked = DosEntryFactsOf(s.DirFd, dot, HintOf(s));
+        HostEntryFacts looked = HostEntryFactsOf(s.DirFd, dot, HintOf(s));
         if (!looked.Gone) {
             Fill(rec, looked, dot);
             return true;
@@ -242,13 +242,13 @@ bool HandOut(HostSearch::Search& s, HostMatch& rec) {
         const Pick& p = s.Block[at];
         s.Last = p;
         s.Started = true;
-        DosEntryFacts looked = LookedAt(s, at);
+        HostEntryFacts looked = LookedAt(s, at);
         if (looked.Gone) continue;
-        const DosNameKey& name = p.Name;
+        const HostNameKey& name = p.Name;
         char text[12];
-        Fill(rec, looked, std::string_view(text, DosKeyText(name, text)));
-        DosEntry e(s.Dir, p.At);
-        if (!e.Kept()) s.Given->Give(e.Host(), DosGivenName{name, e.Naming() == DosNaming::Alias ? e.AliasNumber() : 0});
+        Fill(rec, looked, std::string_view(text, HostKeyText(name, text)));
+        HostEntry e(s.Dir, p.At);
+        if (!e.Kept()) s.Given->Give(e.Host(), HostGivenName{name, e.Naming() == HostNaming::Alias ? e.AliasNumber() : 0});
         ++s.HandedOut;
         return true;
     }
@@ -265,17 +265,17 @@ HostSearch::~HostSearch() {
 std::uint16_t HostSearch::Start(const std::string& hostDir, std::string_view mask, std::uint8_t attr, bool dots) {
     HostSearch::Search& s = *s_;
     s.DirFd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (s.DirFd < 0) return DosUnreadableError();
-    if (!DosReadDirectory(s.DirFd, s.Dir)) return errno == ENOMEM ? DosOutOfMemory : DosUnreadableError();
-    s.Given = &DosGivenFor(s.Dir.Id);
+    if (s.DirFd < 0) return HostUnreadableError();
+    if (!HostReadDirectory(s.DirFd, s.Dir)) return errno == ENOMEM ? DosOutOfMemory : HostUnreadableError();
+    s.Given = &HostGivenFor(s.Dir.Id);
 
-    s.HasHint = DosFsHintOf(s.DirFd, s.Hint);
+    s.HasHint = HostFsHintOf(s.DirFd, s.Hint);
     s.Attr = attr;
-    s.Mask = DosFcbForm(mask);
+    s.Mask = HostFcbForm(mask);
     s.AnyName = std::all_of(s.Mask.begin(), s.Mask.end(), [](char c) { return c == '?'; });
     if (dots && (attr & AttrDirectory) != 0) {
         for (const char* dot : {".", ".."}) {
-            if (DosMaskMatches(s.Mask, DosFcbForm(dot))) s.Dots[s.DotCount++] = dot;
+            if (HostMaskMatches(s.Mask, HostFcbForm(dot))) s.Dots[s.DotCount++] = dot;
         }
     }
     return 0;

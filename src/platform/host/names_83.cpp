@@ -5,12 +5,12 @@
 
 #include "common/dos_codes.h"
 
-bool DosNameChar(unsigned char c) {
+bool HostNameChar(unsigned char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
     return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
 }
 
-std::string DosUpper(std::string_view text) {
+std::string HostUpper(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -18,7 +18,7 @@ std::string DosUpper(std::string_view text) {
     return out;
 }
 
-std::string DosLower(std::string_view text) {
+std::string HostLower(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -30,7 +30,7 @@ namespace {
 
 bool AllNameChars(std::string_view part) {
     for (char c : part) {
-        if (!DosNameChar(static_cast<unsigned char>(c))) return false;
+        if (!HostNameChar(static_cast<unsigned char>(c))) return false;
     }
     return true;
 }
@@ -53,20 +53,20 @@ std::size_t UsableChars(std::string_view part, std::size_t limit, char* out) {
         unsigned char c = static_cast<unsigned char>(part[i]);
         if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
         if (c == ' ' || c == '.' || (c >= 0x80 && c < 0xC0)) continue;
-        out[n++] = DosNameChar(c) ? static_cast<char>(c) : '_';
+        out[n++] = HostNameChar(c) ? static_cast<char>(c) : '_';
     }
     return n;
 }
 
-unsigned char ByteAt(const DosNameKey& key, std::size_t at) {
+unsigned char ByteAt(const HostNameKey& key, std::size_t at) {
     return static_cast<unsigned char>(key.W[at / 4] >> (24 - 8 * (at % 4)));
 }
 
 // A key is built in twelve bytes and packed at the end: the listing makes
 // one for every entry, and putting bytes one by one into the words costs
 // more than the rest of the work.
-DosNameKey Packed(const unsigned char (&bytes)[12]) {
-    DosNameKey key;
+HostNameKey Packed(const unsigned char (&bytes)[12]) {
+    HostNameKey key;
     for (std::size_t w = 0; w < 3; ++w) {
         const unsigned char* b = bytes + 4 * w;
         key.W[w] = static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
@@ -75,7 +75,7 @@ DosNameKey Packed(const unsigned char (&bytes)[12]) {
     return key;
 }
 
-void Unpack(const DosNameKey& key, unsigned char (&bytes)[12]) {
+void Unpack(const HostNameKey& key, unsigned char (&bytes)[12]) {
     for (std::size_t i = 0; i < 12; ++i) bytes[i] = ByteAt(key, i);
 }
 
@@ -84,12 +84,12 @@ constexpr std::size_t StemExt = 3;
 
 }  // namespace
 
-bool DosValid83(std::string_view text) {
-    return ValidUpper83(DosUpper(text));
+bool HostValid83(std::string_view text) {
+    return ValidUpper83(HostUpper(text));
 }
 
-std::string DosCut83(std::string_view typed) {
-    std::string upper = DosUpper(typed);
+std::string HostCut83(std::string_view typed) {
+    std::string upper = HostUpper(typed);
     std::size_t dot = upper.find('.');
     std::string base = upper.substr(0, dot).substr(0, 8);
     if (dot == std::string::npos) return base;
@@ -97,8 +97,8 @@ std::string DosCut83(std::string_view typed) {
     return ext.empty() ? base : base + "." + ext;
 }
 
-bool DosDeviceName(std::string_view name) {
-    std::string base = DosUpper(name.substr(0, name.find('.')));
+bool HostDeviceName(std::string_view name) {
+    std::string base = HostUpper(name.substr(0, name.find('.')));
     for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CLOCK$"}) {
         if (base == device) return true;
     }
@@ -107,17 +107,17 @@ bool DosDeviceName(std::string_view name) {
     return port && base[3] >= '1' && base[3] <= '9';
 }
 
-bool DosAcceptableNewName(std::string_view cut) {
-    return ValidUpper83(cut) && !DosDeviceName(cut);
+bool HostAcceptableNewName(std::string_view cut) {
+    return ValidUpper83(cut) && !HostDeviceName(cut);
 }
 
-DosNameKey DosKeyOf(std::string_view name) {
+HostNameKey HostKeyOf(std::string_view name) {
     unsigned char bytes[12] = {};
     std::memcpy(bytes, name.data(), std::min<std::size_t>(name.size(), 12));
     return Packed(bytes);
 }
 
-std::size_t DosKeyText(const DosNameKey& key, char (&text)[12]) {
+std::size_t HostKeyText(const HostNameKey& key, char (&text)[12]) {
     std::size_t n = 0;
     while (n < 12 && ByteAt(key, n) != 0) {
         text[n] = static_cast<char>(ByteAt(key, n));
@@ -126,7 +126,7 @@ std::size_t DosKeyText(const DosNameKey& key, char (&text)[12]) {
     return n;
 }
 
-bool DosKeyHasTilde(const DosNameKey& key) {
+bool HostKeyHasTilde(const HostNameKey& key) {
     for (std::size_t i = 0; i < 12; ++i) {
         if (ByteAt(key, i) == '~') return true;
     }
@@ -135,19 +135,19 @@ bool DosKeyHasTilde(const DosNameKey& key) {
 
 namespace {
 
-// DosNameChar of every byte, looked up: the listing asks it of every
+// HostNameChar of every byte, looked up: the listing asks it of every
 // character of every entry.
 struct NameChars {
     bool Is[256] = {};
     NameChars() {
-        for (int c = 0; c < 256; ++c) Is[c] = DosNameChar(static_cast<unsigned char>(c));
+        for (int c = 0; c < 256; ++c) Is[c] = HostNameChar(static_cast<unsigned char>(c));
     }
 };
 
 }  // namespace
 
 // ValidUpper83 of the upper-cased name and its key, in one pass.
-bool DosOwnName(std::string_view host, DosNameKey& name) {
+bool HostOwnName(std::string_view host, HostNameKey& name) {
     static const NameChars chars;
     // Longer than "NAMENAME.EXT": never a valid 8.3 name.
     std::size_t size = host.size();
@@ -170,7 +170,7 @@ bool DosOwnName(std::string_view host, DosNameKey& name) {
     return true;
 }
 
-DosNameKey DosAliasStem(std::string_view host) {
+HostNameKey HostAliasStem(std::string_view host) {
     std::size_t first = host.find_first_not_of('.');
     std::string_view rest = first == std::string_view::npos ? std::string_view() : host.substr(first);
     std::size_t dot = rest.rfind('.');
@@ -185,7 +185,7 @@ DosNameKey DosAliasStem(std::string_view host) {
     return Packed(bytes);
 }
 
-unsigned char DosAliasLead(std::string_view host, unsigned number) {
+unsigned char HostAliasLead(std::string_view host, unsigned number) {
     // Seven digits leave no room for the base: the alias starts with "~".
     if (number >= 1000000) return '~';
     std::size_t first = host.find_first_not_of('.');
@@ -195,7 +195,7 @@ unsigned char DosAliasLead(std::string_view host, unsigned number) {
     return static_cast<unsigned char>(lead);
 }
 
-DosNameKey DosAliasName(const DosNameKey& stem, unsigned number) {
+HostNameKey HostAliasName(const HostNameKey& stem, unsigned number) {
     char digits[8];
     std::size_t digitCount = 0;
     for (unsigned n = number; n > 0 || digitCount == 0; n /= 10) digits[digitCount++] = static_cast<char>('0' + n % 10);
@@ -214,7 +214,7 @@ DosNameKey DosAliasName(const DosNameKey& stem, unsigned number) {
     return Packed(alias);
 }
 
-FcbName DosFcbForm(std::string_view name) {
+FcbName HostFcbForm(std::string_view name) {
     FcbName fcb;
     fcb.fill(' ');
     if (name == "." || name == "..") {
@@ -236,18 +236,18 @@ FcbName DosFcbForm(std::string_view name) {
     return fcb;
 }
 
-bool DosMaskMatches(const FcbName& mask, const FcbName& name) {
+bool HostMaskMatches(const FcbName& mask, const FcbName& name) {
     for (std::size_t i = 0; i < mask.size(); ++i) {
         if (mask[i] != '?' && mask[i] != name[i]) return false;
     }
     return true;
 }
 
-bool DosHasWildcard(std::string_view text) {
+bool HostHasWildcard(std::string_view text) {
     return text.find_first_of("*?") != std::string_view::npos;
 }
 
-bool DosSearchWants(std::uint8_t entryAttr, std::uint8_t searchAttr) {
+bool HostSearchWants(std::uint8_t entryAttr, std::uint8_t searchAttr) {
     // A directory is one whatever its other bits.
     bool directory = (entryAttr & AttrDirectory) != 0;
     if (directory && (searchAttr & AttrDirectory) == 0) return false;

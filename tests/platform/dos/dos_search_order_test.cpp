@@ -29,7 +29,7 @@ std::string Usable(const std::string& part, std::size_t limit) {
         if (out.size() == limit) break;
         if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
         if (c == ' ' || c == '.' || (c >= 0x80 && c < 0xC0)) continue;
-        out.push_back(DosNameChar(c) ? static_cast<char>(c) : '_');
+        out.push_back(HostNameChar(c) ? static_cast<char>(c) : '_');
     }
     return out;
 }
@@ -38,8 +38,8 @@ std::vector<std::string> ModelNames(const std::vector<std::string>& sortedHosts)
     std::vector<std::string> names(sortedHosts.size());
     std::set<std::string> taken;
     for (std::size_t i = 0; i < sortedHosts.size(); ++i) {
-        std::string upper = DosUpper(sortedHosts[i]);
-        if (DosValid83(upper) && taken.insert(upper).second) names[i] = upper;
+        std::string upper = HostUpper(sortedHosts[i]);
+        if (HostValid83(upper) && taken.insert(upper).second) names[i] = upper;
     }
     std::map<std::string, unsigned> next;
     for (std::size_t i = 0; i < sortedHosts.size(); ++i) {
@@ -120,7 +120,7 @@ std::vector<Found> Search(const std::string& mask, std::uint8_t attr, std::size_
 TEST(DosSearchOrder, NamingFollowsTheRulesOnRandomDirectories) {
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         std::vector<std::string> hosts = RandomDirectory(seed, 50 + seed * 60);
-        std::vector<std::string> names = DosNamesOf(std::vector<std::string_view>(hosts.begin(), hosts.end()));
+        std::vector<std::string> names = HostNamesOf(std::vector<std::string_view>(hosts.begin(), hosts.end()));
         std::vector<std::string> model = ModelNames(hosts);
         ASSERT_EQ(names.size(), model.size());
         for (std::size_t i = 0; i < hosts.size(); ++i) {
@@ -160,11 +160,11 @@ TEST_F(DosSearchOrderTest, FirstEntriesAreThoseOfAFullSort) {
             std::uint8_t Attr;
         };
         for (Case c : {Case{"*.*", 0x30}, Case{"REPOR*.*", 0x30}, Case{"*.TXT", 0x20}, Case{"A*.*", 0x10}}) {
-            FcbName fcb = DosFcbForm(c.Mask);
+            FcbName fcb = HostFcbForm(c.Mask);
             std::vector<Found> want;
             for (const Found& f : sorted) {
                 bool dirs = (c.Attr & 0x10) != 0;
-                if ((dirs || !f.Directory) && DosMaskMatches(fcb, DosFcbForm(f.Name))) want.push_back(f);
+                if ((dirs || !f.Directory) && HostMaskMatches(fcb, HostFcbForm(f.Name))) want.push_back(f);
             }
             std::string mask = "D:\\S" + std::to_string(seed) + "\\" + c.Mask;
             for (std::size_t n : {std::size_t{1}, std::size_t{199}, std::size_t{200}, std::size_t{201},

@@ -26,10 +26,10 @@ class CreatedFileTest : public DosDrivesTest, public ::testing::WithParamInterfa
 protected:
     void SetUp() override {
         DosDrivesTest::SetUp();
-        DosTryUnnamedFiles(GetParam());
+        HostTryUnnamedFiles(GetParam());
         tree.File("d/old.txt", "old");
     }
-    void TearDown() override { DosTryUnnamedFiles(true); }
+    void TearDown() override { HostTryUnnamedFiles(true); }
 
     static void Create(SysFile& file, const char* name) {
         SysCreate(file, name, 1, IoCheck::Unguarded);
@@ -138,11 +138,11 @@ INSTANTIATE_TEST_SUITE_P(Routes, CreatedFileTest, ::testing::Bool(), Route);
 TEST(CreatedHiddenFileTest, AFileAnotherProgramPutUnderTheHiddenNameStays) {
     DosTree tree;
     tree.Map({{'D', "d"}}, "d");
-    DosTryUnnamedFiles(false);
+    HostTryUnnamedFiles(false);
     SysFile file;
     SysCreate(file, "NEW.BIN", 1, IoCheck::Unguarded);
     ASSERT_EQ(SysIOResult(), 0);
-    DosTryUnnamedFiles(true);
+    HostTryUnnamedFiles(true);
     Names hidden = tree.List("d");
     ASSERT_EQ(hidden.size(), 1u);
     ASSERT_EQ(std::rename(tree.Path("d/" + hidden[0]).c_str(), tree.Path("d/moved.bin").c_str()), 0);

@@ -39,7 +39,7 @@ std::vector<std::string> NamesOf(std::vector<std::pair<std::string, std::string>
     std::sort(table.begin(), table.end());
     std::vector<std::string> hosts;
     for (const auto& [host, dos] : table) hosts.push_back(host);
-    return DosNamesOf(std::vector<std::string_view>(hosts.begin(), hosts.end()));
+    return HostNamesOf(std::vector<std::string_view>(hosts.begin(), hosts.end()));
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ TEST(DosNames, EveryHostNameGetsItsDosName) {
 TEST(DosNames, AliasNumbersGrowIntoTheBase) {
     std::vector<std::string> hosts;
     for (int i = 1; i <= 12; ++i) hosts.push_back("longname" + std::to_string(100 + i) + ".txt");
-    std::vector<std::string> names = DosNamesOf(std::vector<std::string_view>(hosts.begin(), hosts.end()));
+    std::vector<std::string> names = HostNamesOf(std::vector<std::string_view>(hosts.begin(), hosts.end()));
     EXPECT_EQ(names[0], "LONGNA~1.TXT");
     EXPECT_EQ(names[8], "LONGNA~9.TXT");
     EXPECT_EQ(names[9], "LONGN~10.TXT");
@@ -66,11 +66,11 @@ TEST(DosNames, ManyClashingNamesAllGetDistinctValidNames) {
     std::vector<std::string> hosts;
     for (int i = 0; i < 20000; ++i) hosts.push_back("same prefix " + std::to_string(100000 + i) + ".data");
     std::sort(hosts.begin(), hosts.end());
-    std::vector<std::string> names = DosNamesOf(std::vector<std::string_view>(hosts.begin(), hosts.end()));
+    std::vector<std::string> names = HostNamesOf(std::vector<std::string_view>(hosts.begin(), hosts.end()));
     std::vector<std::string> sorted = names;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
-    for (const std::string& n : names) EXPECT_TRUE(DosValid83(n)) << n;
+    for (const std::string& n : names) EXPECT_TRUE(HostValid83(n)) << n;
     EXPECT_EQ(names.back(), "SA~20000.DAT");
 }
 
@@ -93,13 +93,13 @@ TEST(DosNames, ValidNamesAndCuts) {
         {"*.TXT", false, "*.TXT"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DosValid83(c.text), c.valid) << c.text;
-        EXPECT_EQ(DosCut83(c.text), c.cut) << c.text;
+        EXPECT_EQ(HostValid83(c.text), c.valid) << c.text;
+        EXPECT_EQ(HostCut83(c.text), c.cut) << c.text;
     }
-    EXPECT_TRUE(DosAcceptableNewName(DosCut83("longfilename.text")));
-    EXPECT_FALSE(DosAcceptableNewName(DosCut83("a.b.c")));
-    EXPECT_FALSE(DosAcceptableNewName(DosCut83("new?.txt")));
-    EXPECT_FALSE(DosAcceptableNewName(DosCut83("")));
+    EXPECT_TRUE(HostAcceptableNewName(HostCut83("longfilename.text")));
+    EXPECT_FALSE(HostAcceptableNewName(HostCut83("a.b.c")));
+    EXPECT_FALSE(HostAcceptableNewName(HostCut83("new?.txt")));
+    EXPECT_FALSE(HostAcceptableNewName(HostCut83("")));
 }
 
 // The names DOS gives its character devices, with any extension and in any
@@ -117,9 +117,9 @@ TEST(DosNames, DeviceNamesAreNeverNewNames) {
         {"AUXDATA", false},  {"ACON.TXT", false},  {"TXT.CON", false},   {"CLOCK", false},   {"PRN1", false},
     };
     for (const Case& c : cases) {
-        std::string cut = DosCut83(c.typed);
-        EXPECT_EQ(DosDeviceName(cut), c.device) << c.typed;
-        EXPECT_EQ(DosAcceptableNewName(cut), !c.device) << c.typed;
+        std::string cut = HostCut83(c.typed);
+        EXPECT_EQ(HostDeviceName(cut), c.device) << c.typed;
+        EXPECT_EQ(HostAcceptableNewName(cut), !c.device) << c.typed;
     }
 }
 
@@ -141,7 +141,7 @@ TEST(DosNames, MasksMatchLikeDosSearches) {
         {"?", ".", true},             {"??", "..", true},            {"*.TXT", ".", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DosMaskMatches(DosFcbForm(c.mask), DosFcbForm(c.name)), c.matches) << c.mask << " " << c.name;
+        EXPECT_EQ(HostMaskMatches(HostFcbForm(c.mask), HostFcbForm(c.name)), c.matches) << c.mask << " " << c.name;
     }
 }
 
@@ -159,11 +159,11 @@ TEST(DosNames, OwnNameIsTheValidUpperCase) {
             state = state * 1103515245u + 12345u;
             host += bytes[(state >> 16) % sizeof bytes];
         }
-        DosNameKey key;
-        bool own = DosOwnName(host, key);
-        ASSERT_EQ(own, !host.empty() && DosValid83(host)) << '"' << host << '"';
+        HostNameKey key;
+        bool own = HostOwnName(host, key);
+        ASSERT_EQ(own, !host.empty() && HostValid83(host)) << '"' << host << '"';
         if (own) {
-            EXPECT_EQ(key, DosKeyOf(DosUpper(host))) << host;
+            EXPECT_EQ(key, HostKeyOf(HostUpper(host))) << host;
         }
     }
     const std::pair<const char*, bool> edges[] = {
@@ -171,8 +171,8 @@ TEST(DosNames, OwnNameIsTheValidUpperCase) {
         {"A.B.C", false},       {"a.b", true},        {"", false},       {"ABCDEFGH", true}, {"ABCDEFGHI.T", false},
     };
     for (auto [host, own] : edges) {
-        DosNameKey key;
-        EXPECT_EQ(DosOwnName(host, key), own) << host;
+        HostNameKey key;
+        EXPECT_EQ(HostOwnName(host, key), own) << host;
     }
 }
 
@@ -189,7 +189,7 @@ TEST(DosNames, AliasLeadIsTheFirstByteOfTheAlias) {
         }
         unsigned number = numbers[(state >> 4) % std::size(numbers)];
         char text[12];
-        ASSERT_GT(DosKeyText(DosAliasName(DosAliasStem(host), number), text), 0u);
-        ASSERT_EQ(DosAliasLead(host, number), static_cast<unsigned char>(text[0])) << '"' << host << "\" " << number;
+        ASSERT_GT(HostKeyText(HostAliasName(HostAliasStem(host), number), text), 0u);
+        ASSERT_EQ(HostAliasLead(host, number), static_cast<unsigned char>(text[0])) << '"' << host << "\" " << number;
     }
 }
