@@ -30,7 +30,8 @@
 // archive as it was or as it is after the change, never a half archive. A
 // temporary file whose writer no longer runs (killed) is removed by the
 // next Open of the archive. A full disk ends the commit with DiskFull and
-// nothing changed. The new archive keeps the old one's mode and owner; a
+// nothing changed. An archive whose last entry goes stays an archive, of no
+// entries. The new archive keeps the old one's mode and owner; a
 // symbolic link to the archive stays a link (the file it names is replaced),
 // a second hard link keeps the old archive.
 //

@@ -159,6 +159,19 @@ zip_int64_t CommitWrite(SourceContext& c) {
     return 0;
 }
 
+// libzip removes an archive that loses its last entry; a drive's archive
+// stays, as the archive of no entries: its end record alone, 22 bytes of
+// which all but the signature are zero.
+zip_int64_t KeepEmpty(SourceContext& c) {
+    static const unsigned char kEmptyArchive[22] = {'P', 'K', 5, 6};
+    if (BeginWrite(c) < 0) return -1;
+    if (Write(c, kEmptyArchive, sizeof kEmptyArchive) < 0 || CommitWrite(c) < 0) {
+        ZipTempDiscard(c.Temp);
+        return -1;
+    }
+    return 0;
+}
+
 zip_int64_t Stat(SourceContext& c, void* data, zip_uint64_t length) {
     zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &c.Error);
     if (st == nullptr) return -1;
@@ -228,8 +241,10 @@ zip_int64_t Callback(void* user, void* data, zip_uint64_t length, zip_source_cmd
         case ZIP_SOURCE_ROLLBACK_WRITE:
             ZipTempDiscard(c.Temp);
             return 0;
+        case ZIP_SOURCE_REMOVE:
+            return KeepEmpty(c);
         case ZIP_SOURCE_ACCEPT_EMPTY:
-            return 1;  // an archive of no entries is kept as one, never removed
+            return 1;
         default:
             return c.Fail(ZIP_ER_OPNOTSUPP, 0);
     }

@@ -15,7 +15,9 @@
 // - The same over the archive, able to write a new archive: into a locked
 //   temporary file (zip_temp.h), which the commit syncs, gives the old
 //   archive's mode and owner, and renames over it once the archive's lock
-//   is had and its stamp still holds; then the directory is synced.
+//   is had and its stamp still holds; then the directory is synced. Where
+//   libzip would remove an archive that lost its last entry, the commit
+//   writes the archive of no entries instead (its end record alone).
 // - A caller's stream, pulled once in order.
 
 #include <zip.h>
