@@ -99,8 +99,8 @@ bool ZipArchiveState::Refresh() {
     if (ZipStampHolds(Path, Stamp)) return false;
     int fd = open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st {};
-    std::string why;
     if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        std::string why;
         Read(fd, why);
         return true;
     }

@@ -126,7 +126,8 @@ struct ZipNewFacts {
     std::uint16_t DosTime = 0;
     std::uint8_t Attributes = 0x20;
     // The new name is stored with the UTF-8 flag; else as code page 437
-    // bytes, without it.
+    // bytes without it, unless its bytes also read as UTF-8, which libzip
+    // stores only with the flag.
     bool Utf8Name = false;
 };
 
@@ -234,7 +235,7 @@ public:
     ZipStatus AddStream(const ZipPath& path, ZipInput& input, const ZipNewFacts& facts);
     // A file or a directory with everything below it, implied directories
     // too; into another directory as well, never into itself or below. Each
-    // entry keeps its UTF-8 flag. The directory it leaves keeps standing, as
+    // entry keeps its UTF-8 flag (gains it as ZipNewFacts says). The directory it leaves keeps standing, as
     // with Delete.
     ZipStatus Rename(const ZipPath& from, const ZipPath& to);
     // A file. The directory it leaves keeps standing: an implied directory

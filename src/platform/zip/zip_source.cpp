@@ -103,8 +103,8 @@ zip_int64_t Write(SourceContext& c, const unsigned char* data, zip_uint64_t leng
         ssize_t put = pwrite(c.Temp.Fd, data + done, static_cast<std::size_t>(length - done),
                              static_cast<off_t>(c.WritePosition + done));
         if (put < 0 && errno == EINTR) continue;
-        int error = put < 0 ? errno : ENOSPC;
         if (put <= 0) {
+            int error = put < 0 ? errno : ENOSPC;
             if (IsFull(error)) c.Plan->Status = ZipStatus::DiskFull;
             return c.Fail(ZIP_ER_WRITE, error);
         }

@@ -20,7 +20,20 @@ using Change = std::function<ZipStatus(zip_t*)>;
 // Deflated as zip does by default.
 constexpr zip_uint32_t kDeflateLevel = 6;
 
-zip_flags_t EncodingOf(bool utf8) { return utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437; }
+// Names stored by a change: those marked UTF-8 with the flag, the others as
+// code page 437 bytes without it. libzip refuses the latter for bytes that
+// also read as UTF-8 ("\xc3\xa9" is both "├⌐" and "é"), and can store them
+// only flagged; so they are, which is what such bytes almost always are
+// (Info-ZIP's zip on Unix stores UTF-8 names without the flag).
+zip_int64_t WithName(zip_t* archive, bool utf8, const std::function<zip_int64_t(zip_flags_t)>& store) {
+    if (utf8) return store(ZIP_FL_ENC_UTF_8);
+    zip_int64_t result = store(ZIP_FL_ENC_CP437);
+    if (result < 0 && zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_INVAL) {
+        zip_error_clear(archive);
+        result = store(ZIP_FL_ENC_GUESS);
+    }
+    return result;
+}
 
 ZipStatus LastError(zip_t* archive) {
     ZipStatus status = ZipStatusOf(zip_get_error(archive));
@@ -79,7 +92,8 @@ ZipStatus SetFacts(zip_t* archive, zip_int64_t index, const ZipNewFacts& facts, 
 ZipStatus AddDirectory(zip_t* archive, const std::string& stored, const ZipNewFacts& facts) {
     // zip_dir_add puts the "/" on.
     std::string name = stored.substr(0, stored.size() - (!stored.empty() && stored.back() == '/' ? 1 : 0));
-    zip_int64_t index = zip_dir_add(archive, name.c_str(), EncodingOf(facts.Utf8Name));
+    zip_int64_t index =
+        WithName(archive, facts.Utf8Name, [&](zip_flags_t flags) { return zip_dir_add(archive, name.c_str(), flags); });
     if (index < 0) return LastError(archive);
     ZipNewFacts directory = facts;
     directory.Attributes |= 0x10;
@@ -135,7 +149,9 @@ ZipStatus AddSource(ZipArchiveState& s, const ZipPath& path, const ZipNewFacts& 
     return Commit(s, [&](zip_t* archive) {
         zip_source_t* source = make(zip_get_error(archive));
         if (source == nullptr) return LastError(archive);
-        zip_int64_t index = zip_file_add(archive, place.Stored.c_str(), source, EncodingOf(facts.Utf8Name));
+        zip_int64_t index = WithName(archive, facts.Utf8Name, [&](zip_flags_t flags) {
+            return zip_file_add(archive, place.Stored.c_str(), source, flags);
+        });
         if (index < 0) {
             zip_source_free(source);
             return LastError(archive);
@@ -223,7 +239,9 @@ ZipStatus ZipArchive::Rename(const ZipPath& from, const ZipPath& to) {
     std::uint32_t keep = s.Tree.Node(node).Parent == place.Parent ? kZipNoNode : LeftBehind(s.Tree, node);
     return Commit(s, [&](zip_t* archive) {
         for (const Renamed& entry : renamed) {
-            if (zip_file_rename(archive, entry.Index, entry.Name.c_str(), EncodingOf(entry.Utf8)) != 0) {
+            if (WithName(archive, entry.Utf8, [&](zip_flags_t flags) {
+                    return zip_file_rename(archive, entry.Index, entry.Name.c_str(), flags);
+                }) != 0) {
                 return LastError(archive);
             }
         }

@@ -2,8 +2,12 @@
 // (names, sizes, methods, times, encryption) and unzip -p (bytes): one row a
 // kind of archive, and the names and attributes that need a patched one.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -184,14 +188,63 @@ TEST_F(ZipNamesAndFactsTest, NamesKeepTheirBytesAndTheirFlag) {
     ASSERT_TRUE(ZipPatch(archive_, name - 30 + kLocalFlags, ZipLittle16(0x800)));
     std::string report;
     ASSERT_TRUE(ZipTestsClean(archive_, report)) << report;
-    ZipArchive& archive = Opened(ZipAccess::Read);
+    // As read, and as libzip writes them again in a commit of something else.
+    for (const char* when : {"as zip wrote them", "after a commit"}) {
+        SCOPED_TRACE(when);
+        ZipArchive& archive = Opened(ZipAccess::Write);
+        ZipEntry entry;
+        ASSERT_EQ(archive.Stat({"caf\xc3\xa9 au lait.txt"}, entry), ZipStatus::Ok);
+        EXPECT_TRUE(entry.Facts.Utf8);
+        ASSERT_EQ(archive.Stat({"CAF\x90.TXT"}, entry), ZipStatus::Ok);
+        EXPECT_FALSE(entry.Facts.Utf8);
+        ASSERT_EQ(archive.Stat({"PLAIN.TXT"}, entry), ZipStatus::Ok);
+        EXPECT_FALSE(entry.Facts.Utf8);
+        ZipNewFacts facts;
+        ASSERT_EQ(archive.MakeDir({std::string("NEW") + std::to_string(std::strlen(when))}, facts), ZipStatus::Ok);
+        Reopen();
+    }
+    // New names: code page 437 ones stay unmarked, UTF-8 ones are marked, and
+    // code page 437 bytes that also read as UTF-8 can only be stored marked.
+    struct NewName {
+        std::string Name;
+        bool Utf8Name;
+        bool Marked;
+    };
+    const NewName added[] = {
+        {"NEW\x90.TXT", false, false},
+        {"\xc3\xa9T\xc3\xa9.TXT", false, true},
+        {"\xc3\xa9t\xc3\xa9.txt", true, true},
+        {"PLAIN2.TXT", true, false},  // ASCII alone reads the same either way: no mark is seen
+    };
+    ZipWriteFile(work_ + "/host.txt", "new");
+    for (const NewName& n : added) {
+        int fd = open((work_ + "/host.txt").c_str(), O_RDONLY);
+        ZipNewFacts facts;
+        facts.Utf8Name = n.Utf8Name;
+        EXPECT_EQ(Opened().AddFile({n.Name}, fd, facts), ZipStatus::Ok);
+        close(fd);
+    }
+    // A directory renamed takes its entries' names along, each keeping its mark.
+    ZipWriteFile(work_ + "/names/DIR/caf\xc3\xa9.txt", "unmarked utf-8");
+    ZipWriteFile(work_ + "/names/DIR/CAF\x90.TXT", "cp437");
+    std::string out;
+    ASSERT_EQ(ZipRun("cd " + ShellQuote(work_ + "/names") + " && zip -q -X -r " + ShellQuote(archive_) + " DIR", out), 0)
+        << out;
+    Reopen();
+    ASSERT_EQ(Opened().Rename({"DIR"}, {"MOVED"}), ZipStatus::Ok);
+    Reopen();
+    for (const NewName& n : added) {
+        SCOPED_TRACE(testing::PrintToString(n.Name));
+        ZipEntry entry;
+        ASSERT_EQ(Opened().Stat({n.Name}, entry), ZipStatus::Ok);
+        EXPECT_EQ(entry.Facts.Utf8, n.Marked);
+    }
     ZipEntry entry;
-    ASSERT_EQ(archive.Stat({"caf\xc3\xa9 au lait.txt"}, entry), ZipStatus::Ok);
-    EXPECT_TRUE(entry.Facts.Utf8);
-    ASSERT_EQ(archive.Stat({"CAF\x90.TXT"}, entry), ZipStatus::Ok);
+    ASSERT_EQ(Opened().Stat({"MOVED", "CAF\x90.TXT"}, entry), ZipStatus::Ok);
     EXPECT_FALSE(entry.Facts.Utf8);
-    ASSERT_EQ(archive.Stat({"PLAIN.TXT"}, entry), ZipStatus::Ok);
-    EXPECT_FALSE(entry.Facts.Utf8);
+    ASSERT_EQ(Opened().Stat({"MOVED", "caf\xc3\xa9.txt"}, entry), ZipStatus::Ok);
+    EXPECT_TRUE(entry.Facts.Utf8) << "unmarked before, libzip stores the bytes marked";
+    EXPECT_TRUE(ZipTestsClean(archive_, report)) << report;
 }
 
 // An entry made on DOS carries its attribute byte, which zipinfo shows in

@@ -397,4 +397,18 @@ TEST_F(ZipWriteRulesTest, HeldArchiveIsLeftAlone) {
     EXPECT_EQ(archive.MakeDir({"NEW"}, kNewFacts), ZipStatus::Ok);
 }
 
+// A ZIP64 archive (zip -fz: ZIP64 records for every entry and for the end
+// of the central directory) stays whole through changes.
+TEST_F(ZipWriteRulesTest, Zip64ArchiveStaysWhole) {
+    MakeArchive("-fz");
+    ZipArchive& archive = Opened();
+    ASSERT_EQ(AddHost(*this, archive, {"SUB", "NEW.BIN"}, 40000, 3), ZipStatus::Ok);
+    MirrorFile(*this, "SUB/NEW.BIN", 40000, 3);
+    ASSERT_EQ(archive.Rename({"SUB"}, {"OTHER"}), ZipStatus::Ok);
+    MirrorMove(*this, "SUB", "OTHER");
+    ASSERT_EQ(archive.Delete({"README.TXT"}), ZipStatus::Ok);
+    std::filesystem::remove(mirror_ + "/README.TXT");
+    ExpectAsMirror();
+}
+
 }  // namespace
