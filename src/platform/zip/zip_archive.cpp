@@ -49,6 +49,8 @@ const char* ZipStatusText(ZipStatus status) {
             return "the disk is full";
         case ZipStatus::WriteFailed:
             return "the new archive could not be written";
+        case ZipStatus::Cancelled:
+            return "the change was stopped";
     }
     return "";
 }
@@ -202,6 +204,7 @@ std::int64_t ZipArchive::FreeBytes() const {
 }
 
 bool ZipArchive::Refresh() { return state_->Refresh(); }
+void ZipArchive::SetWatch(std::function<bool(double done)> watch) { state_->Watch = std::move(watch); }
 std::uint64_t ZipArchive::Generation() const { return state_->Generation; }
 ZipStatus ZipArchive::Health() const { return state_->Health; }
 

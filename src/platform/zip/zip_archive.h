@@ -69,6 +69,7 @@ enum class ZipStatus : std::uint8_t {
     Held,           // another program commits to the archive now: nothing written
     DiskFull,       // no room for the new archive: nothing written
     WriteFailed,    // the new archive could not be written or put in place: nothing written
+    Cancelled,      // the watch stopped the commit: nothing written
 };
 
 // The status in words, for a cause shown to the user or a test's message.
@@ -224,6 +225,12 @@ public:
     ZipStatus Stat(const ZipPath& path, ZipEntry& entry);
     // Encrypted and UnknownMethod refuse an entry before any byte is read.
     ZipStatus OpenFile(const ZipPath& path, ZipReader& reader);
+
+    // Called again and again while a commit writes the new archive, with
+    // the share of it written so far (0 to 1): a long commit (a large file
+    // deflated) can show its progress and be stopped. Returning false stops
+    // it, which then ends with Cancelled and nothing written. Empty: none.
+    void SetWatch(std::function<bool(double done)> watch);
 
     // Each of these commits at once. None replaces an entry (Exists), and
     // each checks that the path's directory is there and a directory.

@@ -116,6 +116,8 @@ ZipStatus ZipStatusOf(const zip_error_t* error) {
             return ZipStatus::UnknownMethod;
         case ZIP_ER_CHANGED:
             return ZipStatus::Changed;
+        case ZIP_ER_CANCELLED:
+            return ZipStatus::Cancelled;
         case ZIP_ER_INVAL:
             return ZipStatus::BadName;
         case ZIP_ER_WRITE:

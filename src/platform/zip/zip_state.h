@@ -9,6 +9,7 @@
 // while an entry is open.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ struct ZipArchiveState {
     std::uint64_t Generation = 0;
     ZipStatus Health = ZipStatus::Ok;
     std::weak_ptr<ZipHandle> Handle;
+    std::function<bool(double)> Watch;
 
     // Reads the archive on fd (taking it over): false with why set when it
     // is no archive libzip reads, leaving the tree empty.

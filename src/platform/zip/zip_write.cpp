@@ -40,6 +40,27 @@ ZipStatus LastError(zip_t* archive) {
     return status == ZipStatus::Ok ? ZipStatus::WriteFailed : status;
 }
 
+// What libzip's progress and cancel callbacks share: the watch, and the
+// share written when libzip last said.
+struct Watching {
+    const std::function<bool(double)>* Watch = nullptr;
+    double Done = 0;
+};
+
+void Watch(zip_t* archive, Watching& watching) {
+    if (!*watching.Watch) return;
+    zip_register_progress_callback_with_state(
+        archive, 0.001, [](zip_t*, double done, void* user) { static_cast<Watching*>(user)->Done = done; }, nullptr,
+        &watching);
+    zip_register_cancel_callback_with_state(
+        archive,
+        [](zip_t*, void* user) {
+            auto& w = *static_cast<Watching*>(user);
+            return (*w.Watch)(w.Done) ? 0 : 1;
+        },
+        nullptr, &watching);
+}
+
 ZipStatus Commit(ZipArchiveState& s, const Change& change) {
     ZipCommitPlan plan;
     plan.Path = s.Path;
@@ -61,6 +82,9 @@ ZipStatus Commit(ZipArchiveState& s, const Change& change) {
         zip_discard(archive);
         return status;
     }
+    Watching watching;
+    watching.Watch = &s.Watch;
+    Watch(archive, watching);
     if (zip_close(archive) != 0) {
         status = plan.Status != ZipStatus::Ok ? plan.Status : LastError(archive);
         zip_discard(archive);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -395,6 +396,34 @@ TEST_F(ZipWriteRulesTest, HeldArchiveIsLeftAlone) {
     EXPECT_EQ(LeftTemporaries(), 0);
     close(other);
     EXPECT_EQ(archive.MakeDir({"NEW"}, kNewFacts), ZipStatus::Ok);
+}
+
+// The watch sees a long commit go from nothing to all of it, and stopping
+// it leaves the archive as it was.
+TEST_F(ZipWriteRulesTest, WatchSeesTheCommitAndCanStopIt) {
+    MakeArchive();
+    ZipArchive& archive = Opened();
+    std::vector<double> seen;
+    archive.SetWatch([&seen](double done) {
+        seen.push_back(done);
+        return true;
+    });
+    ASSERT_EQ(AddHost(*this, archive, {"ONE.BIN"}, 3000000, 4), ZipStatus::Ok);
+    ASSERT_GT(seen.size(), 10u);
+    EXPECT_EQ(seen.front(), 0.0);
+    EXPECT_EQ(seen.back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    std::string before = ZipReadFile(archive_);
+    int calls = 0;
+    archive.SetWatch([&calls](double done) { return ++calls < 5 || done < 0; });
+    EXPECT_EQ(AddHost(*this, archive, {"TWO.BIN"}, 3000000, 5), ZipStatus::Cancelled);
+    EXPECT_EQ(calls, 5);
+    EXPECT_TRUE(ZipReadFile(archive_) == before);
+    EXPECT_EQ(LeftTemporaries(), 0);
+    ZipEntry entry;
+    EXPECT_EQ(archive.Stat({"TWO.BIN"}, entry), ZipStatus::FileNotFound);
+    archive.SetWatch(nullptr);
+    EXPECT_EQ(AddHost(*this, archive, {"TWO.BIN"}, 3000, 5), ZipStatus::Ok);
 }
 
 // A ZIP64 archive (zip -fz: ZIP64 records for every entry and for the end
