@@ -132,6 +132,7 @@ enum class SysCause : std::uint8_t {
     CdImage,         // a CD image, which is never written
     OtherDrive,  // a rename onto another drive
     DriveGiven,  // a drive typed in a rename's new name, which the listed directory prefixes
+    NoDrive,     // a path names a drive that does not exist
 };
 
 // The cause of the last call that failed, guarded or unguarded (a call that
@@ -151,10 +152,13 @@ void SysRename(std::string_view name, std::string_view newName, IoCheck check,
 void SysErase(std::string_view name, IoCheck check,
               const std::source_location& where = std::source_location::current());
 
+class DosFile;
+
+// An open file: its volume's own object, which this record names from the
+// open to SysClose or SysDiscard. A file is closed before its drive goes.
 struct SysFile {
-    int Fd = -1;  // the host descriptor, or the handle of a disk image's file
+    DosFile* Open = nullptr;
     std::uint16_t RecSize = 1;
-    int Drive = -1;  // the drive of a file on a disk image (0 = A:), else -1
 };
 
 // Opens an existing file as DOS opens it for reading and writing: a read-only
