@@ -2,6 +2,7 @@
 // the shared rules hold. A rename never replaces an existing entry.
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_cause.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_rules.h"
@@ -14,7 +15,11 @@ std::uint16_t Rename(std::string_view name, std::string_view newName) {
     DosPath from = DosExpand(name);
     if (std::uint16_t error = DosCheck(from, DosNeed::Existing); error != 0) return error;
     DosPath to = DosExpand(newName);
-    if (to.Drive != from.Drive) return DosNotSameDevice;
+    if (to.Drive != from.Drive) {
+        // Onto another drive, or one that is not there, which is named so.
+        if (!DosDriveValid(to.Drive)) DosNoteCause(SysCause::NoDrive);
+        return DosNotSameDevice;
+    }
     if (std::uint16_t error = DosCheck(to, DosNeed::New, newName); error != 0) return error;
     return DosVolumeOf(from.Drive).Rename(from, to);
 }
