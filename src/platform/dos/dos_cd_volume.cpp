@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/dos_time.h"
 #include "platform/dos/dos_cause.h"
 #include "platform/dos/dos_listed_search.h"
 #include "platform/host/host_aliases.h"
@@ -41,12 +42,7 @@ struct CdDirectory {
 };
 
 std::uint32_t PackedTime(const IsoDateTime& d) {
-    constexpr std::uint32_t FirstDosDate = (1u << 5 | 1u) << 16;  // 1 January 1980
-    if (d.Year < 1980 || d.Month < 1 || d.Month > 12 || d.Day < 1 || d.Day > 31) return FirstDosDate;
-    std::uint32_t year = std::min<std::uint32_t>(d.Year, 2107) - 1980;
-    std::uint32_t date = year << 9 | std::uint32_t(d.Month) << 5 | d.Day;
-    std::uint32_t time = std::uint32_t(d.Hour) << 11 | std::uint32_t(d.Minute) << 5 | d.Second / 2u;
-    return date << 16 | time;
+    return DosPackTime(d.Year, d.Month, d.Day, d.Hour, d.Minute, d.Second);
 }
 
 // A file is listed as a plain file (the archive bit alone), although no
