@@ -1,7 +1,7 @@
 #pragma once
 // The DOS file-system and process services: drive letters, each a host
-// directory (its 8.3 names and attributes made up by the DOS view) or a FAT
-// disk image (its own), paths, attributes, DOS error codes.
+// directory (its 8.3 names and attributes made up by the DOS view), a FAT
+// disk image (its own) or a CD image, paths, attributes, DOS error codes.
 //
 // Operations marked stop-on-error end the program with the run-time error
 // report when they fail; the unguarded ones leave their DOS error code for
@@ -31,11 +31,12 @@ struct DosDriveMapping {
 // host root by default) and sets the current drive and directories from the
 // host's working directory. Runs once before the program starts. A variable
 // that is set and not empty must name a directory or a regular file that
-// holds a FAT file system (a disk image, mounted as the drive); one that names
-// neither (a missing path, a broken or looping link, a file that holds no
-// FAT file system) is refused: DosInit then returns false with bad holding
-// the first such letter and the variable's value and why saying what is
-// wrong with it ("No such file or directory", "no FAT file system", ...).
+// holds an image of one of the kinds (a FAT disk image or a CD image, mounted
+// as the drive); one that names neither (a missing path, a broken or looping
+// link, a file of no kind, a damaged image) is refused: DosInit then returns
+// false with bad holding the first such letter and the variable's value and
+// why saying what is wrong with it ("No such file or directory", "not a FAT
+// disk image or a CD image", the image's own reason, ...).
 bool DosInit(DosDriveMapping& bad, std::string& why);
 
 // Test set-up: maps exactly these drives (no default C:) and starts from the
