@@ -60,7 +60,8 @@ bool DosDriveValid(int drive) {
 
 DosVolume& DosVolumeOf(int drive) {
     static NoDriveVolume none;
-    return DosDriveValid(drive) ? *drives[drive] : none;
+    if (!DosDriveValid(drive)) return none;
+    return *drives[drive];
 }
 
 bool DosMakeDrive(int drive, const std::string& root, std::string& why) {

@@ -34,7 +34,7 @@ public:
 
     std::uint16_t OpenRead(const DosPath& path, std::unique_ptr<DosFile>& file) override;
     std::uint16_t Create(const DosPath& path, std::unique_ptr<DosFile>& file) override;
-    std::uint16_t Rename(const DosPath& from, const DosPath& to) override;
+    std::uint16_t Rename(const DosPath& oldPath, const DosPath& newPath) override;
     std::uint16_t Erase(const DosPath& path) override;
     std::uint16_t MakeDir(const DosPath& path) override;
     std::uint16_t RemoveDir(const DosPath& path) override;

@@ -29,13 +29,14 @@ constexpr ImageKind Kinds[] = {
 // "not a FAT disk image or a CD image": what was expected of a file that
 // is of no kind, from the list, so that a new kind adds itself.
 std::string NoKind() {
-    std::string words = "not ";
-    constexpr std::size_t count = sizeof Kinds / sizeof Kinds[0];
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0) words += i + 1 == count ? " or " : ", ";
-        words += Kinds[i].Words;
+    std::string words;
+    for (const ImageKind& kind : Kinds) {
+        if (!words.empty()) words += ", ";
+        words += kind.Words;
     }
-    return words;
+    std::size_t last = words.rfind(", ");
+    if (last != std::string::npos) words.replace(last, 2, " or ");
+    return "not " + words;
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ DosFile* DosVolume::Keep(std::unique_ptr<DosFile> file) {
     return open_.back().get();
 }
 
-void DosVolume::Forget(DosFile* file) {
+void DosVolume::Forget(const DosFile* file) {
     for (auto it = open_.begin(); it != open_.end(); ++it) {
         if (it->get() == file) {
             open_.erase(it);

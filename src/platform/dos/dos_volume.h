@@ -198,7 +198,7 @@ public:
     // The open files: one that OpenRead or Create made is kept here until
     // the switch lets it go, once closed.
     DosFile* Keep(std::unique_ptr<DosFile> file);
-    void Forget(DosFile* file);
+    void Forget(const DosFile* file);
 
 private:
     std::string source_;
