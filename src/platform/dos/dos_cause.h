@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "platform/dos/dos.h"
-#include "platform/fat/fat_volume.h"
 
 // Notes the cause of the call in progress.
 void DosNoteCause(SysCause cause);
@@ -28,8 +27,5 @@ std::uint16_t DosUnreadableNoted();
 // The end of a call with its code: a failure makes the noted cause, or the
 // one the code implies, the last; the noted cause is dropped either way.
 void DosEndCause(std::uint16_t code);
-
-// The refusal of a write to a disk image mounted read-only (5), its cause
-// noted: another program holds the image, its file may not be written, or it
-// lies on a read-only mount.
-std::uint16_t DosImageReadOnly(const FatVolume& fat);
+// The end of a call that leaves the last cause as it was (a search).
+void DosDropCause();
