@@ -132,6 +132,7 @@ enum class SysCause : std::uint8_t {
     CdImage,         // a CD image, which is never written
     OtherDrive,  // a rename onto another drive
     DriveGiven,  // a drive typed in a rename's new name, which the listed directory prefixes
+    NoDrive,     // a path on a drive letter that is no drive
 };
 
 // The cause of the last call that failed, guarded or unguarded (a call that
