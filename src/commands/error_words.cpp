@@ -4,23 +4,13 @@ namespace {
 
 using Cause = SysCause;
 
-struct WordsRow {
-    std::string_view Suffix;
-    FileOpResult Code;
-    SysCause Cause;  // None: the code's own words, for every cause without a row
-    std::string_view Words;
-};
-
 constexpr std::string_view Renaming = " in renaming";
 constexpr std::string_view Copying = " in copying";
 constexpr std::string_view Deleting = " in deleting";
 constexpr std::string_view Typing = " in typing";
 
-// Every error line's words, by command, code and cause. In the words for a
-// new name that is a directory, {A} stands for the name as typed and {F} for
-// the selected file's name; {D} for the drive letter typed at the start of the
-// name.
-constexpr WordsRow Table[] = {
+// Every error line's words, by command, code and cause.
+constexpr ErrorWordsRow Table[] = {
     {Renaming, 1, Cause::None, "The file cannot be opened; nothing was changed."},
     {Renaming, 1, Cause::Gone, "The file is no longer there: another program moved or removed it."},
     {Renaming, 1, Cause::NoDirectory, "The file is no longer there: another program moved or removed it."},
@@ -94,7 +84,7 @@ constexpr WordsRow Table[] = {
 };
 
 constexpr bool EveryRowFits() {
-    for (const WordsRow& row : Table) {
+    for (const ErrorWordsRow& row : Table) {
         if (row.Words.size() > static_cast<std::size_t>(ErrorWordsWidth)) return false;
     }
     return true;
@@ -105,8 +95,8 @@ static_assert(EveryRowFits(), "the words of an error fit one row of the prompt w
 // name is.
 constexpr std::string_view UncitedDirectory = "The new name is a directory: add the file's name to it, as in ...\\{F}";
 
-const WordsRow* Find(std::string_view suffix, FileOpResult code, SysCause cause) {
-    for (const WordsRow& row : Table) {
+const ErrorWordsRow* Find(std::string_view suffix, FileOpResult code, SysCause cause) {
+    for (const ErrorWordsRow& row : Table) {
         if (row.Suffix == suffix && row.Code == code && row.Cause == cause) return &row;
     }
     return nullptr;
@@ -143,7 +133,7 @@ CountedString<255> Filled(std::string_view words, const ErrorCause& cause) {
 }  // namespace
 
 CountedString<ErrorWordsWidth> ErrorWords(std::string_view suffix, FileOpResult code, const ErrorCause& cause) {
-    const WordsRow* row = Find(suffix, code, cause.Cause);
+    const ErrorWordsRow* row = Find(suffix, code, cause.Cause);
     if (row == nullptr) row = Find(suffix, code, SysCause::None);
     CountedString<ErrorWordsWidth> words;
     if (row == nullptr) return words;
@@ -151,4 +141,8 @@ CountedString<ErrorWordsWidth> ErrorWords(std::string_view suffix, FileOpResult 
     if (filled.Len > ErrorWordsWidth) filled = Filled(UncitedDirectory, cause);
     CsAssign(words, filled);
     return words;
+}
+
+std::span<const ErrorWordsRow> ErrorWordsTable() {
+    return Table;
 }
