@@ -77,7 +77,7 @@ private:
     bool Erasable(const TermLook& look) const { return TermEraseGives(caps_, look); }
     bool Changed(int row, int col) const {
         if (!known_) return true;
-        if (taken_ != nullptr && taken_->test(static_cast<std::size_t>(row * next_.Cols + col))) return false;
+        if (taken_ != nullptr && taken_->test(Index(row, col))) return false;
         return !(was_.At(row, col) == next_.At(row, col));
     }
 
@@ -88,7 +88,10 @@ private:
     void PutGlyph(const TermCell& cell, int row, int col);
     void Take(int row, int col) {
         if (into_ != nullptr) into_->At(row, col) = next_.At(row, col);
-        else taken_->set(static_cast<std::size_t>(row * next_.Cols + col));
+        else taken_->set(Index(row, col));
+    }
+    std::size_t Index(int row, int col) const {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(next_.Cols) + static_cast<std::size_t>(col);
     }
 
     bool RewriteGapTo(int row, int col);

@@ -24,8 +24,11 @@ constexpr std::uintptr_t PageMask = 4096 - 1;
     pthread_attr_destroy(&attr);
     if (got != 0) return;
     volatile char here = 0;
-    std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(&here) - Margin) & ~PageMask;
-    auto begin = reinterpret_cast<std::uintptr_t>(lowest);
-    // Nothing lives below the stack pointer: the range holds no frame.
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    auto from = reinterpret_cast<std::uintptr_t>(lowest);
+    auto to = reinterpret_cast<std::uintptr_t>(&here);
+    if (to < from + Margin) return;
+    // Nothing lives below the stack pointer: the range holds no frame. The
+    // stack's lowest address starts a page, so the range ends on one.
+    std::size_t length = (to - Margin - from) & ~PageMask;
+    if (length > 0) madvise(lowest, length, MADV_DONTNEED);
 }
