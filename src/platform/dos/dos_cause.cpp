@@ -20,6 +20,8 @@ SysCause CauseOfCode(std::uint16_t code) {
             return SysCause::Gone;
         case DosPathNotFound:
             return SysCause::NoDirectory;
+        case DosInvalidDrive:
+            return SysCause::NoDrive;
         case DosNotSameDevice:
             return SysCause::OtherDrive;
         default:

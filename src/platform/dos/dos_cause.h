@@ -4,7 +4,7 @@
 // The cause behind a failing call, for SysLastCause. The places that turn a
 // refusal into a DOS error code note why; the end of the call (DosFinish)
 // makes the noted cause the last one, or one that the code itself implies
-// (2: gone, 3: no such directory, 17: another drive).
+// (2: gone, 3: no such directory, 15: no such drive, 17: another drive).
 
 #include <cstdint>
 #include <string_view>
