@@ -1,7 +1,7 @@
 #pragma once
 // The DOS file-system and process services: drive letters, each a host
-// directory (its 8.3 names and attributes made up by the DOS view) or a FAT
-// disk image (its own), paths, attributes, DOS error codes.
+// directory (its 8.3 names and attributes made up by the DOS view), a FAT
+// disk image (its own) or a CD image, paths, attributes, DOS error codes.
 //
 // Operations marked stop-on-error end the program with the run-time error
 // report when they fail; the unguarded ones leave their DOS error code for
@@ -31,11 +31,12 @@ struct DosDriveMapping {
 // host root by default) and sets the current drive and directories from the
 // host's working directory. Runs once before the program starts. A variable
 // that is set and not empty must name a directory or a regular file that
-// holds a FAT file system (a disk image, mounted as the drive); one that names
-// neither (a missing path, a broken or looping link, a file that holds no
-// FAT file system) is refused: DosInit then returns false with bad holding
-// the first such letter and the variable's value and why saying what is
-// wrong with it ("No such file or directory", "no FAT file system", ...).
+// holds an image of one of the kinds (a FAT disk image or a CD image, mounted
+// as the drive); one that names neither (a missing path, a broken or looping
+// link, a file of no kind, a damaged image) is refused: DosInit then returns
+// false with bad holding the first such letter and the variable's value and
+// why saying what is wrong with it ("No such file or directory", "not a FAT
+// disk image or a CD image", the image's own reason, ...).
 bool DosInit(DosDriveMapping& bad, std::string& why);
 
 // Test set-up: maps exactly these drives (no default C:) and starts from the
@@ -132,6 +133,7 @@ enum class SysCause : std::uint8_t {
     CdImage,         // a CD image, which is never written
     OtherDrive,  // a rename onto another drive
     DriveGiven,  // a drive typed in a rename's new name, which the listed directory prefixes
+    NoDrive,     // a path names a drive that does not exist
 };
 
 // The cause of the last call that failed, guarded or unguarded (a call that
@@ -151,10 +153,13 @@ void SysRename(std::string_view name, std::string_view newName, IoCheck check,
 void SysErase(std::string_view name, IoCheck check,
               const std::source_location& where = std::source_location::current());
 
+class DosFile;
+
+// An open file: its volume's own object, which this record names from the
+// open to SysClose or SysDiscard. A file is closed before its drive goes.
 struct SysFile {
-    int Fd = -1;  // the host descriptor, or the handle of a disk image's file
+    DosFile* Open = nullptr;
     std::uint16_t RecSize = 1;
-    int Drive = -1;  // the drive of a file on a disk image (0 = A:), else -1
 };
 
 // Opens an existing file as DOS opens it for reading and writing: a read-only

@@ -5,11 +5,9 @@
 
 #include "platform/dos/dos_emulator.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -21,11 +19,11 @@
 #include <iterator>
 
 #include "platform/console/console.h"
-#include "platform/host/host_directory.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_exec.h"
 #include "platform/host/names_83.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/dos_volume.h"
 
 namespace {
 
@@ -74,35 +72,6 @@ std::string BatchText(std::string_view text) {
     return out;
 }
 
-// A host name the emulator finds as it is: a plain 8.3 name (no "~", which
-// its own aliases hold, no "%"), no device, and no other entry of the
-// directory with the same name in another case.
-bool PlainHostName(const std::string& dir, const std::string& name) {
-    if (!HostValid83(name) || name.find_first_of("~%") != std::string::npos || HostDeviceName(name)) return false;
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return false;
-    bool twin = false;
-    while (dirent* e = readdir(d)) {
-        if (strcasecmp(e->d_name, name.c_str()) == 0 && name != e->d_name) twin = true;
-    }
-    closedir(d);
-    return !twin;
-}
-
-// The emulator's path below a host drive's root for the host names, or false
-// when one of them is not plain.
-bool PlainHostPath(int drive, const std::vector<std::string>& hostNames, std::string& path) {
-    path.clear();
-    std::string dir = DosDrives[drive].Root;
-    for (const std::string& name : hostNames) {
-        if (!PlainHostName(dir, name)) return false;
-        path += '\\';
-        path += HostUpper(name);
-        dir = HostJoinHost(dir, name);
-    }
-    return true;
-}
-
 struct Mount {
     char Letter;
     DosEmulatorKind Kind;
@@ -145,35 +114,28 @@ std::string Extension(std::string_view name) {
 }
 
 // The current drive and directory in the emulator: the default directory,
-// or the program's own when the default one is on a drive it cannot mount.
+// or the program's own when the default one is on a drive it cannot mount
+// or has no name there. A host directory the emulator would name otherwise
+// is mounted under a free letter and made current there.
 bool CurrentDirectory(const std::vector<EmulatorDrive>& drives, const DosPath& program, Setup& s) {
-    int drive = DosCurrentDrive;
-    std::vector<std::string> names = DosDrives[drive].Cwd;
-    const EmulatorDrive* d = DriveOf(drives, drive);
-    if (d == nullptr || d->Kind == DosEmulatorKind::NotMountable) {
-        drive = program.Drive;
-        names.clear();
-        for (std::size_t i = 0; i + 1 < program.Parts.size(); ++i) names.push_back(program.Parts[i].Name);
-        d = DriveOf(drives, drive);
-        if (d->Kind == DosEmulatorKind::HostDirectory) {
-            DosTarget t = DosResolve(program);
-            names = t.ParentHosts;
-        }
+    DosPath dir;
+    dir.Drive = DosCurrentDrive;
+    DosCwdView(dir.Drive, dir.Parts);
+    const EmulatorDrive* d = DriveOf(drives, dir.Drive);
+    DosEmulatorName name;
+    if (d != nullptr && d->Kind != DosEmulatorKind::NotMountable) name = DosVolumeOf(dir.Drive).EmulatorName(dir);
+    if (!name.Plain && name.HostPath.empty()) {
+        dir = DosDirectoryOf(program);
+        name = DosVolumeOf(dir.Drive).EmulatorName(dir);
     }
-    char letter = static_cast<char>('A' + drive);
-    std::string dir;
-    if (d->Kind != DosEmulatorKind::HostDirectory) {
-        for (const std::string& n : names) {
-            dir += '\\';
-            dir += n;
-        }
-    } else if (!PlainHostPath(drive, names, dir)) {
+    char letter = static_cast<char>('A' + dir.Drive);
+    if (!name.Plain) {
         letter = FreeLetter(drives, s.Mounts);
-        if (letter == 0) return false;
-        s.Mounts.push_back({letter, DosEmulatorKind::HostDirectory, DosHostPath(drive, names)});
-        dir.clear();
+        if (letter == 0 || name.HostPath.empty()) return false;
+        s.Mounts.push_back({letter, DosEmulatorKind::HostDirectory, name.HostPath});
+        name.Below.clear();
     }
-    s.CwdLines = std::string(1, letter) + ":\r\nCD " + BatchText(dir.empty() ? "\\" : dir) + "\r\n";
+    s.CwdLines = std::string(1, letter) + ":\r\nCD " + BatchText(name.Below.empty() ? "\\" : name.Below) + "\r\n";
     return true;
 }
 
@@ -208,18 +170,18 @@ Setup Prepare(const std::string& dosPath, std::string_view params) {
     s.RunLetter = FreeLetter(drives, s.Mounts);
     if (s.RunLetter != 0) s.Mounts.push_back({s.RunLetter, DosEmulatorKind::NotMountable, ""});
     s.Batch = Extension(path.Parts.back().Name) == "BAT";
-    if (own->Kind == DosEmulatorKind::HostDirectory) {
-        DosTarget t = DosResolve(path);
-        std::string below;
-        if (PlainHostPath(path.Drive, t.ParentHosts, below) && PlainHostName(t.ParentHost, t.Host)) {
-            s.ProgramPath = std::string(1, own->Letter) + ":" + below + "\\" + HostUpper(t.Host);
-        } else {
-            s.LinkTarget = t.HostPath;
-            s.LinkName = path.Parts.back().Name;
-            s.ProgramPath = std::string(1, s.RunLetter) + ":\\" + LinkDir + "\\" + s.LinkName;
-        }
+    DosEmulatorName name = DosVolumeOf(path.Drive).EmulatorName(path);
+    if (name.Plain) {
+        s.ProgramPath = std::string(1, own->Letter) + ":" + name.Below;
+    } else if (!name.HostPath.empty()) {
+        s.LinkTarget = name.HostPath;
+        s.LinkName = path.Parts.back().Name;
+        s.ProgramPath = std::string(1, s.RunLetter) + ":\\" + LinkDir + "\\" + s.LinkName;
     } else {
-        s.ProgramPath = DosPathText(path);
+        // The emulator cuts every name it is given to 8.3 before it looks,
+        // so an image name that is longer is out of its reach.
+        s.Why = "Not run: DOSBox 0.74 cannot reach a CD name on the way that is not 8.3";
+        return s;
     }
     if (s.RunLetter == 0 || !CurrentDirectory(drives, path, s)) {
         s.Why = "Not run: no drive letter is left for the emulator's own use";

@@ -95,13 +95,14 @@ namespace {
 // A DOS program for the emulator, by its name and, on a host drive, its
 // first bytes (a host program with a DOS extension stays a host program).
 bool ForEmulator(const DosPath& path) {
-    if (path.Parts.empty()) return false;
-    // A file inside an image is told by its name alone; on a host drive a
-    // name with no host path names nothing.
+    if (path.Parts.empty() || !DosDriveValid(path.Drive)) return false;
+    // A file that is no host file (one inside an image) is told by its name
+    // alone, when it is there.
     DosVolume& volume = DosVolumeOf(path.Drive);
     std::string hostPath;
     if (!volume.HostPathOf(path, hostPath)) {
-        return volume.EmulatorMount().Kind != DosEmulatorKind::HostDirectory &&
+        DosNode node;
+        return volume.Lookup(path, node) == 0 && node.Exists && (node.Attr & AttrDirectory) == 0 &&
                DosIsDosProgram(path.Parts.back().Name, "");
     }
     char head[4] = {};
@@ -135,7 +136,10 @@ SysExecResult SysExec(std::string_view program, std::string_view params) {
     }
     // Only a program that is a host file runs: none from inside a disk image.
     std::string hostPath;
-    if (path.Parts.empty() || !DosVolumeOf(path.Drive).HostPathOf(path, hostPath) || !Runnable(hostPath)) return result;
+    if (path.Parts.empty() || !DosDriveValid(path.Drive) || !DosVolumeOf(path.Drive).HostPathOf(path, hostPath) ||
+        !Runnable(hostPath)) {
+        return result;
+    }
     std::vector<std::string> args = DosSplitParams(params.substr(0, MaxParams));
     std::vector<char*> argv;
     argv.push_back(hostPath.data());

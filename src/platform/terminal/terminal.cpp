@@ -18,6 +18,7 @@
 #include "platform/terminal/term_caps.h"
 #include "platform/terminal/term_raw_restore.h"
 #include "platform/terminal/term_signals.h"
+#include "platform/terminal/term_spent_stack.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ TerminalStarted Terminal::Start() {
     std::atexit(TerminalRestore);  // also when the program simply returns from main
     TermResizePending = 0;
     screen_.Resize(nullptr);  // the console draws its first screen itself
+    TermGiveBackSpentStack();  // the description's reading is over
     return TerminalStarted{this, TerminalRefusal::None};
 }
 

@@ -109,7 +109,7 @@ TEST_P(CreatedFileTest, DiscardLeavesNothingAndClosesTheFile) {
     Create(file, "NEW.BIN");
     SysDiscard(file);
     EXPECT_EQ(tree.List("d"), Names{"old.txt"});
-    EXPECT_EQ(file.Fd, -1);
+    EXPECT_EQ(file.Open, nullptr);
     EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
