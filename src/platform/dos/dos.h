@@ -131,6 +131,11 @@ enum class SysCause : std::uint8_t {
     ImageReadOnlyFile,
     ImageOversized,  // a disk image's file system larger than its partition
     CdImage,         // a CD image, which is never written
+    ZipReadOnly,     // a ZIP archive whose file, or the directory it lies in, may not be written
+    ZipEncrypted,    // an entry of a ZIP archive whose data are encrypted
+    ZipUnknownMethod,  // an entry compressed by a method that cannot be unpacked
+    ZipDamaged,      // a ZIP archive or entry that is not what it claims
+    ZipChanged,      // another program changed or is writing the ZIP archive during the command
     OtherDrive,  // a rename onto another drive
     DriveGiven,  // a drive typed in a rename's new name, which the listed directory prefixes
     NoDrive,     // a path names a drive that does not exist

@@ -11,6 +11,7 @@
 #include "platform/dos/dos_cd_volume.h"
 #include "platform/dos/dos_host_volume.h"
 #include "platform/dos/dos_image_volume.h"
+#include "platform/dos/dos_zip_volume.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ struct ImageKind {
 constexpr ImageKind Kinds[] = {
     {"a FAT disk image", DosMakeImageVolume},
     {"a CD image", DosMakeCdVolume},
+    {"a ZIP archive", DosMakeZipVolume},
 };
 
 // "not a FAT disk image or a CD image": what was expected of a file that

@@ -182,7 +182,7 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path, ZipAccess 
     }
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
         close(fd);
-        why = st.st_size == 0 ? "not a ZIP archive (an empty file)" : "not an archive file";
+        why = st.st_size == 0 ? kZipNoArchive : "not an archive file";
         return nullptr;
     }
     std::unique_ptr<ZipArchive> archive(new ZipArchive());
@@ -201,6 +201,17 @@ std::int64_t ZipArchive::FreeBytes() const {
     struct statvfs fs {};
     if (statvfs(DirectoryOf(state_->Path).c_str(), &fs) != 0) return 0;
     return static_cast<std::int64_t>(fs.f_bavail * fs.f_frsize);
+}
+
+int ZipArchive::ScratchFile() const {
+    int fd = open(DirectoryOf(state_->Path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    // A file system without unnamed files: a temporary file of the kind a
+    // sweep removes, should the process end before the unlink.
+    ZipTemp temp;
+    if (!ZipTempCreate(state_->Path, temp)) return -1;
+    unlink(temp.Path.c_str());
+    return temp.Fd;
 }
 
 bool ZipArchive::Refresh() { return state_->Refresh(); }

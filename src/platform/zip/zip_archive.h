@@ -51,6 +51,10 @@
 #include <string>
 #include <vector>
 
+// Open's reason for a file that is no ZIP archive at all (any other reason
+// is that of a damaged one).
+constexpr const char* kZipNoArchive = "not a ZIP archive";
+
 // What an operation came to.
 enum class ZipStatus : std::uint8_t {
     Ok,
@@ -231,6 +235,13 @@ public:
     // deflated) can show its progress and be stopped. Returning false stops
     // it, which then ends with Cancelled and nothing written. Empty: none.
     void SetWatch(std::function<bool(double done)> watch);
+
+    // A file beside the archive, open to read and write, that holds a new
+    // entry's bytes until AddFile takes them: on the archive's own file
+    // system, so a full disk shows as it would for the archive, and with no
+    // name (O_TMPFILE, or else a temporary file unlinked at once), so nothing
+    // of it outlives the process, whatever ends it. -1 with errno set.
+    int ScratchFile() const;
 
     // Each of these commits at once. None replaces an entry (Exists), and
     // each checks that the path's directory is there and a directory.

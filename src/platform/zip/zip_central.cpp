@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/dos_time.h"
 #include "platform/zip/zip_source.h"
 
 ZipHandle::~ZipHandle() {
@@ -28,7 +29,7 @@ std::shared_ptr<ZipHandle> ZipOpenHandle(int fd, std::string& why) {
     zip_source_t* source = ZipFileSource(fd, &error);
     zip_t* archive = source != nullptr ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
     if (archive == nullptr) {
-        why = zip_error_code_zip(&error) == ZIP_ER_NOZIP ? "not a ZIP archive" : zip_error_strerror(&error);
+        why = zip_error_code_zip(&error) == ZIP_ER_NOZIP ? kZipNoArchive : zip_error_strerror(&error);
         if (source != nullptr) zip_source_free(source);
         zip_error_fini(&error);
         return nullptr;
@@ -41,13 +42,12 @@ std::shared_ptr<ZipHandle> ZipOpenHandle(int fd, std::string& why) {
 
 void ZipDosTimeOf(std::time_t moment, std::uint16_t& date, std::uint16_t& time) {
     struct tm local {};
-    if (localtime_r(&moment, &local) == nullptr || local.tm_year < 80) {
-        date = 0x21;
-        time = 0;
-        return;
-    }
-    date = static_cast<std::uint16_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-    time = static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+    std::uint32_t packed = localtime_r(&moment, &local) == nullptr
+                               ? DosFirstDate
+                               : DosPackTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                                             local.tm_min, local.tm_sec);
+    date = static_cast<std::uint16_t>(packed >> 16);
+    time = static_cast<std::uint16_t>(packed & 0xFFFF);
 }
 
 namespace {

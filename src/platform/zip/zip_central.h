@@ -31,7 +31,7 @@ std::shared_ptr<ZipHandle> ZipOpenHandle(int fd, std::string& why);
 // be read.
 bool ZipReadCentral(zip_t* archive, std::vector<ZipCentralEntry>& entries, std::string& why);
 
-// A moment as DOS packs it, in local time; 1 January 1980 for one before.
+// A moment as DOS packs it (common/dos_time.h), in local time.
 void ZipDosTimeOf(std::time_t moment, std::uint16_t& date, std::uint16_t& time);
 // The status that a libzip error comes to.
 ZipStatus ZipStatusOf(const zip_error_t* error);
