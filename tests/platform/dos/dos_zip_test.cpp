@@ -254,6 +254,27 @@ TEST_F(DosZipTest, AnotherProgramsChangeIsSeen) {
     EXPECT_EQ(names.count("NOEXT"), 0u) << "the rename was made on the archive as the other program left it";
 }
 
+// Commands one after another, each on the archive that the last one left.
+TEST_F(DosZipTest, CommandsOneAfterAnother) {
+    MakeArchive();
+    Mount();
+    ASSERT_EQ(WriteNew("D:\\SUB\\NOTE.TXT", "note"), 0);
+    SysRename("D:\\README.TXT", "D:\\READ.ME", IoCheck::Unguarded);
+    ASSERT_EQ(SysIOResult(), 0);
+    SysErase("D:\\READ.ME", IoCheck::Unguarded);
+    ASSERT_EQ(SysIOResult(), 0);
+    SysMkDir("D:\\NEWDIR");
+    ASSERT_EQ(SysIOResult(), 0) << static_cast<int>(SysLastCause());
+    SysRmDir("D:\\NEWDIR");
+    ASSERT_EQ(SysIOResult(), 0);
+    std::set<std::string> names;
+    for (const ZipInfoLine& line : ZipInfo(archive_)) names.insert(line.Name);
+    EXPECT_EQ(names.count("SUB/NOTE.TXT"), 1u);
+    EXPECT_EQ(names.count("READ.ME") + names.count("README.TXT") + names.count("NEWDIR/"), 0u);
+    std::string report;
+    EXPECT_TRUE(ZipTestsClean(archive_, report)) << report;
+}
+
 // An archive named by its host path becomes a drive of its own, from D:.
 TEST_F(DosZipTest, ArchiveNamedByItsPathIsADrive) {
     MakeArchive();
