@@ -28,7 +28,7 @@ constexpr ImageKind Kinds[] = {
     {"a ZIP archive", DosMakeZipVolume},
 };
 
-// "not a FAT disk image or a CD image": what was expected of a file that
+// "not a FAT disk image, a CD image or a ZIP archive": what was expected of a file that
 // is of no kind, from the list, so that a new kind adds itself.
 std::string NoKind() {
     std::string words;
