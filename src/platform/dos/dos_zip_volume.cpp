@@ -37,6 +37,7 @@ struct ZipDosName {
     std::uint16_t StoredLength = 0;
     std::uint8_t Attr = 0;
     char Dos[13] = {};
+    unsigned Alias = 0;  // the alias number the name was made from, 0 for a name of its own
 };
 
 // A directory's entries by DOS name, as named for one reading of the archive.
@@ -264,7 +265,7 @@ public:
             if (HostSearchWants(e.Attr, attr) && HostMaskMatches(fcb, HostFcbForm(e.Dos))) matches.push_back(i);
         }
         std::size_t count = dots.size() + matches.size();
-        search = DosMakeListedSearch(count, [dir = std::move(dir), matches = std::move(matches),
+        search = DosMakeListedSearch(count, [this, dir = std::move(dir), matches = std::move(matches),
                                              dots = std::move(dots)](std::size_t i, SysSearchRec& rec) {
             if (i < dots.size()) {
                 rec.Attr = AttrDirectory;
@@ -274,6 +275,7 @@ public:
                 return;
             }
             const ZipDosName& e = dir->Names[matches[i - dots.size()]];
+            HandOut(*dir, e);
             rec.Attr = e.Attr;
             rec.Size = e.Size;
             rec.Time = e.Time;
@@ -410,6 +412,15 @@ private:
         return key;
     }
 
+    // A name handed out (listed, or met on a path) keeps naming its entry
+    // for the run. Only names handed out are kept: a listing hands out its
+    // first screenfuls, whatever the size of the directory.
+    void HandOut(const ZipDosDirectory& dir, const ZipDosName& name) {
+        HostGivenNames& given = given_[KeyOf(dir.Path)];
+        std::string_view stored = dir.StoredOf(name);
+        if (given.OfHost(stored) == nullptr) given.Give(stored, HostGivenName{HostKeyOf(name.Dos), name.Alias});
+    }
+
     // A new name made through the DOS view names its entry from now on.
     void Made(const ZipPath& stored, const std::string& dosName) {
         ZipPath dir(stored.begin(), stored.end() - 1);
@@ -418,53 +429,64 @@ private:
     }
 
     // Names one directory's entries: stored DOS names as they are, the rest
-    // by the rules of long host names, names handed out before kept.
+    // by the rules of long host names, names handed out before kept. One
+    // pass over the tree's directory, each entry kept as its compact record
+    // alone, so a directory of any size costs its names and a few words.
     std::shared_ptr<const ZipDosDirectory> NameDirectory(const ZipPath& path) {
         auto dir = std::make_shared<ZipDosDirectory>();
         dir->Path = path;
         dir->Generation = archive_->Generation();
-        std::vector<ZipEntry> entries;
-        if (archive_->List(path, entries) != ZipStatus::Ok) return dir;
         if (!path.empty()) {
             ZipEntry own;
             if (archive_->Stat(path, own) == ZipStatus::Ok && !own.Implied) dir->OwnTime = TimeOf(own.Facts);
         }
         HostGivenNames& given = given_[KeyOf(path)];
         HostDirectory host;
-        std::vector<std::size_t> byHost;  // entries[] of each host entry, in the order added
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const ZipEntry& e = entries[i];
-            if (e.Name.size() > HostEntry::MaxHostLength) continue;
-            if (!e.Facts.Utf8 && StoredDosName(e.Name) && given.OfHost(e.Name) == nullptr) {
-                std::string_view other;
-                if (!given.HostOf(HostKeyOf(e.Name), other)) given.Give(e.Name, HostGivenName{HostKeyOf(e.Name), 0});
-            }
-            const HostGivenName* had = given.OfHost(e.Name);
+        std::vector<std::uint32_t> byHost;  // dir->Names[] of each host entry, in the order added
+        bool added = true;
+        ZipStatus listed = archive_->Visit(path, [&](const ZipEntry& e) {
+            if (e.Name.size() > HostEntry::MaxHostLength) return true;
+            auto at = static_cast<std::uint32_t>(dir->Names.size());
+            AddRecord(*dir, e);
+            std::string_view stored = dir->StoredOf(dir->Names.back());
+            const HostGivenName* had = given.OfHost(stored);
             HostNameKey own;
-            if (had != nullptr && had->Alias == 0 && !(HostOwnName(e.Name, own) && own == had->Name)) {
-                // A stored DOS name that the host rules could not make (its
-                // bytes from 80h): it is named here, outside their directory.
-                AddName(*dir, e, had->Name);
-                continue;
+            if (had == nullptr && !e.Facts.Utf8 && StoredDosName(stored) && !(HostOwnName(stored, own) && own == HostKeyOf(stored))) {
+                // A stored DOS name that the host rules cannot make (its
+                // bytes from 80h) is its own, unless handed out already.
+                std::string_view other;
+                if (!given.HostOf(HostKeyOf(stored), other)) given.Give(stored, HostGivenName{HostKeyOf(stored), 0});
+                had = given.OfHost(stored);
             }
-            if (!HostAddEntry(host, e.Name, e.Directory ? DT_DIR : DT_REG)) return dir;
-            byHost.push_back(i);
+            if (had != nullptr && had->Alias == 0 && !(HostOwnName(stored, own) && own == had->Name)) {
+                SetDos(dir->Names.back(), had->Name, 0);
+                return true;
+            }
+            added = added && HostAddEntry(host, stored, e.Directory ? DT_DIR : DT_REG);
+            byHost.push_back(at);
+            return added;
+        });
+        if (listed != ZipStatus::Ok || !added || !HostNameEntries(host, &given)) {
+            dir->Names.clear();
+            return dir;
         }
-        if (!HostNameEntries(host, &given)) return dir;
         std::size_t k = 0;
         HostEachEntry(host, [&](HostEntry h, std::size_t) {
-            const ZipEntry& e = entries[byHost[k++]];
+            ZipDosName& n = dir->Names[byHost[k++]];
             if (h.Naming() != HostNaming::Own && h.Naming() != HostNaming::Alias) return;
-            HostNameKey name = h.HostName();
-            if (!h.Kept()) given.Give(e.Name, HostGivenName{name, h.Naming() == HostNaming::Alias ? h.AliasNumber() : 0});
-            AddName(*dir, e, name);
+            SetDos(n, h.HostName(), h.Naming() == HostNaming::Alias ? h.AliasNumber() : 0);
         });
+        // Those left without a name (every alias of their stem taken) are not listed.
+        dir->Names.erase(std::remove_if(dir->Names.begin(), dir->Names.end(),
+                                        [](const ZipDosName& n) { return n.Dos[0] == 0; }),
+                         dir->Names.end());
+        dir->Names.shrink_to_fit();
         std::sort(dir->Names.begin(), dir->Names.end(),
                   [](const ZipDosName& a, const ZipDosName& b) { return std::strcmp(a.Dos, b.Dos) < 0; });
         return dir;
     }
 
-    static void AddName(ZipDosDirectory& dir, const ZipEntry& e, const HostNameKey& name) {
+    static void AddRecord(ZipDosDirectory& dir, const ZipEntry& e) {
         ZipDosName& n = dir.Names.emplace_back();
         n.Attr = AttrOf(e);
         n.Time = e.Implied ? DosFirstDate : TimeOf(e.Facts);
@@ -472,6 +494,10 @@ private:
         n.StoredAt = static_cast<std::uint32_t>(dir.Pool.size());
         n.StoredLength = static_cast<std::uint16_t>(e.Name.size());
         dir.Pool += e.Name;
+    }
+
+    static void SetDos(ZipDosName& n, const HostNameKey& name, unsigned alias) {
+        n.Alias = alias;
         char text[12];
         std::size_t length = HostKeyText(name, text);
         std::memcpy(n.Dos, text, length);
@@ -508,6 +534,7 @@ private:
             bool last = i + 1 == count;
             if (!found) return last ? DosFileNotFound : DosPathNotFound;
             if (!last && (at->Attr & AttrDirectory) == 0) return DosPathNotFound;
+            HandOut(*dir, *at);
             stored.emplace_back(dir->StoredOf(*at));
             if (last && entry != nullptr) *entry = *at;
         }

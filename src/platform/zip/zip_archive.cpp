@@ -4,12 +4,14 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/zip/zip_state.h"
@@ -94,6 +96,10 @@ bool ZipArchiveState::Read(int fd, std::string& why) {
     Tree.Build(Entries);
     Stamp = ZipStampOf(fd, TailBytes());
     Health = read ? ZipStatus::Ok : ZipStatus::Damaged;
+    // libzip's own reading (about 250 bytes an entry) is given up now; the
+    // heap it took goes back to the system rather than stay the program's.
+    handle.reset();
+    malloc_trim(0);
     return read;
 }
 
@@ -158,7 +164,26 @@ ZipReadOnlyWhy WhyOnlyRead(const std::string& path, const struct stat& st) {
 ZipArchive::ZipArchive() : state_(std::make_unique<ZipArchiveState>()) {}
 ZipArchive::~ZipArchive() = default;
 
+namespace {
+
+// libzip turns every entry's DOS time into a moment with mktime as it reads
+// the central directory, and glibc's mktime, while TZ is unset, looks at
+// /etc/localtime again each time: a stat for each entry, which doubles the
+// time an archive of 10,000 entries takes to open. TZ set to that same file
+// names the same zone and is read once. Done at the first open, before any
+// thread of the program could read the environment.
+void NameTheLocalZone() {
+    static const bool named = [] {
+        if (std::getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 0);
+        return true;
+    }();
+    (void)named;
+}
+
+}  // namespace
+
 std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path, ZipAccess access, std::string& why) {
+    NameTheLocalZone();
     char resolved[PATH_MAX];
     if (realpath(path.c_str(), resolved) == nullptr) {
         why = std::strerror(errno);

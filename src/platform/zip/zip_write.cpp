@@ -17,8 +17,10 @@ namespace {
 
 using Change = std::function<ZipStatus(zip_t*)>;
 
-// Deflated as zip does by default.
-constexpr zip_uint32_t kDeflateLevel = 6;
+// zlib's level 4 rather than zip's default 6: on text about 7% larger and
+// 40% quicker, which keeps a copy into an archive as quick as zip adding
+// the same file (zip's own deflate is quicker than zlib's at a level).
+constexpr zip_uint32_t kDeflateLevel = 4;
 
 // Names stored by a change: those marked UTF-8 with the flag, the others as
 // code page 437 bytes without it. libzip refuses the latter for bytes that
