@@ -4,6 +4,7 @@
 #include "platform/dos/dos_zip_volume.h"
 
 #include <dirent.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -483,6 +484,9 @@ private:
         dir->Names.shrink_to_fit();
         std::sort(dir->Names.begin(), dir->Names.end(),
                   [](const ZipDosName& a, const ZipDosName& b) { return std::strcmp(a.Dos, b.Dos) < 0; });
+        // What the naming took for a while (the records grown by doubling)
+        // goes back to the system rather than stay the program's.
+        malloc_trim(0);
         return dir;
     }
 

@@ -91,8 +91,11 @@ bool ZipArchiveState::Read(int fd, std::string& why) {
     Handle.reset();
     ++Generation;
     std::shared_ptr<ZipHandle> handle = ZipOpenHandle(fd, why);
-    bool read = handle != nullptr && ZipReadCentral(handle->Archive, Entries, why);
-    if (!read) Entries.clear();
+    bool read = handle != nullptr && ZipReadCentral(handle->Archive, Entries, Names, why);
+    if (!read) {
+        Entries.clear();
+        Names.clear();
+    }
     Tree.Build(Entries);
     Stamp = ZipStampOf(fd, TailBytes());
     Health = read ? ZipStatus::Ok : ZipStatus::Damaged;

@@ -49,6 +49,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Open's reason for a file that is no ZIP archive at all (any other reason
@@ -107,7 +108,9 @@ struct ZipFacts {
 
 // One entry of the central directory.
 struct ZipCentralEntry {
-    std::string RawName;  // the name's bytes as stored (a NUL among them reads as a blank)
+    // The name's bytes as stored (a NUL among them reads as a blank), held
+    // by the archive until it is read again (Generation).
+    std::string_view RawName;
     ZipFacts Facts;
     bool InTree = false;  // false for a name left out of the tree
 };

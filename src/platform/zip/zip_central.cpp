@@ -61,14 +61,18 @@ bool HasHighByte(const char* name) {
 
 }  // namespace
 
-bool ZipReadCentral(zip_t* archive, std::vector<ZipCentralEntry>& entries, std::string& why) {
+bool ZipReadCentral(zip_t* archive, std::vector<ZipCentralEntry>& entries, std::string& names, std::string& why) {
     entries.clear();
+    names.clear();
+    // Where each name lies in names, made views of once names is whole.
+    std::vector<std::size_t> ends;
     zip_int64_t count = zip_get_num_entries(archive, 0);
     if (count < 0) {
         why = zip_strerror(archive);
         return false;
     }
     entries.resize(static_cast<std::size_t>(count));
+    ends.reserve(entries.size());
     for (zip_int64_t i = 0; i < count; ++i) {
         auto index = static_cast<zip_uint64_t>(i);
         ZipCentralEntry& entry = entries[static_cast<std::size_t>(i)];
@@ -82,7 +86,8 @@ bool ZipReadCentral(zip_t* archive, std::vector<ZipCentralEntry>& entries, std::
             why = zip_strerror(archive);
             return false;
         }
-        entry.RawName = raw;
+        names += raw;
+        ends.push_back(names.size());
         ZipFacts& facts = entry.Facts;
         facts.Utf8 = HasHighByte(raw) && std::strcmp(raw, strict) == 0;
         if ((st.valid & ZIP_STAT_SIZE) != 0) facts.Size = st.size;
@@ -93,6 +98,12 @@ bool ZipReadCentral(zip_t* archive, std::vector<ZipCentralEntry>& entries, std::
         if ((st.valid & ZIP_STAT_MTIME) != 0) ZipDosTimeOf(st.mtime, facts.DosDate, facts.DosTime);
         facts.MadeBy = system;
         facts.ExternalAttributes = attributes;
+    }
+    names.shrink_to_fit();
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i].RawName = std::string_view(names).substr(begin, ends[i] - begin);
+        begin = ends[i];
     }
     return true;
 }

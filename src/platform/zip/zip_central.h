@@ -27,9 +27,9 @@ struct ZipHandle {
 // Null with why set to libzip's reason when the file is no archive it reads.
 std::shared_ptr<ZipHandle> ZipOpenHandle(int fd, std::string& why);
 
-// Every entry of the central directory; false with why set when one cannot
-// be read.
-bool ZipReadCentral(zip_t* archive, std::vector<ZipCentralEntry>& entries, std::string& why);
+// Every entry of the central directory, their names one after another in
+// names; false with why set when one cannot be read.
+bool ZipReadCentral(zip_t* archive, std::vector<ZipCentralEntry>& entries, std::string& names, std::string& why);
 
 // A moment as DOS packs it (common/dos_time.h), in local time.
 void ZipDosTimeOf(std::time_t moment, std::uint16_t& date, std::uint16_t& time);

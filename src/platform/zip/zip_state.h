@@ -30,6 +30,7 @@ struct ZipArchiveState {
     int Fd = -1;
     ZipStamp Stamp;
     std::vector<ZipCentralEntry> Entries;
+    std::string Names;  // the entries' names, one after another
     ZipTree Tree;
     std::uint64_t Generation = 0;
     ZipStatus Health = ZipStatus::Ok;

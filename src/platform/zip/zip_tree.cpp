@@ -110,7 +110,7 @@ void ZipTree::Build(std::vector<ZipCentralEntry>& entries) {
         ZipCentralEntry& entry = entries[i];
         entry.InTree = false;
         bool directory = false;
-        if (!ZipSplitName(entry.RawName, names, directory)) {
+        if (i > static_cast<std::size_t>(INT32_MAX) || !ZipSplitName(entry.RawName, names, directory)) {
             ++leftOut_;
             continue;
         }
@@ -138,7 +138,7 @@ void ZipTree::Build(std::vector<ZipCentralEntry>& entries) {
         auto index = static_cast<std::uint32_t>(i);
         for (; made + 1 < names.size(); ++made) parent = Add(parent, index, names[made], true);
         if (last == kZipNoNode) last = Add(parent, index, names.back(), directory);
-        nodes_[last].Index = static_cast<std::int64_t>(i);
+        nodes_[last].Index = static_cast<std::int32_t>(i);
         entry.InTree = true;
     }
 }

@@ -12,7 +12,8 @@
 // directory entry where a file stands, a file where a directory stands (or
 // runs through), and a name that ZipSplitName refuses are left out, with
 // their InTree false. An entry "a/" after files below "a" makes the implied
-// directory "a" its own.
+// directory "a" its own. Entries past the 2^31st are left out too: a node
+// is 40 bytes, and a directory of any size costs that an entry.
 
 #include <cstdint>
 #include <string>
@@ -33,7 +34,7 @@ struct ZipNode {
     std::uint32_t NameOffset = 0;
     std::uint32_t NameLength = 0;
     std::uint32_t Children = 0;
-    std::int64_t Index = -1;             // the central entry; -1 for an implied directory
+    std::int32_t Index = -1;             // the central entry; -1 for an implied directory
     bool Directory = false;
 };
 

@@ -255,7 +255,7 @@ ZipStatus ZipArchive::Rename(const ZipPath& from, const ZipPath& to) {
         const ZipNode& n = s.Tree.Node(at);
         if (n.Index >= 0) {
             const ZipCentralEntry& entry = s.Entries[static_cast<std::size_t>(n.Index)];
-            renamed.push_back({static_cast<zip_uint64_t>(n.Index), newPrefix + entry.RawName.substr(oldPrefix.size()),
+            renamed.push_back({static_cast<zip_uint64_t>(n.Index), newPrefix + std::string(entry.RawName.substr(oldPrefix.size())),
                                entry.Facts.Utf8});
         }
         for (std::uint32_t child = n.FirstChild; child != kZipNoNode; child = s.Tree.Node(child).Next) {
