@@ -4,7 +4,9 @@
 // not at all (also when killed), a read-only archive, another program's
 // change, and an archive named by its host path made a drive.
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_volume.h"
 #include "platform/zip/zip_archive_fixture.h"
+#include "support/child_result.h"
 
 namespace {
 
@@ -219,6 +222,35 @@ TEST_F(DosZipTest, KilledCopyInLeavesNoName) {
     std::set<std::string> beside;
     for (const auto& entry : std::filesystem::directory_iterator(work_)) beside.insert(entry.path().filename());
     EXPECT_EQ(beside, (std::set<std::string>{"tree", "game.zip"}));
+}
+
+// A full disk: a copy in ends as on any drive, with the disk-full code at
+// its close, and the archive is as it was with nothing beside it.
+TEST_F(DosZipTest, FullDiskLeavesTheArchiveAsItWas) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+    MakeArchive();
+    std::string small = work_ + "/small";
+    std::filesystem::create_directory(small);
+    std::string result = ResultOfChild([&] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0) {
+            return std::string("(no mount namespace of the test's own, or no tmpfs to mount)");
+        }
+        std::string archive = small + "/game.zip";
+        std::filesystem::copy_file(archive_, archive);
+        std::string before = ZipReadFile(archive);
+        DosInitFrom({{'C', work_}, {'D', archive}}, work_);
+        std::string found;
+        found += WriteNew("D:\\BIG2.BIN", ZipPattern(200000, 5)) == DosDiskFull ? '1' : '0';
+        DosInitFrom({{'C', "/"}}, "/");
+        found += ZipReadFile(archive) == before ? '1' : '0';
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(small)) files += entry.is_regular_file() ? 1 : 0;
+        found += files == 1 ? '1' : '0';
+        return found;
+    });
+    if (!result.empty() && result[0] == '(') GTEST_SKIP() << result;
+    EXPECT_EQ(result, "111") << "the disk-full code, the archive as it was, nothing beside it";
 }
 
 // A read-only archive file makes a drive that refuses every write with that
