@@ -60,9 +60,6 @@ bool DosIsDosProgram(std::string_view name, std::string_view firstBytes);
 // The parameter line as the run's batch file holds it, or false with why.
 bool EmulatorParams(std::string_view typed, std::string& line, std::string& why);
 
-// The emulator's command: DOSFM_DOSBOX, else "dosbox".
-std::string EmulatorCommand();
-
 // What a run of a DOS program at a full DOS path would do.
 struct EmulatorPlan {
     bool Runs = false;
