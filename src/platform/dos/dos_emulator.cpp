@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/host/host_directory.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_emulator_files.h"
@@ -21,7 +23,6 @@
 
 namespace {
 
-constexpr std::size_t MaxParams = 126;
 constexpr const char* BatchName = "DOSFM.BAT";
 constexpr const char* OutputName = "OUTPUT.TXT";
 constexpr const char* LinkDir = "PROGRAM";
@@ -145,17 +146,11 @@ bool CurrentDirectory(const std::vector<EmulatorDrive>& drives, const DosPath& p
 Setup Prepare(const std::string& dosPath, std::string_view params) {
     Setup s;
     std::string why;
-    if (!EmulatorParams(params.substr(0, MaxParams), s.Params, why)) {
+    if (!EmulatorParams(params.substr(0, DosParamsMax), s.Params, why)) {
         s.Why = "Not run: " + why;
         return s;
     }
-    std::string command = EmulatorCommand();
-    if (!EmulatorOnPath(command)) {
-        // Cut so that the message stays one line of the screen.
-        if (command.size() > 16) command.replace(13, std::string::npos, "...");
-        s.Why = "Not run: no DOS emulator \"" + command + "\" here; install the package dosbox";
-        return s;
-    }
+    if (!EmulatorFound(s.Why)) return s;
     std::vector<EmulatorDrive> drives = EmulatorDrives();
     DosPath path = DosExpand(dosPath);
     const EmulatorDrive* own = DriveOf(drives, path.Drive);
@@ -276,27 +271,30 @@ bool EmulatorParams(std::string_view typed, std::string& line, std::string& why)
 
 EmulatorPlan EmulatorPlanRun(const std::string& dosPath, std::string_view params) {
     Setup s = Prepare(dosPath, params);
-    if (!s.Why.empty()) return {false, s.Why};
-    return {true, "Running " + dosPath + " in DOSBox"};
+    if (!s.Why.empty()) return {false, s.Why, ""};
+    return {true, "Running " + dosPath + " in DOSBox", EmulatorRunNote()};
 }
 
-void EmulatorRun(const std::string& dosPath, std::string_view params, bool& caught, std::string& output) {
-    caught = false;
-    output.clear();
+SysExecResult EmulatorRun(const std::string& dosPath, std::string_view params) {
+    SysExecResult result;
     Setup s = Prepare(dosPath, params);
-    if (!s.Why.empty()) return;
+    if (!s.Why.empty()) return result;
     bool headless = !EmulatorHasDisplay();
-    std::string dir = EmulatorFilesMakeDirectory();
-    if (dir.empty()) return;
-    if (MakeRun(dir, s, headless)) {
+    std::string dir = EmulatorFilesMakeDirectory(result.Why);
+    if (dir.empty()) return result;
+    if (!MakeRun(dir, s, headless)) {
+        result.Why = EmulatorFilesWhy(errno);
+    } else {
         EmulatorHandOverImages();
-        bool interrupted = EmulatorStartAndWait(EmulatorCommand(), dir + "/dosbox.conf", headless);
+        EmulatorEnd end = EmulatorStartAndWait({EmulatorCommand(), dir + "/dosbox.conf", dir, headless});
         EmulatorTakeBackImages();
-        // After a Ctrl-C the listing comes straight back.
-        if (headless && !interrupted) {
-            caught = true;
-            output = EmulatorFilesCaught(dir + "/run/" + OutputName);
+        result.Why = end.Why;
+        // What the program wrote, also up to a Ctrl-C: it could not be watched.
+        if (headless && end.Why.empty()) {
+            result.Caught = true;
+            result.Output = EmulatorFilesCaught(dir + "/run/" + OutputName);
         }
     }
-    EmulatorFilesRemove(dir);
+    EmulatorFilesRemove(dir.c_str());
+    return result;
 }

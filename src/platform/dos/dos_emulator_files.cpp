@@ -3,9 +3,13 @@
 
 #include "platform/dos/dos_emulator_files.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
-#include <filesystem>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -13,27 +17,100 @@ namespace {
 
 // Caught output kept for the run screen: its end, should a program write more.
 constexpr std::size_t MaxOutput = 64 * 1024;
+constexpr const char* DirectoryPattern = "/dosfm-run-XXXXXX";
+// The DOS programs of a run make directories of their own in it; DOS paths
+// are at most 66 characters, so no deeper tree can come from them.
+constexpr int MaxDepth = 40;
 
-}  // namespace
-
-// Under /tmp where TMPDIR holds a byte the emulator's configuration could not
-// take in a quoted path.
-std::string EmulatorFilesMakeDirectory() {
+// TMPDIR, unless it holds a byte the emulator's configuration could not take
+// in a quoted path; then /tmp.
+std::string Base() {
     const char* tmp = getenv("TMPDIR");
     std::string base = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
     if (base.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-") !=
         std::string::npos) {
         base = "/tmp";
     }
-    std::string pattern = base + "/dosfm-run-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return "";
-    return pattern;
+    return base;
+}
+
+// What getdents64 hands out.
+struct DirEntry64 {
+    unsigned long long Ino;
+    long long Off;
+    unsigned short RecLen;
+    unsigned char Type;
+    char Name[1];
+};
+
+bool DotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Removes name below the directory at. A file or link goes with one unlink;
+// a directory is opened without following a link, emptied, then removed.
+void RemoveAt(int at, const char* name, int depth) {
+    if (unlinkat(at, name, 0) == 0 || errno == ENOENT) return;
+    if (errno != EISDIR && errno != EPERM) return;
+    if (depth >= MaxDepth) return;
+    int dir = openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return;
+    // Entries removed while the directory is read may make the read skip
+    // others: read it again until a pass finds nothing left.
+    for (int pass = 0; pass < 4; ++pass) {
+        bool found = false;
+        alignas(8) char buffer[2048];
+        lseek(dir, 0, SEEK_SET);
+        for (;;) {
+            long got = syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+            if (got <= 0) break;
+            for (long at64 = 0; at64 < got;) {
+                const auto* e = reinterpret_cast<const DirEntry64*>(buffer + at64);
+                at64 += e->RecLen;
+                if (DotOrDotDot(e->Name)) continue;
+                found = true;
+                RemoveAt(dir, e->Name, depth + 1);
+            }
+        }
+        if (!found) break;
+    }
+    close(dir);
+    unlinkat(at, name, AT_REMOVEDIR);
+}
+
+}  // namespace
+
+std::string EmulatorFilesMakeDirectory(std::string& why) {
+    std::string pattern = Base() + DirectoryPattern;
+    if (mkdtemp(pattern.data()) != nullptr) return pattern;
+    why = EmulatorFilesWhy(errno);
+    return "";
+}
+
+std::string EmulatorFilesWhy(int error) {
+    // The place by its variable: its path could take the whole line.
+    return "Not run: the run's files cannot be written in " + std::string(Base() == "/tmp" ? "/tmp" : "TMPDIR") +
+           ": " + std::strerror(error);
 }
 
 bool EmulatorFilesWrite(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return static_cast<bool>(out);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            if (wrote == 0) errno = ENOSPC;
+            int error = errno;
+            close(fd);
+            errno = error;
+            return false;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    // A file system that writes back later reports its failure here.
+    return close(fd) == 0;
 }
 
 std::string EmulatorFilesCaught(const std::string& path) {
@@ -43,7 +120,6 @@ std::string EmulatorFilesCaught(const std::string& path) {
     return text;
 }
 
-void EmulatorFilesRemove(const std::string& dir) {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+void EmulatorFilesRemove(const char* dir) {
+    if (dir != nullptr && dir[0] != '\0') RemoveAt(AT_FDCWD, dir, 0);
 }

@@ -2,19 +2,29 @@
 // Only the DOS view's own files use this.
 //
 // The run's files: its temporary directory, the files written into it, the
-// output caught there, and its removal.
+// output caught there, and its removal. A run whose files are not all there
+// whole is never started, so each failure keeps its errno for the one line
+// that says why.
 
 #include <string>
 
-// A new directory under TMPDIR (or /tmp), or "" when none can be made.
-std::string EmulatorFilesMakeDirectory();
+// A new directory under TMPDIR (or /tmp), or "" with why it cannot be made.
+std::string EmulatorFilesMakeDirectory(std::string& why);
 
-// The text as the file's whole content; false when it cannot be written.
+// Why the run's files could not be made, from the errno of the call that
+// failed: "Not run: the run's files cannot be written in TMPDIR: No space
+// left on device".
+std::string EmulatorFilesWhy(int error);
+
+// The text as the file's whole content, every write and the close checked;
+// false, with errno set, when any of them fails.
 bool EmulatorFilesWrite(const std::string& path, const std::string& text);
 
 // The caught output: its end, should a program write more than the run
 // screen keeps.
 std::string EmulatorFilesCaught(const std::string& path);
 
-// The directory and all it holds; links are removed, never followed.
-void EmulatorFilesRemove(const std::string& dir);
+// The directory and all it holds; links are removed, never followed. Only
+// async-signal-safe calls on the path given, so that a child forked from
+// dosfm may remove it too.
+void EmulatorFilesRemove(const char* dir);
