@@ -46,6 +46,10 @@ std::string Shown(std::string command) {
     return command;
 }
 
+std::string CannotStart(const std::string& command, int error) {
+    return "Not run: cannot start \"" + Shown(command) + "\": " + std::strerror(error);
+}
+
 long long NowMs() {
     struct timespec now = {};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -186,8 +190,8 @@ void OnKeeperTerm(int) {
     sigaddset(&held, SIGCHLD);
     sigaddset(&held, SIGTERM);
     sigprocmask(SIG_SETMASK, &held, nullptr);
-    sigset_t open;
-    sigemptyset(&open);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
     close(p.ControlWrite);
     close(p.ReportRead);
     prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -244,7 +248,7 @@ void OnKeeperTerm(int) {
             }
         }
         control.revents = 0;
-        ppoll(&control, 1, limit, &open);
+        ppoll(&control, 1, limit, &unblocked);
     }
     KillDescendants();
     if (dosfmGone) EmulatorFilesRemove(p.RunDir);
@@ -354,11 +358,11 @@ EmulatorEnd EmulatorStartAndWait(const EmulatorStart& start) {
     int control[2];
     int report[2];
     if (pipe2(control, O_CLOEXEC) != 0) {
-        end.Why = "Not run: \"" + Shown(command) + "\" could not be started: " + std::strerror(errno);
+        end.Why = CannotStart(command, errno);
         return end;
     }
     if (pipe2(report, O_CLOEXEC | O_NONBLOCK) != 0) {
-        end.Why = "Not run: \"" + Shown(command) + "\" could not be started: " + std::strerror(errno);
+        end.Why = CannotStart(command, errno);
         close(control[0]);
         close(control[1]);
         return end;
@@ -407,10 +411,10 @@ EmulatorEnd EmulatorStartAndWait(const EmulatorStart& start) {
         runKeeper = 0;
         int error = 0;
         if (read(report[0], &error, sizeof error) == static_cast<ssize_t>(sizeof error)) {
-            end.Why = "Not run: \"" + Shown(command) + "\" could not be started: " + std::strerror(error);
+            end.Why = CannotStart(command, error);
         }
     } else {
-        end.Why = "Not run: \"" + Shown(command) + "\" could not be started: " + std::strerror(forkError);
+        end.Why = CannotStart(command, forkError);
     }
     close(control[1]);
     close(report[0]);
