@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -35,6 +36,8 @@ constexpr const char* DefaultCommand = "dosbox";
 constexpr const char* DefaultPackage = "dosbox";
 // How long an emulator asked to quit has before it is killed.
 constexpr long long QuitGraceMs = 2000;
+// How much longer than that dosfm, ended by a signal, waits for the keeper.
+constexpr long long EndWaitExtraMs = 3000;
 // The byte dosfm sends the keeper for Ctrl-C.
 constexpr char QuitByte = 'q';
 // Children of the keeper killed in one round; the rest in the next.
@@ -72,7 +75,7 @@ struct KeeperPlan {
     char* const* Argv;
     char* const* Envp;
     const char* RunDir;
-    int Control;       // read end: a QuitByte for Ctrl-C, end of file when dosfm is gone
+    int Control;       // the keeper's end: a QuitByte for Ctrl-C, end of file when dosfm is gone
     int ControlWrite;  // dosfm's end, closed in the keeper
     int Report;        // write end: an errno when the emulator could not be started
     int ReportRead;    // dosfm's end, closed in the keeper
@@ -176,7 +179,7 @@ void OnKeeperTerm(int) {
 [[noreturn]] void Keeper(const KeeperPlan& p) {
     // dosfm's handlers are not the keeper's. Ctrl-C and Ctrl-\ reach the
     // whole process group, and dosfm decides for the keeper; a hang-up ends
-    // dosfm, which the pipe then tells. Ctrl-C stays blocked, as dosfm had it
+    // dosfm, which the socket then tells. Ctrl-C stays blocked, as dosfm had it
     // at the fork, until it is ignored.
     struct sigaction dfl = {};
     dfl.sa_handler = SIG_DFL;
@@ -224,15 +227,16 @@ void OnKeeperTerm(int) {
             if (n == 1) {
                 quit = true;  // Ctrl-C
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                // Also after a Ctrl-C: the run's directory is then the keeper's to remove.
                 dosfmGone = true;
                 quit = true;
+                control.fd = -1;  // nothing more to hear
             }
         }
         if (quit && killAt < 0) {
             // Asked first, as closing its window would ask it.
             kill(emulator, SIGTERM);
             killAt = NowMs() + QuitGraceMs;
-            control.fd = -1;  // nothing more to hear
         }
         struct timespec wait = {};
         struct timespec* limit = nullptr;
@@ -258,7 +262,7 @@ void OnKeeperTerm(int) {
 // --- dosfm's side ---------------------------------------------------------
 
 volatile sig_atomic_t interrupted = 0;
-// While a run goes on: the keeper, and dosfm's end of its control pipe.
+// While a run goes on: the keeper, and dosfm's end of its control socket.
 volatile sig_atomic_t runKeeper = 0;
 volatile sig_atomic_t runControl = -1;
 
@@ -266,15 +270,20 @@ void OnInterrupt(int) {
     interrupted = 1;
 }
 
-// dosfm ends during a run (a signal): the closed pipe tells the keeper, which
+// dosfm ends during a run (a signal): the closed socket tells the keeper, which
 // ends the run and removes its directory; dosfm waits for that, so that no
-// process of the run outlives it.
+// process of the run outlives it. Only for so long: a keeper stuck on a
+// process that will not die goes on alone.
 void EndRunAtExit() {
     pid_t keeper = runKeeper;
     if (keeper <= 0) return;
     runKeeper = 0;
     close(runControl);
-    while (waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {
+    for (long long waited = 0; waited < QuitGraceMs + EndWaitExtraMs; waited += 10) {
+        pid_t got = waitpid(keeper, nullptr, WNOHANG);
+        if (got == keeper || (got < 0 && errno != EINTR)) return;
+        struct timespec tick = {0, 10 * 1000 * 1000};
+        nanosleep(&tick, nullptr);
     }
 }
 
@@ -357,7 +366,9 @@ EmulatorEnd EmulatorStartAndWait(const EmulatorStart& start) {
     char* argv[] = {command.data(), const_cast<char*>("-conf"), conf.data(), const_cast<char*>("-exit"), nullptr};
     int control[2];
     int report[2];
-    if (pipe2(control, O_CLOEXEC) != 0) {
+    // A socket rather than a pipe: a Ctrl-C sent to a keeper that has just
+    // ended must not end dosfm with SIGPIPE.
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0) {
         end.Why = CannotStart(command, errno);
         return end;
     }
@@ -402,7 +413,7 @@ EmulatorEnd EmulatorStartAndWait(const EmulatorStart& start) {
             pid_t got = waitpid(keeper, nullptr, WNOHANG);
             if (got == keeper || (got < 0 && errno != EINTR)) break;
             if (interrupted != 0 && !asked) {
-                ssize_t wrote = write(control[1], &QuitByte, 1);
+                ssize_t wrote = send(control[1], &QuitByte, 1, MSG_NOSIGNAL);
                 static_cast<void>(wrote);  // a keeper gone meanwhile is reaped next
                 asked = true;
             }
@@ -425,6 +436,5 @@ EmulatorEnd EmulatorStartAndWait(const EmulatorStart& start) {
     sigaction(SIGQUIT, &oldQuit, nullptr);
     sigaction(SIGCHLD, &oldChild, nullptr);
     DosTakeConsoleBack();
-    end.Interrupted = interrupted != 0;
     return end;
 }

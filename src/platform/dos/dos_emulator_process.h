@@ -10,7 +10,7 @@
 // child, whatever session or process group it put itself in. When the
 // emulator ends (by itself, or asked by Ctrl-C: SIGTERM, then SIGKILL after
 // two seconds) the keeper kills and reaps every process left below it, and
-// only then ends. It learns that dosfm is gone from the end of a pipe, so
+// only then ends. It learns that dosfm is gone from the end of a socket, so
 // that also after a SIGKILL of dosfm it ends the run the same way and removes
 // the run's directory. The emulator gets SIGKILL should the keeper itself be
 // killed.
@@ -40,8 +40,7 @@ struct EmulatorStart {
 };
 
 struct EmulatorEnd {
-    std::string Why;           // not empty: the emulator could not be started
-    bool Interrupted = false;  // Ctrl-C ended it
+    std::string Why;  // not empty: the emulator could not be started
 };
 
 // Starts the emulator and waits until the run is over, the console handed
