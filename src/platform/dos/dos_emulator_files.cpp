@@ -34,17 +34,14 @@ std::string Base() {
     return base;
 }
 
-// What getdents64 hands out.
-struct DirEntry64 {
-    unsigned long long Ino;
-    long long Off;
-    unsigned short RecLen;
-    unsigned char Type;
-    char Name[1];
-};
-
 bool DotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+void RemoveAt(int at, const char* name, int depth);
+
+void RemoveBelow(int dirFd, const char* name, void* depth) {
+    RemoveAt(dirFd, name, *static_cast<int*>(depth) + 1);
 }
 
 // Removes name below the directory at. A file or link goes with one unlink;
@@ -58,21 +55,8 @@ void RemoveAt(int at, const char* name, int depth) {
     // Entries removed while the directory is read may make the read skip
     // others: read it again until a pass finds nothing left.
     for (int pass = 0; pass < 4; ++pass) {
-        bool found = false;
-        alignas(8) char buffer[2048];
         lseek(dir, 0, SEEK_SET);
-        for (;;) {
-            long got = syscall(SYS_getdents64, dir, buffer, sizeof buffer);
-            if (got <= 0) break;
-            for (long at64 = 0; at64 < got;) {
-                const auto* e = reinterpret_cast<const DirEntry64*>(buffer + at64);
-                at64 += e->RecLen;
-                if (DotOrDotDot(e->Name)) continue;
-                found = true;
-                RemoveAt(dir, e->Name, depth + 1);
-            }
-        }
-        if (!found) break;
+        if (EmulatorFilesEachName(dir, RemoveBelow, &depth) == 0) break;
     }
     close(dir);
     unlinkat(at, name, AT_REMOVEDIR);
@@ -122,4 +106,24 @@ std::string EmulatorFilesCaught(const std::string& path) {
 
 void EmulatorFilesRemove(const char* dir) {
     if (dir != nullptr && dir[0] != '\0') RemoveAt(AT_FDCWD, dir, 0);
+}
+
+int EmulatorFilesEachName(int dirFd, EmulatorFilesVisit each, void* context) {
+    int seen = 0;
+    alignas(8) char records[2048];
+    for (;;) {
+        long got = syscall(SYS_getdents64, dirFd, records, sizeof records);
+        if (got <= 0) return seen;
+        for (long at = 0; at < got;) {
+            // struct linux_dirent64: inode (8 bytes), offset (8), record
+            // length (2), type (1), the name and its NUL.
+            unsigned short length = 0;
+            std::memcpy(&length, records + at + 16, sizeof length);
+            const char* name = records + at + 19;
+            at += length;
+            if (DotOrDotDot(name)) continue;
+            ++seen;
+            each(dirFd, name, context);
+        }
+    }
 }

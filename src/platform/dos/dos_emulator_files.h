@@ -28,3 +28,9 @@ std::string EmulatorFilesCaught(const std::string& path);
 // async-signal-safe calls on the path given, so that a child forked from
 // dosfm may remove it too.
 void EmulatorFilesRemove(const char* dir);
+
+// Calls each with every name of the open directory but "." and "..", read
+// with getdents64 from where the directory's offset is: async-signal-safe,
+// for the removal above and for the run's keeper. Returns how many it saw.
+using EmulatorFilesVisit = void (*)(int dirFd, const char* name, void* context);
+int EmulatorFilesEachName(int dirFd, EmulatorFilesVisit each, void* context);

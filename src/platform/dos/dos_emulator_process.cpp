@@ -16,7 +16,6 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -102,69 +101,67 @@ void ReportError(int fd, int error) {
     _exit(127);
 }
 
-// The children of the keeper, from the parent field of each process's
-// /proc/<pid>/stat (which every kernel has, unlike the children lists); -1
-// without /proc.
-int ChildrenOf(pid_t parent, pid_t* out, int max) {
+struct ChildList {
+    pid_t Parent = 0;
+    pid_t Found[ChildrenPerRound] = {};
+    int Count = 0;
+};
+
+// One entry of /proc: a child of the list's parent when the parent field of
+// its stat, "pid (comm) S ppid ...", names it; comm may hold anything, the
+// state follows the last ')'.
+void NoteChild(int proc, const char* name, void* list) {
+    auto& children = *static_cast<ChildList*>(list);
+    if (name[0] < '1' || name[0] > '9' || children.Count >= ChildrenPerRound) return;
+    char path[32];
+    std::size_t n = 0;
+    for (; name[n] != '\0' && n + sizeof "/stat" < sizeof path; ++n) path[n] = name[n];
+    if (name[n] != '\0') return;
+    std::memcpy(path + n, "/stat", sizeof "/stat");
+    int fd = openat(proc, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    char stat[512];
+    ssize_t got = read(fd, stat, sizeof stat - 1);
+    close(fd);
+    if (got <= 0) return;
+    stat[got] = '\0';
+    const char* end = std::strrchr(stat, ')');
+    if (end == nullptr || end[1] == '\0' || end[2] == '\0') return;
+    long ppid = 0;
+    for (const char* c = end + 4; *c >= '0' && *c <= '9'; ++c) ppid = ppid * 10 + (*c - '0');
+    if (ppid != children.Parent) return;
+    long pid = 0;
+    for (const char* c = name; *c >= '0' && *c <= '9'; ++c) pid = pid * 10 + (*c - '0');
+    children.Found[children.Count++] = static_cast<pid_t>(pid);
+}
+
+// The children of the parent, from each process's /proc/<pid>/stat (which
+// every kernel has, unlike the children lists); false without /proc.
+bool ChildrenOf(pid_t parent, ChildList& children) {
+    children.Parent = parent;
+    children.Count = 0;
     int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (proc < 0) return -1;
-    int count = 0;
-    alignas(8) char entries[4096];
-    for (;;) {
-        long got = syscall(SYS_getdents64, proc, entries, sizeof entries);
-        if (got <= 0) break;
-        for (long at = 0; at < got;) {
-            // struct linux_dirent64: inode, offset, record length, type, name.
-            const char* record = entries + at;
-            unsigned short length = 0;
-            std::memcpy(&length, record + 16, sizeof length);
-            const char* name = record + 19;
-            at += length;
-            if (name[0] < '1' || name[0] > '9') continue;
-            char path[32];
-            std::size_t n = std::strlen(name);
-            if (n + sizeof "/stat" > sizeof path) continue;
-            std::memcpy(path, name, n);
-            std::memcpy(path + n, "/stat", sizeof "/stat");
-            int fd = openat(proc, path, O_RDONLY | O_CLOEXEC);
-            if (fd < 0) continue;
-            char stat[512];
-            ssize_t read_ = read(fd, stat, sizeof stat - 1);
-            close(fd);
-            if (read_ <= 0) continue;
-            stat[read_] = '\0';
-            // "pid (comm) S ppid ...": comm may hold anything, the state
-            // follows the last ')'.
-            const char* close_ = std::strrchr(stat, ')');
-            if (close_ == nullptr || close_[1] == '\0' || close_[2] == '\0') continue;
-            long ppid = 0;
-            for (const char* c = close_ + 4; *c >= '0' && *c <= '9'; ++c) ppid = ppid * 10 + (*c - '0');
-            if (ppid != parent || count >= max) continue;
-            long pid = 0;
-            for (const char* c = name; *c >= '0' && *c <= '9'; ++c) pid = pid * 10 + (*c - '0');
-            out[count++] = static_cast<pid_t>(pid);
-        }
-    }
+    if (proc < 0) return false;
+    EmulatorFilesEachName(proc, NoteChild, &children);
     close(proc);
-    return count;
+    return true;
 }
 
 // Kills every process below the keeper, top down: once a killed child is
 // reaped, its own children are the keeper's, for the next round. Ends when
 // the keeper has no child left, and so no descendant.
 void KillDescendants() {
-    pid_t children[ChildrenPerRound];
+    ChildList children;
     for (;;) {
-        int count = ChildrenOf(getpid(), children, ChildrenPerRound);
-        if (count <= 0) {
+        if (!ChildrenOf(getpid(), children) || children.Count == 0) {
             // None left, or no /proc to find them: whatever has ended is reaped.
             while (waitpid(-1, nullptr, WNOHANG) > 0) {
             }
             return;
         }
-        for (int i = 0; i < count; ++i) kill(children[i], SIGKILL);
-        for (int i = 0; i < count; ++i) {
-            while (waitpid(children[i], nullptr, 0) < 0 && errno == EINTR) {
+        for (int i = 0; i < children.Count; ++i) kill(children.Found[i], SIGKILL);
+        for (int i = 0; i < children.Count; ++i) {
+            while (waitpid(children.Found[i], nullptr, 0) < 0 && errno == EINTR) {
             }
         }
     }
