@@ -306,13 +306,8 @@ TEST_F(DosboxE2E, CtrlCEndsAProgramThatWaitsForAKeyAndShowsWhatItWrote) {
     Run(pty, "WAITKEY.COM", "");
     ASSERT_TRUE(pty.WaitForText(NoDisplayNote)) << pty.Describe();
     EXPECT_EQ(pty.RowText(2).find("Running D:\\WAITKEY.COM in DOSBox"), 0u) << pty.Describe();
-    auto emulatorRuns = [](PtySession& s) {
-        for (pid_t p : Descendants(s.Pid())) {
-            if (CommandName(p) == "dosbox") return true;
-        }
-        return false;
-    };
-    ASSERT_TRUE(pty.WaitFor(emulatorRuns, RunTimeoutMs));
+    // Ctrl-C once the program has written its line and waits.
+    ASSERT_TRUE(pty.WaitFor([this](PtySession&) { return drive.Exists("WAITING.TXT"); }, RunTimeoutMs));
     pty.Send("blind keys\r6");
     ASSERT_TRUE(pty.WaitStable());
     EXPECT_FALSE(pty.Contains("blind")) << pty.Describe();

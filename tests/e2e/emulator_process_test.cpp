@@ -171,8 +171,8 @@ constexpr const char* OrphansAGrandchildAndWaits =
     "trap '' INT TERM HUP\n"
     "(setsid sh -c 'trap \"\" INT TERM HUP; sleep 1000 & echo $! >> \"$PIDS\"; wait' "
     "</dev/null >/dev/null 2>&1 &)\n"
-    "echo $$ >> \"$PIDS\"\n"
     "echo 'written before Ctrl-C' > \"$(dirname \"$2\")/run/OUTPUT.TXT\"\n"
+    "echo $$ >> \"$PIDS\"\n"
     "while :; do sleep 1; done\n";
 
 }  // namespace

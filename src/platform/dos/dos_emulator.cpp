@@ -208,7 +208,8 @@ std::string MountLine(const Mount& m, const std::string& link) {
     return "mount " + letter + " \"" + link + "\"\r\n";
 }
 
-// The configuration, the batch file and the links; false when one cannot be made.
+// The configuration, the batch file and the links; false when one cannot be
+// made, with the errno of the call that failed.
 bool MakeRun(const std::string& dir, const Setup& s, bool headless) {
     std::string run = dir + "/run";
     std::string drives = dir + "/drives";
