@@ -216,14 +216,17 @@ std::int64_t SysClockMs();
 struct SysExecPlan {
     bool Runs = true;
     std::string Line;
+    std::string Note;  // a second line, for a run without a display: no keys reach it
 };
 SysExecPlan SysPlanExec(std::string_view program, std::string_view params);
 
 // What a run leaves for the run screen: a DOS program's standard output,
-// caught where no display could show the emulator.
+// caught where no display could show the emulator, or why the run could not
+// start after all (its files, the emulator's start), in one line.
 struct SysExecResult {
     bool Caught = false;
     std::string Output;
+    std::string Why;
 };
 
 // Runs the program behind the DOS path with the parameter line (at most 126
