@@ -1,7 +1,6 @@
 // Renaming and erasing entries. A rename never replaces an existing entry.
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include "platform/host/host_attributes.h"
 #include "platform/host/host_directory.h"
 #include "platform/host/host_kept_names.h"
+#include "platform/host/host_rename.h"
 #include "platform/host/names_83.h"
 
 namespace {
@@ -49,10 +49,8 @@ std::uint16_t HostVolume::Rename(const DosPath& oldPath, const DosPath& newPath)
     if (to.IsRoot || to.Exists) return DosAccessDenied;
     if (!DosNewNameAccepted(to.Name)) return DosPathNotFound;
     std::string newHost = HostLower(to.Name);
-    if (renameat2(AT_FDCWD, from.HostPath.c_str(), AT_FDCWD, HostJoinHost(to.ParentHost, newHost).c_str(),
-                  RENAME_NOREPLACE) != 0) {
-        return DosErrorOf(errno, DosAccessDenied);
-    }
+    int refused = HostRenameNoReplace(from.HostPath.c_str(), HostJoinHost(to.ParentHost, newHost).c_str());
+    if (refused != 0) return DosErrorOf(refused, DosAccessDenied);
     HostNoteMade(to.ParentHost, newHost, to.Name);
     FollowRename(from.Drive, HostChain(from, from.Host), HostChain(to, newHost));
     return 0;

@@ -30,6 +30,7 @@ struct HostDirectory {
     HostArena Records;
     std::size_t Count = 0;
     HostDirId Id;  // the host directory read, whose names handed out before are kept
+    bool HiddenPartsSeen = false;  // a name read may be a new file's hidden one (host_leftovers.h)
 };
 
 // One entry of a HostDirectory, by the offset of its record.
