@@ -9,7 +9,8 @@
 
 namespace {
 
-// The unit of a hole on the file systems that have them (a page).
+// The unit of a hole on the file systems that have them (a page), by which
+// the bytes are looked at.
 constexpr std::size_t Block = 4096;
 
 bool Zeros(const unsigned char* p, std::size_t n) {
@@ -53,26 +54,27 @@ int HostWriteKeepingHoles(int fd, const void* buffer, std::size_t bytes, std::si
     const auto* from = static_cast<const unsigned char*>(buffer);
     off_t start = lseek(fd, 0, SEEK_CUR);
     if (start < 0) return WriteAll(fd, from, bytes, done);
-    // A block is whole when it starts at a multiple of Block in the file.
-    auto wholeBlockAt = [&](std::size_t at) {
-        return (static_cast<std::size_t>(start) + at) % Block == 0 && bytes - at >= Block;
+    // The part of one block of the file that lies in the bytes at offset at:
+    // a whole block, or its end or start where a write begins or ends
+    // inside it. All of the file past its end is new, so a part that holds
+    // only zeros may stay a hole, whole blocks and edges alike.
+    auto pieceAt = [&](std::size_t at) {
+        return std::min(bytes - at, Block - (static_cast<std::size_t>(start) + at) % Block);
     };
-    auto zeroBlockAt = [&](std::size_t at) { return wholeBlockAt(at) && Zeros(from + at, Block); };
+    auto zerosAt = [&](std::size_t at) { return Zeros(from + at, pieceAt(at)); };
     bool endsInHole = false;
     while (done < bytes) {
         std::size_t run = 0;
-        if (zeroBlockAt(done)) {
-            while (done + run < bytes && zeroBlockAt(done + run)) run += Block;
+        bool zeros = zerosAt(done);
+        do {
+            run += pieceAt(done + run);
+        } while (done + run < bytes && zerosAt(done + run) == zeros);
+        if (zeros) {
             if (lseek(fd, static_cast<off_t>(run), SEEK_CUR) < 0) return errno;
             done += run;
             endsInHole = true;
             continue;
         }
-        // Data up to the next zero block.
-        do {
-            std::size_t toBoundary = Block - (static_cast<std::size_t>(start) + done + run) % Block;
-            run += std::min(toBoundary, bytes - done - run);
-        } while (done + run < bytes && !zeroBlockAt(done + run));
         std::size_t put = 0;
         int error = WriteAll(fd, from + done, run, put);
         done += put;

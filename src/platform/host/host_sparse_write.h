@@ -2,8 +2,10 @@
 // The write of a new file that keeps holes: a copy through a buffer (between
 // two file systems, or from a disk image) reads a sparse source's holes as
 // zeros, and writing them out would make the target take the whole of its
-// size on disk. Every whole block of zeros at a block boundary of the file
-// is passed over instead, so it stays a hole, as cp leaves it.
+// size on disk. Every part of a block of the file (4 KiB at a multiple of
+// 4 KiB) that the write gives only zeros is passed over instead, so whole
+// blocks of zeros stay holes, as cp leaves them, also where the writes do
+// not start at a block's start.
 
 #include <cstddef>
 
