@@ -28,7 +28,7 @@ public:
     enum class Kind { Bindfs, Fusefat };
 
     // Mounts a file system of that kind at mountPoint, which it makes; its
-    // data lie in work: the directory that bindfs shows, or the 16 MiB FAT
+    // data lie in work: the directory that bindfs shows, or the 128 MiB FAT
     // image that it makes there for fusefat. Why() is empty once mounted.
     FuseMount(Kind kind, const std::string& work, const std::string& mountPoint) : path_(mountPoint) {
         why_ = Mount(kind, work);
@@ -83,7 +83,7 @@ private:
         } else {
             std::string image = work + "/fat.img";
             std::string output;
-            if (ShellStatus("mkfs.fat -C " + ShellQuote(image) + " 16384", output) != 0) {
+            if (ShellStatus("mkfs.fat -C " + ShellQuote(image) + " 131072", output) != 0) {
                 return "mkfs.fat cannot make the image: " + output;
             }
             args = {"fusefat", "-f", "-o", "rw+", image, path_};
