@@ -26,6 +26,7 @@
 #include "e2e/support/pty_session.h"
 #include "e2e/support/user_steps.h"
 #include "platform/host/fuse_mount.h"
+#include "support/shell_command.h"
 
 namespace {
 
@@ -129,5 +130,96 @@ TEST_P(FuseDriveE2E, WhatAKilledCopyLeftIsRemovedByTheNextListing) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FuseDriveE2E, ::testing::Values(FuseMount::Kind::Bindfs, FuseMount::Kind::Fusefat),
                          KindName);
+
+// A file of /proc reports size 0 and holds bytes: it is copied whole to a
+// host drive and into a disk image alike, instead of as an empty file.
+TEST(NoSizeE2E, AFileThatReportsNoSizeIsCopiedWhole) {
+    const std::string hostname = ReadHostFile("/proc/sys/kernel/hostname");
+    ASSERT_FALSE(hostname.empty());
+    DriveDir drive("nosize");
+    ASSERT_TRUE(drive.Made());
+    std::string image = drive.Path() + "/floppy.img";
+    std::string output;
+    ASSERT_EQ(ShellStatus("mkfs.fat -C " + ShellQuote(image) + " 1440", output), 0) << output;
+    PtyOptions options = drive.Options();
+    options.Env.push_back({"DOSFM_DRIVE_P", "/proc/sys/kernel"});
+    options.Env.push_back({"DOSFM_DRIVE_A", image});
+    for (const char* target : {"D:\\HOST.TXT", "A:\\HOST.TXT"}) {
+        SCOPED_TRACE(target);
+        PtySession pty(options);
+        ASSERT_TRUE(ListPath(pty, "P:\\HOSTNAME", "HOSTNAME")) << pty.Describe();
+        EntryCommandCase copy{"copy", "HOSTNAME", "3", "Copy file P:\\HOSTNAME to: ", target};
+        EXPECT_EQ(RunEntryCommand(pty, copy), "") << pty.Describe();
+    }
+    EXPECT_EQ(drive.Read("host.txt"), hostname);
+    ASSERT_EQ(ShellStatus("mtype -i " + ShellQuote(image) + " ::HOST.TXT", output), 0) << output;
+    EXPECT_EQ(output, hostname);
+}
+
+// A sparse file of the disk copied to a tmpfs: the kernel will not copy
+// across, so the buffer does, and the target takes no more room than cp's
+// copy of it.
+TEST(SparseAcrossE2E, HolesStayHolesThroughTheBuffer) {
+    DriveDir drive("sparse-d");
+    DriveDir other("sparse-e");
+    ASSERT_TRUE(drive.Made());
+    ASSERT_TRUE(other.Made());
+    std::string why = MountPrivateTmpfs(other.Path(), 256 << 20);
+    if (!why.empty()) GTEST_SKIP() << "no tmpfs to copy to: " << why;
+    constexpr off_t size = off_t(100) << 20;
+    ASSERT_TRUE(MakeSparseFile(drive.Path() + "/sparse.bin", size, "head", "tail"));
+    PtyOptions options = drive.Options();
+    options.Env.push_back({"DOSFM_DRIVE_E", other.Path()});
+    {
+        PtySession pty(options);
+        ASSERT_TRUE(ListPath(pty, "D:\\", "SPARSE.BIN")) << pty.Describe();
+        EntryCommandCase copy{"copy", "SPARSE.BIN", "3", "Copy file D:\\SPARSE.BIN to: ", "E:\\SPARSE.BIN"};
+        EXPECT_EQ(RunEntryCommand(pty, copy), "") << pty.Describe();
+    }
+    std::string output;
+    ASSERT_EQ(ShellStatus("cp " + ShellQuote(drive.Path() + "/sparse.bin") + " " + ShellQuote(other.Path() + "/cp.bin"),
+                          output),
+              0)
+        << output;
+    struct stat ours {};
+    struct stat cps {};
+    ASSERT_EQ(stat((other.Path() + "/sparse.bin").c_str(), &ours), 0);
+    ASSERT_EQ(stat((other.Path() + "/cp.bin").c_str(), &cps), 0);
+    EXPECT_EQ(ours.st_size, size);
+    EXPECT_LE(ours.st_blocks, cps.st_blocks) << "dosfm's copy takes more room than cp's";
+    EXPECT_TRUE(ReadHostFile(other.Path() + "/sparse.bin") == ReadHostFile(drive.Path() + "/sparse.bin"));
+    UnmountPrivate(other.Path());
+}
+
+// No block left but inodes: the target is made, no byte fits, and the
+// 0-byte target is kept with Error #5, as for any disk that fills up.
+TEST(FullBlocksE2E, NoFreeBlockKeepsTheEmptyTarget) {
+    DriveDir drive("blocks-d");
+    DriveDir other("blocks-e");
+    ASSERT_TRUE(drive.Made());
+    ASSERT_TRUE(other.Made());
+    std::string why = MountPrivateTmpfs(other.Path(), 64 * 1024);
+    if (!why.empty()) GTEST_SKIP() << "no small file system to fill: " << why;
+    {
+        std::ofstream filler(other.Path() + "/filler", std::ios::binary);
+        std::string block(4096, 'f');
+        for (int i = 0; i < 64 && filler.write(block.data(), block.size()); ++i) {
+        }
+    }
+    drive.File("big.bin", Pattern(100000));
+    PtyOptions options = drive.Options();
+    options.Env.push_back({"DOSFM_DRIVE_E", other.Path()});
+    {
+        PtySession pty(options);
+        ASSERT_TRUE(ListPath(pty, "D:\\", "BIG.BIN")) << pty.Describe();
+        EntryCommandCase copy{"copy", "BIG.BIN", "3", "Copy file D:\\BIG.BIN to: ", "E:\\BIG.BIN",
+                              "Error #5 in copying"};
+        EXPECT_EQ(RunEntryCommand(pty, copy), "") << pty.Describe();
+    }
+    struct stat st {};
+    ASSERT_EQ(stat((other.Path() + "/big.bin").c_str(), &st), 0) << "the empty target is not kept";
+    EXPECT_EQ(st.st_size, 0);
+    UnmountPrivate(other.Path());
+}
 
 }  // namespace
