@@ -169,8 +169,18 @@ struct SysFile {
 void SysOpenRead(SysFile& file, std::string_view name, std::uint16_t recSize, IoCheck check = IoCheck::Stop,
                  const std::source_location& where = std::source_location::current());
 // Creates a new, empty file; never replaces an existing one. The file has
-// no name until SysClose gives it one, so nobody sees it half written and
-// nothing of it is left when the program ends before (even by SIGKILL).
+// no name until SysClose gives it one, so nobody sees it half written. What
+// an end before that leaves depends on the drive:
+//   - a host directory with unnamed files (O_TMPFILE): nothing, however the
+//     program ends, SIGKILL and a power cut included;
+//   - a host directory without them (FUSE, NFS, 9p): a hidden file in the
+//     target's directory, removed on every end the program sees; what
+//     SIGKILL or a power cut leaves is removed when a later run lists that
+//     directory;
+//   - a disk image: its entry is written at once, empty and fsck-clean,
+//     and its data reach it only at the close; every end the program sees
+//     drops the entry, while SIGKILL or a power cut leaves it empty;
+//   - a CD image: nothing, as it refuses every new file.
 void SysCreate(SysFile& file, std::string_view name, std::uint16_t recSize, IoCheck check = IoCheck::Stop,
                const std::source_location& where = std::source_location::current());
 // Counts are records of the file's record size; done is 0 at the end of the file, and
@@ -181,9 +191,9 @@ void SysWriteBlock(SysFile& file, const void* buffer, std::uint16_t count, std::
                    const std::source_location& where = std::source_location::current());
 // A file that SysCreate made gets its name here, whole; that name is never
 // taken from a file another program put there meanwhile. Then the close
-// fails with 80 (the name is taken) or 39 (no room for the name), with
-// nothing kept, and these two are left for SysIOResult even when
-// stop-on-error.
+// fails with 80 (the name is taken), 39 (no room for the name) or 82 (the
+// host refused the name, its cause noted), with nothing kept, and these
+// three are left for SysIOResult even when stop-on-error.
 void SysClose(SysFile& file, IoCheck check = IoCheck::Stop,
               const std::source_location& where = std::source_location::current());
 // Closes a file that SysCreate made without naming it: the work it was made
@@ -195,7 +205,9 @@ std::int64_t SysFileSize(const SysFile& file);
 // Moves up to most bytes from the position of one open file to the end of a
 // file that SysCreate made, inside the host's kernel where both drives allow
 // it, a hole of a sparse source passed whole (and counted) so that it stays a
-// hole; done is what was moved, 0 at the source's end. Returns 0, DosDiskFull
+// hole; done is what was moved, 0 at the source's end as its size tells (a
+// file of /proc that says 0 may hold more: a caller that was given nothing
+// at all reads on through a buffer). Returns 0, DosDiskFull
 // when the target's disk took no more (what was moved is kept), or
 // DosInvalidFunction with nothing moved when the drives cannot copy this way:
 // the caller moves the data through a buffer, on from where the files are.
