@@ -197,8 +197,16 @@ public:
             FatOpenFile& File;
             ~ReleaseAtEnd() { Volume.Release(File); }
         } release{*this, *file};
-        // The chain reaches the disk, every copy of the FAT, before the entry points at it.
-        if (!table_.Flush() || !table_.WriteFsInfo() || !image_.Sync()) return kFatAccessDenied;
+        // The chain reaches the disk, every copy of the FAT, before the entry
+        // points at it. Clusters that another program took as well are its
+        // own now: nothing of this file is kept. The free count is had
+        // afresh, since another program may have written while it was open.
+        table_.Recount();
+        if (!table_.Flush() || !table_.WriteFsInfo() || !image_.Sync()) {
+            if (!table_.Conflicted()) return kFatAccessDenied;
+            table_.Drop();
+            return kFatFileExists;
+        }
         // Another program may have written the directory meanwhile: the name
         // given to one of its entries is not taken, and the entry held may
         // have gone to one of its files.

@@ -172,8 +172,9 @@ public:
     virtual std::uint16_t CopyOut(int handle, int hostFd, std::int64_t most, std::int64_t& done) = 0;
     virtual std::uint16_t CopyIn(int handle, int hostFd, std::int64_t most, std::int64_t& done) = 0;
     virtual std::int64_t FileSize(int handle) = 0;
-    // For a created file: kFatFileExists, its clusters freed, when another
-    // program gave an entry that name meanwhile.
+    // For a created file: kFatFileExists, nothing of the file kept, when
+    // another program gave an entry that name meanwhile, or took a cluster
+    // the file had taken before the FAT on the disk showed it.
     virtual std::uint16_t Close(int handle) = 0;
     // Closes a file this volume created without naming it, its clusters freed.
     virtual std::uint16_t Discard(int handle) = 0;
