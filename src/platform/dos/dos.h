@@ -132,6 +132,8 @@ enum class SysCause : std::uint8_t {
     CdImage,         // a CD image, which is never written
     OtherDrive,  // a rename onto another drive
     DriveGiven,  // a drive typed in a rename's new name, which the listed directory prefixes
+    ImageReplaced,  // a disk image's file replaced on its path, or removed, while it was a drive
+    OwnImage,       // a copy between a disk image's file and that image's own drive
 };
 
 // The cause of the last call that failed, guarded or unguarded (a call that
@@ -139,6 +141,11 @@ enum class SysCause : std::uint8_t {
 SysCause SysLastCause();
 
 enum class IoCheck { Stop, Unguarded };
+
+// True, with the last cause OwnImage, when a copy from the one full path to
+// the other would read and write one disk image: the source is the image
+// file of the target's drive, or the target the image file of the source's.
+bool SysCopyOntoOwnImage(std::string_view source, std::string_view target);
 
 // Stop-on-error. Renaming never replaces an existing entry.
 void SysRename(std::string_view name, std::string_view newName,

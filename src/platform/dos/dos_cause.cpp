@@ -82,6 +82,9 @@ std::uint16_t DosImageReadOnly(const FatVolume& fat) {
         case FatReadOnlyWhy::Oversized:
             DosNoteCause(SysCause::ImageOversized);
             break;
+        case FatReadOnlyWhy::Replaced:
+            DosNoteCause(SysCause::ImageReplaced);
+            break;
         default:
             DosNoteCause(SysCause::ImageReadOnlyFile);
             break;

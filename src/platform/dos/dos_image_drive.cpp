@@ -1,5 +1,6 @@
 // A disk image named on the command line made a drive of its own: a FAT
-// image or a CD image.
+// image or a CD image; and a copy between an image file and its own drive
+// told.
 
 #include <limits.h>
 #include <stdlib.h>
@@ -8,7 +9,9 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_cause.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_volume.h"
 
 namespace {
@@ -36,7 +39,33 @@ int FreeLetter() {
     return -1;
 }
 
+// True when the path names, on a drive of host files, the very file that is
+// the image of the drive: the same file, whatever links lead to it.
+bool IsImageOf(const DosPath& path, int drive) {
+    if (!DosDriveValid(drive) || !DosDriveValid(path.Drive)) return false;
+    DosEmulatorMount mount = DosVolumeOf(drive).EmulatorMount();
+    if (mount.Kind != DosEmulatorKind::FloppyImage && mount.Kind != DosEmulatorKind::HardDiskImage &&
+        mount.Kind != DosEmulatorKind::CdImage) {
+        return false;
+    }
+    std::string host;
+    if (!DosVolumeOf(path.Drive).HostPathOf(path, host)) return false;
+    struct stat file {};
+    struct stat image {};
+    return stat(host.c_str(), &file) == 0 && stat(mount.HostPath.c_str(), &image) == 0 && file.st_dev == image.st_dev &&
+           file.st_ino == image.st_ino;
+}
+
 }  // namespace
+
+bool SysCopyOntoOwnImage(std::string_view source, std::string_view target) {
+    DosPath from = DosExpand(source);
+    DosPath to = DosExpand(target);
+    if (!IsImageOf(from, to.Drive) && !IsImageOf(to, from.Drive)) return false;
+    DosNoteCause(SysCause::OwnImage);
+    DosEndCause(DosAccessDenied);
+    return true;
+}
 
 bool SysDriveOfImage(std::string_view hostPath, std::string& dosRoot) {
     std::string real = RealPath(hostPath);
