@@ -60,6 +60,9 @@ FileOpResult FileOpCopy(const FileOpName& source, const FileOpName& target, Copy
     if (!SysExpandPath(CsView(source), from) || !FileOpExists(from)) return FileOpCode::FirstNotOpenable;
     FileOpName to;
     if (!SysExpandPath(CsView(target), to)) return FileOpCode::SecondRefused;
+    // It would read the image while writing into it: refused before the
+    // target's existence says anything.
+    if (SysCopyOntoOwnImage(CsView(from), CsView(to))) return FileOpCode::SecondRefused;
     if (FileOpExists(to)) return FileOpCode::SecondExists;
 
     TransferBuffer buffer;

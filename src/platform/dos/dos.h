@@ -134,6 +134,8 @@ enum class SysCause : std::uint8_t {
     OtherDrive,  // a rename onto another drive
     DriveGiven,  // a drive typed in a rename's new name, which the listed directory prefixes
     NoDrive,     // a path names a drive that does not exist
+    ImageReplaced,  // a disk image's file replaced on its path, or removed, while it was a drive
+    OwnImage,       // a copy between a disk image's file and that image's own drive
 };
 
 // The cause of the last call that failed, guarded or unguarded (a call that
@@ -141,6 +143,11 @@ enum class SysCause : std::uint8_t {
 SysCause SysLastCause();
 
 enum class IoCheck { Stop, Unguarded };
+
+// True, with the last cause OwnImage, when a copy from the one full path to
+// the other would read and write one disk image: the source is the image
+// file of the target's drive, or the target the image file of the source's.
+bool SysCopyOntoOwnImage(std::string_view source, std::string_view target);
 
 // Stop-on-error. Renaming never replaces an existing entry.
 void SysRename(std::string_view name, std::string_view newName,
@@ -177,9 +184,10 @@ void SysOpenRead(SysFile& file, std::string_view name, std::uint16_t recSize, Io
 //     target's directory, removed on every end the program sees; what
 //     SIGKILL or a power cut leaves is removed when a later run lists that
 //     directory;
-//   - a disk image: its entry is written at once, empty and fsck-clean,
-//     and its data reach it only at the close; every end the program sees
-//     drops the entry, while SIGKILL or a power cut leaves it empty;
+//   - a disk image: no entry, since the entry is written only at the close,
+//     once the data and the chain are synced; every end the program sees
+//     gives the clusters back, while SIGKILL or a power cut leaves them
+//     taken with no name, for fsck to give back;
 //   - a CD image: nothing, as it refuses every new file.
 void SysCreate(SysFile& file, std::string_view name, std::uint16_t recSize, IoCheck check = IoCheck::Stop,
                const std::source_location& where = std::source_location::current());
