@@ -19,9 +19,10 @@ run_packages="cmake g++ make pkg-config libncurses-dev libiso9660-dev libzip-dev
 # the CD images and read them back, and DOSBox with nasm (the DOS test
 # programs are assembled at test time) and an X server and its tools for the
 # emulator's window, Info-ZIP's zip and unzip with libzip's zipcmp, which
-# make the ZIP archives and judge them, and bindfs and fusefat, file systems
-# that lack the newest calls.
-test_packages="libgtest-dev libvterm-dev groff-base man-db dpkg-dev lintian clang-14 libclang-rt-14-dev clang-tidy-14 cppcheck locales dosfstools mtools strace xorriso libcdio-utils dosbox nasm xvfb x11-utils zip unzip zipcmp bindfs fusefat"
+# make the ZIP archives and judge them, bindfs and fusefat, file systems
+# that lack the newest calls, and e2fsprogs, whose mkfs.ext4 makes a file
+# system of whole-second times for the test of another image writer.
+test_packages="libgtest-dev libvterm-dev groff-base man-db dpkg-dev lintian clang-14 libclang-rt-14-dev clang-tidy-14 cppcheck locales dosfstools mtools strace xorriso libcdio-utils dosbox nasm xvfb x11-utils zip unzip zipcmp bindfs fusefat e2fsprogs"
 
 packages="$run_packages"
 list=false

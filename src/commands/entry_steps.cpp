@@ -39,6 +39,7 @@ SysCause CauseOf(FileOpResult code, std::string_view answer, bool fits, const Fi
     // an entry that does not open as a file (read-only, system). A mask
     // names no one entry, so it is not looked up.
     SysCause cause = SysLastCause();
+    if (cause == SysCause::OwnImage) return cause;
     std::string_view name = CsView(target);
     if (name.size() > 3 && name.back() == '\\') name.remove_suffix(1);
     if (name.find_first_of("*?") != std::string_view::npos) return cause;

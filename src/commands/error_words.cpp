@@ -35,6 +35,7 @@ constexpr ErrorWordsRow Table[] = {
     {Renaming, 4, Cause::ImageReadOnlyFile, "This disk image's file may not be written, so it is read-only."},
     {Renaming, 4, Cause::ImageOversized, "This disk image's file system is larger than its partition: read-only."},
     {Renaming, 4, Cause::CdImage, "This drive is a CD image, which cannot be written; nothing was changed."},
+    {Renaming, 4, Cause::ImageReplaced, "This disk image's file was replaced or removed, so it is read-only."},
     {Renaming, 4, Cause::ZipReadOnly, "This ZIP archive, or its directory, may not be written; nothing was changed."},
     {Renaming, 4, Cause::ZipChanged, "Another program changed this ZIP archive meanwhile; nothing was changed."},
     {Renaming, 4, Cause::ZipDamaged, "This ZIP archive is damaged, so it cannot be written; nothing was changed."},
@@ -65,6 +66,8 @@ constexpr ErrorWordsRow Table[] = {
     {Copying, 4, Cause::ImageReadOnlyFile, "That disk image's file may not be written, so it is read-only."},
     {Copying, 4, Cause::ImageOversized, "That disk image's file system is larger than its partition: read-only."},
     {Copying, 4, Cause::CdImage, "That drive is a CD image, which cannot be written; nothing was created."},
+    {Copying, 4, Cause::ImageReplaced, "That disk image's file was replaced or removed, so it is read-only."},
+    {Copying, 4, Cause::OwnImage, "The copy would read and write the same disk image; nothing was created."},
     // Both a copy that the disk or a file-size limit ended early and a target
     // that could not be made for want of space.
     {Copying, 5, Cause::None, "The disk is full or a file-size limit was met; any part written is kept."},
@@ -87,6 +90,7 @@ constexpr ErrorWordsRow Table[] = {
     {Deleting, 4, Cause::ImageReadOnlyFile, "This disk image's file may not be written, so it is read-only."},
     {Deleting, 4, Cause::ImageOversized, "This disk image's file system is larger than its partition: read-only."},
     {Deleting, 4, Cause::CdImage, "This drive is a CD image, which cannot be written; nothing was changed."},
+    {Deleting, 4, Cause::ImageReplaced, "This disk image's file was replaced or removed, so it is read-only."},
     {Deleting, 4, Cause::ZipReadOnly, "This ZIP archive, or its directory, may not be written; nothing was changed."},
     {Deleting, 4, Cause::ZipChanged, "Another program changed this ZIP archive meanwhile; nothing was changed."},
     {Deleting, 4, Cause::ZipDamaged, "This ZIP archive is damaged, so it cannot be written; nothing was changed."},

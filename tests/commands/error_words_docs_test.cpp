@@ -85,11 +85,14 @@ bool IsWordsTheProgramGives(const std::string& example) {
 
 // A quoted text that reads as the words under an error line: a sentence, or a
 // name said to be a directory; the program's other lines that end with a
-// point are not.
+// point (the run-time error, the key wait, the run screen's note on a run
+// without a display) are not.
 bool LooksLikeErrorWords(const std::string& quoted) {
-    if (quoted.empty() || quoted.rfind("Runtime error", 0) == 0 || quoted.rfind("Press any key", 0) == 0) {
-        return false;
+    const std::string_view otherLines[] = {"Runtime error", "Press any key", "No display:"};
+    for (std::string_view other : otherLines) {
+        if (quoted.rfind(other, 0) == 0) return false;
     }
+    if (quoted.empty()) return false;
     bool sentence = quoted.back() == '.' && quoted[0] >= 'A' && quoted[0] <= 'Z' && quoted.find(' ') != std::string::npos;
     return sentence || quoted.find(" is a directory: ") != std::string::npos;
 }

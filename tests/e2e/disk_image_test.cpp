@@ -199,8 +199,8 @@ TEST_F(DiskImageE2E, AFileThatHoldsNoFatFileSystemIsRefusedAtStart) {
 
 // A long copy onto a FAT32 image, given up with Esc, and one ended by
 // SIGTERM: no target is left on the disk. Esc removes it whole, so the disk
-// is clean; the end by a signal can only mark its entry deleted, which
-// leaves its clusters lost, as fsck.fat may find and nothing else.
+// is clean; the end by a signal leaves a file that never had an entry, its
+// clusters lost, as fsck.fat may find and nothing else.
 TEST_F(DiskImageE2E, ACopyOntoAnImageGivenUpOrEndedLeavesNoTarget) {
     std::string large = drive.Path() + "/large.img";
     // Large enough that even an optimised build is still copying when the

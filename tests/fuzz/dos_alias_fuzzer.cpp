@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string& dos = names[i];
         Check(HostValid83(dos));
         Check(HostUpper(dos) == dos);
-        Check(!HostHasWildcard(dos));
+        Check(dos.find_first_of("*?") == std::string::npos);
         Check(given.insert(dos).second);
         if (HostValid83(hosts[i])) {
             bool takenBefore = !validBefore.insert(HostUpper(hosts[i])).second;

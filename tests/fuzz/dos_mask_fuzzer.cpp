@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     bool wildcardForm = false;
     for (char c : maskForm) wildcardForm = wildcardForm || c == '?';
-    if (!HostHasWildcard(mask)) Check(!wildcardForm);
+    if (mask.find_first_of("*?") == std::string::npos) Check(!wildcardForm);
     if (!wildcardForm) Check(HostMaskMatches(maskForm, nameForm) == (maskForm == nameForm));
 
     // The mask's bytes pick positions of the name to leave open.

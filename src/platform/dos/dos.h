@@ -139,6 +139,8 @@ enum class SysCause : std::uint8_t {
     OtherDrive,  // a rename onto another drive
     DriveGiven,  // a drive typed in a rename's new name, which the listed directory prefixes
     NoDrive,     // a path names a drive that does not exist
+    ImageReplaced,  // a disk image's file replaced on its path, or removed, while it was a drive
+    OwnImage,       // a copy between a disk image's file and that image's own drive
 };
 
 // The cause of the last call that failed, guarded or unguarded (a call that
@@ -146,6 +148,11 @@ enum class SysCause : std::uint8_t {
 SysCause SysLastCause();
 
 enum class IoCheck { Stop, Unguarded };
+
+// True, with the last cause OwnImage, when a copy from the one full path to
+// the other would read and write one disk image: the source is the image
+// file of the target's drive, or the target the image file of the source's.
+bool SysCopyOntoOwnImage(std::string_view source, std::string_view target);
 
 // Stop-on-error. Renaming never replaces an existing entry.
 void SysRename(std::string_view name, std::string_view newName,
@@ -174,8 +181,22 @@ struct SysFile {
 void SysOpenRead(SysFile& file, std::string_view name, std::uint16_t recSize, IoCheck check = IoCheck::Stop,
                  const std::source_location& where = std::source_location::current());
 // Creates a new, empty file; never replaces an existing one. The file has
-// no name until SysClose gives it one, so nobody sees it half written and
-// nothing of it is left when the program ends before (even by SIGKILL).
+// no name until SysClose gives it one, so nobody sees it half written. What
+// an end before that leaves depends on the drive:
+//   - a host directory with unnamed files (O_TMPFILE): nothing, however the
+//     program ends, SIGKILL and a power cut included;
+//   - a host directory without them (FUSE, NFS, 9p): a hidden file in the
+//     target's directory, removed on every end the program sees; what
+//     SIGKILL or a power cut leaves is removed when a later run lists that
+//     directory;
+//   - a disk image: no entry, since the entry is written only at the close,
+//     once the data and the chain are synced; every end the program sees
+//     gives the clusters back, while SIGKILL or a power cut leaves them
+//     taken with no name, for fsck to give back;
+//   - a CD image: nothing, as it refuses every new file;
+//   - a ZIP archive: nothing, however the program ends: the bytes wait in a
+//     file with no name beside the archive, and the entry is added only at
+//     the close, in one commit of a new archive.
 void SysCreate(SysFile& file, std::string_view name, std::uint16_t recSize, IoCheck check = IoCheck::Stop,
                const std::source_location& where = std::source_location::current());
 // Counts are records of the file's record size; done is 0 at the end of the file, and
@@ -186,9 +207,9 @@ void SysWriteBlock(SysFile& file, const void* buffer, std::uint16_t count, std::
                    const std::source_location& where = std::source_location::current());
 // A file that SysCreate made gets its name here, whole; that name is never
 // taken from a file another program put there meanwhile. Then the close
-// fails with 80 (the name is taken) or 39 (no room for the name), with
-// nothing kept, and these two are left for SysIOResult even when
-// stop-on-error.
+// fails with 80 (the name is taken), 39 (no room for the name) or 82 (the
+// host refused the name, its cause noted), with nothing kept, and these
+// three are left for SysIOResult even when stop-on-error.
 void SysClose(SysFile& file, IoCheck check = IoCheck::Stop,
               const std::source_location& where = std::source_location::current());
 // Closes a file that SysCreate made without naming it: the work it was made
@@ -200,7 +221,9 @@ std::int64_t SysFileSize(const SysFile& file);
 // Moves up to most bytes from the position of one open file to the end of a
 // file that SysCreate made, inside the host's kernel where both drives allow
 // it, a hole of a sparse source passed whole (and counted) so that it stays a
-// hole; done is what was moved, 0 at the source's end. Returns 0, DosDiskFull
+// hole; done is what was moved, 0 at the source's end as its size tells (a
+// file of /proc that says 0 may hold more: a caller that was given nothing
+// at all reads on through a buffer). Returns 0, DosDiskFull
 // when the target's disk took no more (what was moved is kept), or
 // DosInvalidFunction with nothing moved when the drives cannot copy this way:
 // the caller moves the data through a buffer, on from where the files are.
@@ -221,14 +244,17 @@ std::int64_t SysClockMs();
 struct SysExecPlan {
     bool Runs = true;
     std::string Line;
+    std::string Note;  // a second line, for a run without a display: no keys reach it
 };
 SysExecPlan SysPlanExec(std::string_view program, std::string_view params);
 
 // What a run leaves for the run screen: a DOS program's standard output,
-// caught where no display could show the emulator.
+// caught where no display could show the emulator, or why the run could not
+// start after all (its files, the emulator's start), in one line.
 struct SysExecResult {
     bool Caught = false;
     std::string Output;
+    std::string Why;
 };
 
 // Runs the program behind the DOS path with the parameter line (at most 126

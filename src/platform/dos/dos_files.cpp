@@ -97,7 +97,7 @@ void SysWriteBlock(SysFile& file, const void* buffer, std::uint16_t count, std::
 
 void SysClose(SysFile& file, IoCheck check, const std::source_location& where) {
     std::uint16_t error = Close(file);
-    bool unnamed = error == DosFileExists || error == DosDiskFull;
+    bool unnamed = error == DosFileExists || error == DosDiskFull || error == DosCannotMake;
     DosFinish(error, unnamed ? IoCheck::Unguarded : check, where);
 }
 

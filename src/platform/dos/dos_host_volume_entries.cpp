@@ -15,6 +15,7 @@
 #include "platform/dos/dos_status.h"
 #include "platform/host/host_directory.h"
 #include "platform/host/host_kept_names.h"
+#include "platform/host/host_rename.h"
 #include "platform/host/names_83.h"
 
 void HostVolume::FollowRename(int drive, const std::vector<std::string>& from, const std::vector<std::string>& to) {
@@ -31,10 +32,8 @@ std::uint16_t HostVolume::Rename(const DosPath& oldPath, const DosPath& newPath)
     Target to = Resolve(newPath);
     if (to.Error != 0) return to.Error;
     std::string newHost = HostLower(to.Name);
-    if (renameat2(AT_FDCWD, from.HostPath.c_str(), AT_FDCWD, HostJoinHost(to.ParentHost, newHost).c_str(),
-                  RENAME_NOREPLACE) != 0) {
-        return DosErrorOf(errno, DosAccessDenied);
-    }
+    int refused = HostRenameNoReplace(from.HostPath.c_str(), HostJoinHost(to.ParentHost, newHost).c_str());
+    if (refused != 0) return DosErrorOf(refused, DosAccessDenied);
     HostNoteMade(to.ParentHost, newHost, to.Name);
     std::vector<std::string> fromNames = from.ParentHosts;
     fromNames.push_back(from.Host);

@@ -16,6 +16,7 @@
 #include "platform/host/host_created.h"
 #include "platform/host/host_directory.h"
 #include "platform/host/host_kept_names.h"
+#include "platform/host/host_sparse_write.h"
 #include "platform/host/names_83.h"
 
 namespace {
@@ -88,20 +89,13 @@ std::uint16_t HostFile::Read(void* buffer, std::size_t bytes, std::size_t& done)
     return 0;
 }
 
+// Only a file that Create made is written, from its start on, so its zeros
+// may stay holes. A full disk or the file-size limit ends the write short,
+// as a full DOS disk does: fewer records done and no error.
 std::uint16_t HostFile::Write(const void* buffer, std::size_t bytes, std::size_t& done) {
-    done = 0;
-    const auto* from = static_cast<const unsigned char*>(buffer);
-    while (done < bytes) {
-        ssize_t n = write(fd_, from + done, bytes - done);
-        if (n < 0 && errno == EINTR) continue;
-        // A full disk or the file-size limit ends the write short, as a full
-        // DOS disk does: fewer records done and no error.
-        if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) break;
-        if (n < 0) return errno == EBADF ? DosBadHandle : DosWriteFault;
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return 0;
+    int error = HostWriteKeepingHoles(fd_, buffer, bytes, done);
+    if (error == 0) return 0;
+    return error == EBADF ? DosBadHandle : DosWriteFault;
 }
 
 std::uint16_t HostFile::Close() {
@@ -112,7 +106,11 @@ std::uint16_t HostFile::Close() {
     if (close(fd) != 0 && unnamed == 0) return errno == EBADF ? DosBadHandle : DosWriteFault;
     if (unnamed == EEXIST) return DosFileExists;
     if (unnamed == ENOSPC || unnamed == EDQUOT) return DosDiskFull;
-    return unnamed == 0 ? 0 : DosErrorOf(unnamed, DosWriteFault);
+    if (unnamed == 0) return 0;
+    // The host refused the name (its directory gone, the hidden file removed
+    // by another program, a file system that renames nothing): nothing kept.
+    DosNoteHostCause(unnamed);
+    return DosCannotMake;
 }
 
 std::uint16_t HostFile::Discard() {

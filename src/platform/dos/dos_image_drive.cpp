@@ -1,13 +1,16 @@
 // A disk image named on the command line made a drive of its own: a FAT
-// image or a CD image.
+// image or a CD image; and a copy between an image file and its own drive
+// told.
 
 #include <sys/stat.h>
 
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_cause.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_host_facts.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_volume.h"
 
 namespace {
@@ -26,7 +29,28 @@ int FreeLetter() {
     return -1;
 }
 
+// True when the path names, on a drive of host files, the very file that is
+// the image of the drive: the same file, whatever links lead to it.
+bool IsImageOf(const DosPath& path, int drive) {
+    if (!DosDriveValid(drive) || !DosDriveValid(path.Drive)) return false;
+    std::string host;
+    if (!DosVolumeOf(path.Drive).HostPathOf(path, host)) return false;
+    struct stat file {};
+    struct stat image {};
+    return stat(host.c_str(), &file) == 0 && stat(DosVolumeOf(drive).Source().c_str(), &image) == 0 &&
+           S_ISREG(image.st_mode) && file.st_dev == image.st_dev && file.st_ino == image.st_ino;
+}
+
 }  // namespace
+
+bool SysCopyOntoOwnImage(std::string_view source, std::string_view target) {
+    DosPath from = DosExpand(source);
+    DosPath to = DosExpand(target);
+    if (!IsImageOf(from, to.Drive) && !IsImageOf(to, from.Drive)) return false;
+    DosNoteCause(SysCause::OwnImage);
+    DosEndCause(DosAccessDenied);
+    return true;
+}
 
 bool SysDriveOfImage(std::string_view hostPath, std::string& dosRoot) {
     std::string real = DosRealPath(hostPath);

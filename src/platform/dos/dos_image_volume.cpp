@@ -162,6 +162,9 @@ public:
             case FatReadOnlyWhy::Oversized:
                 DosNoteCause(SysCause::ImageOversized);
                 break;
+            case FatReadOnlyWhy::Replaced:
+                DosNoteCause(SysCause::ImageReplaced);
+                break;
             default:
                 DosNoteCause(SysCause::ImageReadOnlyFile);
                 break;

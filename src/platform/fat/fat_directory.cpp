@@ -226,12 +226,13 @@ std::uint16_t FatFind(FatStore& store, FatDir dir, const std::uint8_t packed[11]
     return error != kFatOk ? error : kFatFileNotFound;
 }
 
-std::uint16_t FatFreeSlot(FatStore& store, FatDir dir, std::uint64_t& offset) {
+std::uint16_t FatFreeSlot(FatStore& store, FatDir dir, std::uint64_t& offset, const std::vector<std::uint64_t>& held) {
     bool found = false;
     std::uint32_t last = 0;
     std::uint32_t clusters = 0;
     std::uint16_t error = ForEachEntry(store, dir, last, clusters, [&](std::uint64_t at, const std::uint8_t* raw) {
         if (raw[0] != 0 && raw[0] != kDeleted) return true;
+        if (std::find(held.begin(), held.end(), at) != held.end()) return true;
         offset = at;
         found = true;
         return false;

@@ -66,11 +66,13 @@ FatDir FatDirOf(const FatGeometry& geometry, std::uint32_t startCluster);
 std::uint16_t FatWalk(FatStore& store, FatDir dir, const std::function<bool(const FatSlot&)>& visit);
 // The entry of the packed name: 0, 2 when there is none, 100.
 std::uint16_t FatFind(FatStore& store, FatDir dir, const std::uint8_t packed[11], FatSlot& slot);
-// The offset of a free entry, the directory grown by a zeroed cluster when
-// it has none (error 39 for a full fixed root, a directory at its cap of
-// 65,536 entries, or a full disk). The FAT is flushed before it returns, so
-// an entry written there lies in the chain.
-std::uint16_t FatFreeSlot(FatStore& store, FatDir dir, std::uint64_t& offset);
+// The offset of a free entry, none of those held for files not yet closed,
+// the directory grown by a zeroed cluster when it has none (error 39 for a
+// full fixed root, a directory at its cap of 65,536 entries, or a full
+// disk). The FAT is flushed before it returns, so an entry written there
+// lies in the chain.
+std::uint16_t FatFreeSlot(FatStore& store, FatDir dir, std::uint64_t& offset,
+                          const std::vector<std::uint64_t>& held = {});
 // Marks the short entry and its long-name entries deleted.
 bool FatRemoveEntry(FatStore& store, const FatSlot& slot);
 // Puts renamed (the first 13 bytes of a new short entry) in place of the

@@ -4,8 +4,11 @@
 // FAT lookup per cluster, and a chain is followed no further than its size
 // asks, and a loop in it is told as soon as it closes. A new
 // file is written at its end only; each cluster it needs is taken and linked
-// to its chain in the FAT cache, its data written there, and nothing points
-// at the chain until the file is closed.
+// to its chain in the FAT cache, and the FAT sectors changed are written
+// before the data go there, so that another program reading the FAT sees
+// those clusters taken; nothing points at the chain until the file is
+// closed. A conflict with another program's FAT change ends the write
+// short, and the close tells it.
 
 #include "platform/fat/fat_files.h"
 
@@ -164,6 +167,10 @@ std::uint16_t FatFileCopyIn(FatStore& store, FatOpenFile& file, int fromFd, std:
     // The run copied into its clusters; false when it moved less.
     auto copyRun = [&]() {
         std::size_t moved = 0;
+        if (!store.Table.Flush()) {
+            if (!store.Table.Conflicted()) error = kFatAccessDenied;
+            run.Length = 0;
+        }
         while (moved < run.Length) {
             long n = store.Image.CopyIn(fromFd, run.At + moved, run.Length - moved);
             if (n <= 0) {  // 0: the source ended sooner than its size said
@@ -172,7 +179,7 @@ std::uint16_t FatFileCopyIn(FatStore& store, FatOpenFile& file, int fromFd, std:
             }
             moved += static_cast<std::size_t>(n);
         }
-        if (moved < run.Length) {
+        if (moved < run.Length || run.Length == 0) {
             shortCopy = true;
             file.Size = start + static_cast<std::uint32_t>(run.From + moved);
         }
@@ -235,14 +242,29 @@ std::uint16_t FatFileWrite(FatStore& store, FatOpenFile& file, const void* buffe
     const auto* in = static_cast<const std::uint8_t*>(buffer);
     const std::uint32_t clusterSize = store.Geometry.ClusterSize;
     Run run;
-    auto writeRun = [&]() { return run.Length == 0 || store.Image.Write(run.At, in + run.From, run.Length); };
+    bool conflict = false;
+    auto writeRun = [&]() {
+        if (run.Length == 0) return true;
+        if (!store.Table.Flush()) {
+            conflict = store.Table.Conflicted();
+            return false;
+        }
+        return store.Image.Write(run.At, in + run.From, run.Length);
+    };
+    // What a conflict leaves: the file as it was before the run.
+    auto shortByConflict = [&]() {
+        done = run.From;
+        file.Size -= static_cast<std::uint32_t>(run.Length);
+        file.Position = file.Size;
+        return kFatOk;
+    };
     while (done < count && file.Size < 0xFFFFFFFFu) {
         if (!RoomForNextByte(store, file)) break;  // a full disk ends the write short
         std::uint32_t within = file.Size % clusterSize;
         std::size_t piece = std::min<std::size_t>({count - done, clusterSize - within, 0xFFFFFFFFu - file.Size});
         std::uint64_t at = store.Geometry.ClusterAt(file.Cluster) + within;
         if (!run.Continues(at, done)) {
-            if (!writeRun()) return kFatAccessDenied;
+            if (!writeRun()) return conflict ? shortByConflict() : kFatAccessDenied;
             run = Run{at, done, 0};
         }
         run.Length += piece;
@@ -250,5 +272,6 @@ std::uint16_t FatFileWrite(FatStore& store, FatOpenFile& file, const void* buffe
         file.Size += static_cast<std::uint32_t>(piece);
         file.Position = file.Size;
     }
-    return writeRun() ? kFatOk : kFatAccessDenied;
+    if (writeRun()) return kFatOk;
+    return conflict ? shortByConflict() : kFatAccessDenied;
 }

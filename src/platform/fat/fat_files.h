@@ -4,7 +4,9 @@
 // Open files of a FAT volume: a fixed table of handles (so the signal path
 // can look through it without allocating), each a file read along its chain
 // or a new file written at its end, a cluster at a time, on clusters taken
-// as it goes.
+// as it goes. A new file has no directory entry until it is closed: its
+// name and the free entry it will take are held here, so that no other
+// entry of this volume takes either meanwhile.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +17,10 @@
 struct FatOpenFile {
     bool Used = false;
     bool Created = false;            // written by this volume, its entry not final yet
-    std::uint64_t EntryOffset = 0;   // of its short entry in the directory
+    bool Named = false;              // a created file whose entry is being written at its close
+    std::uint64_t EntryOffset = 0;   // of its short entry in the directory (kept free for a created file)
+    FatDir Parent = 0;               // of a created file: the directory its entry goes in
+    std::uint8_t Name[11] = {};      // of a created file: its packed name
     std::uint32_t First = 0;         // first cluster, 0 for none yet
     std::uint32_t Size = 0;
     std::uint32_t Position = 0;

@@ -1,22 +1,25 @@
 // The image file of a FAT volume: opening and locking, confined reads and
-// writes at 64-bit offsets, sync, and the stamp that shows another writer.
+// writes at 64-bit offsets, sync, and whether its path still names it.
 //
 // The lock: flock(LOCK_EX|LOCK_NB) keeps out other programs that flock, and a
 // look for a conflicting fcntl lock keeps out emulators, which lock their
 // images that way; an fcntl write lock of our own then shows them the image
 // is taken. Failing any of these, the image is only read, and our flock is
 // given back so that we block no one. Programs that take no lock at all
-// (mtools given an image with -i) are not kept out: the stamp lets the
-// volume notice what they wrote.
+// (mtools given an image with -i) are not kept out: the volume reads afresh
+// what they may have written at each operation.
 
 #include "platform/fat/fat_image.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -43,11 +46,6 @@ bool TakeFcntlLock(int fd) {
     return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-bool SameStamp(const struct stat& a, const struct stat& b) {
-    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 }  // namespace
 
 const char* FatReadOnlyText(FatReadOnlyWhy why) {
@@ -64,6 +62,8 @@ const char* FatReadOnlyText(FatReadOnlyWhy why) {
             return "the file system is larger than its partition";
         case FatReadOnlyWhy::Lent:
             return "the image is lent to another program";
+        case FatReadOnlyWhy::Replaced:
+            return "the image file was replaced or removed";
     }
     return "";
 }
@@ -73,6 +73,10 @@ FatImage::~FatImage() {
 }
 
 bool FatImage::Open(const std::string& path, std::string& why) {
+    path_ = path;
+    // The program changes its working directory as the DOS one moves.
+    char cwd[PATH_MAX];
+    if (!path.empty() && path[0] != '/' && getcwd(cwd, sizeof cwd) != nullptr) path_ = std::string(cwd) + "/" + path;
     // Non-blocking, so that a FIFO put where an image was expected cannot hold the open.
     const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     struct stat before {};
@@ -94,8 +98,38 @@ bool FatImage::Open(const std::string& path, std::string& why) {
     if ((st.st_mode & S_IWUSR) == 0) writable_ = false;
     readOnly_ = !writable_ || !TakeLocks();
     if (!writable_) readOnlyWhy_ = notWritableWhy_;
-    Stamp();
     return true;
+}
+
+bool FatImage::Replaced() const {
+    struct stat named {};
+    struct stat open {};
+    if (stat(path_.c_str(), &named) != 0 || fstat(fd_, &open) != 0) return true;
+    return named.st_dev != open.st_dev || named.st_ino != open.st_ino;
+}
+
+void FatImage::Adopt(FatImage& fresh) {
+    std::swap(path_, fresh.path_);
+    std::swap(fd_, fresh.fd_);
+    std::swap(writable_, fresh.writable_);
+    std::swap(readOnly_, fresh.readOnly_);
+    std::swap(readOnlyWhy_, fresh.readOnlyWhy_);
+    std::swap(notWritableWhy_, fresh.notWritableWhy_);
+    std::swap(fixedWhy_, fresh.fixedWhy_);
+    std::swap(begin_, fresh.begin_);
+    std::swap(end_, fresh.end_);
+}
+
+void FatImage::MarkReplaced() {
+    if (!readOnly_) Unlock();
+    readOnly_ = true;
+    readOnlyWhy_ = FatReadOnlyWhy::Replaced;
+}
+
+void FatImage::Unlock() {
+    struct flock unlock = WholeFileLock(F_UNLCK);
+    fcntl(fd_, F_OFD_SETLK, &unlock);
+    flock(fd_, LOCK_UN);
 }
 
 bool FatImage::TakeLocks() {
@@ -113,11 +147,7 @@ bool FatImage::TakeLocks() {
 }
 
 void FatImage::MakeReadOnly(FatReadOnlyWhy why) {
-    if (!readOnly_) {
-        struct flock unlock = WholeFileLock(F_UNLCK);
-        fcntl(fd_, F_OFD_SETLK, &unlock);
-        flock(fd_, LOCK_UN);
-    }
+    if (!readOnly_) Unlock();
     readOnly_ = true;
     readOnlyWhy_ = why;
     fixedWhy_ = why;
@@ -153,7 +183,6 @@ bool FatImage::Read(std::uint64_t offset, void* buffer, std::size_t count) const
 
 bool FatImage::Write(std::uint64_t offset, const void* buffer, std::size_t count) {
     if (readOnly_ || offset < begin_ || offset > end_ || count > end_ - offset) return false;
-    unsynced_ = true;
     const auto* at = static_cast<const unsigned char*>(buffer);
     while (count > 0) {
         ssize_t put = pwrite(fd_, at, count, static_cast<off_t>(offset));
@@ -184,7 +213,6 @@ long FatImage::CopyIn(int fromFd, std::uint64_t offset, std::size_t count) {
         errno = EIO;
         return -1;
     }
-    unsynced_ = true;
     auto at = static_cast<off_t>(offset);
     ssize_t n = -1;
     do {
@@ -197,32 +225,12 @@ long FatImage::CopyIn(int fromFd, std::uint64_t offset, std::size_t count) {
 }
 
 bool FatImage::Sync() {
-    if (readOnly_) return true;
-    if (fdatasync(fd_) != 0) return false;
-    Stamp();
-    return true;
-}
-
-void FatImage::Stamp() {
-    if (fstat(fd_, &stamp_) != 0) stamp_ = {};
-    unsynced_ = false;
-}
-
-bool FatImage::ChangedByOther() {
-    if (unsynced_) return false;
-    struct stat now {};
-    if (fstat(fd_, &now) != 0 || SameStamp(now, stamp_)) return false;
-    stamp_ = now;
-    return true;
+    return readOnly_ || fdatasync(fd_) == 0;
 }
 
 void FatImage::Release() {
     (void)Sync();
-    if (!readOnly_) {
-        struct flock unlock = WholeFileLock(F_UNLCK);
-        fcntl(fd_, F_OFD_SETLK, &unlock);
-        flock(fd_, LOCK_UN);
-    }
+    if (!readOnly_) Unlock();
     readOnly_ = true;
     readOnlyWhy_ = FatReadOnlyWhy::Lent;
 }
@@ -235,5 +243,4 @@ void FatImage::Reacquire() {
     } else {
         readOnly_ = !TakeLocks();
     }
-    Stamp();
 }

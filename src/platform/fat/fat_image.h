@@ -5,10 +5,8 @@
 // bit is set, the process may write it and its lock can be had, else only
 // read; reads and writes at 64-bit offsets confined to the file system's own
 // bytes (reads give zeros past the end of a short image); the sync that ends
-// each changing operation; and the stamp (change and modify times, size)
-// that tells a change made by another program from our own.
-
-#include <sys/stat.h>
+// each changing operation; and the look at the image's path that tells when
+// it names another file than the one open (replaced by rename, or removed).
 
 #include <cstddef>
 #include <cstdint>
@@ -23,8 +21,18 @@ public:
     FatImage& operator=(const FatImage&) = delete;
     ~FatImage();
 
-    // Opens the file; false with why set when it cannot be read at all.
+    // Opens the file; false with why set when it cannot be read at all. A
+    // relative path is taken from the working directory of now, once.
     bool Open(const std::string& path, std::string& why);
+    const std::string& Path() const { return path_; }
+    // True when the path names another file than the one open, or none.
+    bool Replaced() const;
+    // Takes over another image opened on the same path in place of this
+    // one, whose descriptor and locks are given up.
+    void Adopt(FatImage& fresh);
+    // Only read from now on, because the path names another file than the
+    // one open; a later Adopt makes the image the new file's.
+    void MarkReplaced();
     bool ReadOnly() const { return readOnly_; }
     // Why the image is only read (Writable when it is written).
     FatReadOnlyWhy ReadOnlyWhy() const { return readOnlyWhy_; }
@@ -44,12 +52,7 @@ public:
     // system, or a read-only image).
     long CopyOut(std::uint64_t offset, int toFd, std::size_t count) const;
     long CopyIn(int fromFd, std::uint64_t offset, std::size_t count);
-    // Syncs and records the stamp of the file as we leave it.
     bool Sync();
-
-    // True once when the file changed since our last sync (or open) by a
-    // hand other than ours; never while writes of ours wait for their sync.
-    bool ChangedByOther();
 
     // Gives up the lock (the descriptor stays open) and only reads until
     // Reacquire, which takes the lock again or stays read-only when another
@@ -59,16 +62,15 @@ public:
 
 private:
     bool TakeLocks();
-    void Stamp();
+    void Unlock();
 
+    std::string path_;
     int fd_ = -1;
     bool writable_ = false;  // opened read-write, its owner write bit set
     bool readOnly_ = true;
     FatReadOnlyWhy readOnlyWhy_ = FatReadOnlyWhy::FileNotWritable;
     FatReadOnlyWhy notWritableWhy_ = FatReadOnlyWhy::FileNotWritable;  // when the file cannot be opened to write
     FatReadOnlyWhy fixedWhy_ = FatReadOnlyWhy::Writable;  // a reason no lock changes: the file system itself
-    bool unsynced_ = false;
-    struct stat stamp_ {};
     std::uint64_t begin_ = 0;
     std::uint64_t end_ = UINT64_MAX;
 };

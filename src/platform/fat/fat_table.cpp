@@ -29,11 +29,63 @@ FatTable::FatTable(FatImage& image, const FatGeometry& geometry) : image_(image)
 
 bool FatTable::WriteBack(CachedSector& sector) {
     if (!sector.Dirty) return true;
+    if (conflicted_) return false;
     std::uint64_t at = geometry_.FatStart + sector.Index * geometry_.SectorSize;
+    onDisk_.resize(sector.Bytes.size());
+    if (!image_.Read(at, onDisk_.data(), onDisk_.size())) return false;
+    if (onDisk_ != sector.Disk) {
+        if (!Merge(sector)) {
+            conflicted_ = true;
+            return false;
+        }
+        // Its clusters taken or freed elsewhere too: counted afresh.
+        freeCount_ = -1;
+    }
     for (std::uint32_t copy = 0; copy < geometry_.FatCount; ++copy) {
         if (!image_.Write(at + copy * geometry_.FatBytes, sector.Bytes.data(), sector.Bytes.size())) return false;
     }
+    sector.Disk = sector.Bytes;
     sector.Dirty = false;
+    return true;
+}
+
+bool FatTable::Merge(CachedSector& sector) {
+    // An entry is the unit: the nibbles of a FAT12 entry (entry = nibble / 3,
+    // counted from the start of the FAT), the bytes of a FAT16 or FAT32 one.
+    const bool nibbles = geometry_.Bits == 12;
+    const std::uint64_t start = sector.Index * geometry_.SectorSize;
+    const std::uint64_t firstEntry = nibbles ? start * 2 / 3 : start / (geometry_.Bits / 8);
+    auto entryOf = [&](std::size_t unit) {
+        return static_cast<std::size_t>((nibbles ? (start * 2 + unit) / 3 : (start + unit) / (geometry_.Bits / 8)) -
+                                        firstEntry);
+    };
+    const std::size_t units = sector.Bytes.size() * (nibbles ? 2 : 1);
+    auto unitOf = [&](const std::vector<std::uint8_t>& bytes, std::size_t unit) {
+        if (!nibbles) return bytes[unit];
+        std::uint8_t b = bytes[unit / 2];
+        return static_cast<std::uint8_t>(unit % 2 == 0 ? b & 0x0F : b >> 4);
+    };
+    ours_.assign(entryOf(units - 1) + 1, false);
+    theirs_.assign(ours_.size(), false);
+    for (std::size_t u = 0; u < units; ++u) {
+        std::uint8_t was = unitOf(sector.Disk, u);
+        if (unitOf(sector.Bytes, u) != was) ours_[entryOf(u)] = true;
+        if (unitOf(onDisk_, u) != was) theirs_[entryOf(u)] = true;
+    }
+    for (std::size_t e = 0; e < ours_.size(); ++e) {
+        if (ours_[e] && theirs_[e]) return false;
+    }
+    // Each entry that we left alone is taken as the other program left it.
+    for (std::size_t u = 0; u < units; ++u) {
+        if (ours_[entryOf(u)]) continue;
+        if (!nibbles) {
+            sector.Bytes[u] = onDisk_[u];
+            continue;
+        }
+        std::uint8_t& b = sector.Bytes[u / 2];
+        std::uint8_t theirs = unitOf(onDisk_, u);
+        b = static_cast<std::uint8_t>(u % 2 == 0 ? (b & 0xF0) | theirs : (b & 0x0F) | theirs << 4);
+    }
     return true;
 }
 
@@ -58,6 +110,7 @@ std::uint8_t* FatTable::Byte(std::uint64_t offset, bool forWrite) {
         if (!image_.Read(geometry_.FatStart + index * geometry_.SectorSize, slot->Bytes.data(), slot->Bytes.size())) {
             return nullptr;
         }
+        slot->Disk = slot->Bytes;
         slot->Index = index;
     }
     slot->Used = ++clock_;
@@ -260,6 +313,7 @@ void FatTable::Drop() {
         s.Dirty = false;
     }
     recent_ = nullptr;
+    conflicted_ = false;
     freeCount_ = -1;
     pointedFree_.clear();
     nextFree_ = 0;

@@ -6,6 +6,12 @@
 // FAT copy on Flush; chains followed with every step checked; clusters
 // allocated and freed; the count of free clusters, and the FSInfo sector of
 // FAT32 that records it with the next-free hint.
+//
+// Another program may write the FAT while a sector of ours waits to be
+// written: before it is, the sector on the disk is compared with the one we
+// read, and the entries the other program changed are kept beside those we
+// changed. Where both changed one entry (both took one cluster), nothing is
+// written and the table is in conflict until Drop.
 
 #include <cstdint>
 #include <vector>
@@ -41,8 +47,15 @@ public:
     // The entry of a cluster in 2 .. ClusterCount + 1; false if it cannot be read.
     bool Get(std::uint32_t cluster, std::uint32_t& value);
     bool Set(std::uint32_t cluster, std::uint32_t value);
-    // Writes the changed FAT sectors to every copy, the first copy first.
+    // Writes the changed FAT sectors to every copy, the first copy first,
+    // each merged with what another program wrote there meanwhile; false on
+    // a failed write or a conflict.
     bool Flush();
+    // Another program changed an entry this table changed too.
+    bool Conflicted() const { return conflicted_; }
+    // The free count is counted again when next asked for: another program
+    // may have taken or freed clusters in sectors this table never read.
+    void Recount() { freeCount_ = -1; }
 
     // The cluster after one of a chain: 0 at the end of the chain. Error 100
     // for an entry that is free, bad or outside the FAT.
@@ -78,15 +91,23 @@ private:
         bool Dirty = false;
         std::uint64_t Used = 0;
         std::vector<std::uint8_t> Bytes;
+        std::vector<std::uint8_t> Disk;  // as last read from or written to the disk
     };
     std::uint8_t* Byte(std::uint64_t offset, bool forWrite);
     bool WriteBack(CachedSector& sector);
+    // The other program's changes to the sector on the disk (onDisk_) laid
+    // under ours; false when both changed one entry.
+    bool Merge(CachedSector& sector);
 
     FatImage& image_;
     const FatGeometry& geometry_;
     std::vector<CachedSector> cache_;
     CachedSector* recent_ = nullptr;
     std::uint64_t clock_ = 0;
+    std::vector<std::uint8_t> onDisk_;  // a sector as it is on the disk now
+    std::vector<bool> ours_;            // the entries of a sector changed here, in a merge
+    std::vector<bool> theirs_;          // and those changed on the disk
+    bool conflicted_ = false;
     std::int64_t freeCount_ = -1;
     std::vector<std::uint32_t> pointedFree_;  // free clusters a damaged chain links to
     std::uint32_t nextFree_ = 0;  // where a search for a free cluster starts; 0 for unknown

@@ -1,8 +1,10 @@
 // The FAT volume: Mount, and each operation as steps on the image in the
 // order that keeps it whole if it stops after any of them.
 //
-//   new file     entry (empty, no clusters); data and FAT as written; at
-//                Close the FAT copies, sync, then the entry's start and size
+//   new file     a free entry held (marked deleted if it was never used);
+//                data and FAT as written; at Close the FAT copies, sync,
+//                the name and the entry looked for afresh, then the whole
+//                entry, so the name appears only with the data there
 //   make dir     a free entry found (the directory grown first if full), the
 //                new cluster with "." and "..", the FAT copies, sync, the entry
 //   delete       the short entry with its long name, sync, the clusters
@@ -62,7 +64,7 @@ public:
 
     void Reacquire() override {
         image_.Reacquire();
-        table_.Drop();
+        Fresh();
     }
     FatLayout Layout() const override { return {geometry_.Bits, geometry_.Start != 0, geometry_.SectorSize}; }
 
@@ -121,20 +123,21 @@ public:
         if (path.empty()) return kFatAccessDenied;
         if (std::uint16_t error = FindDir(path, path.size() - 1, parent)) return error;
         if (std::uint16_t error = NewEntryIn(parent, path.back(), packed, offset)) return error;
-        handle = handles_.Take();
-        if (handle < 0) return kFatNoHandleLeft;
-        // Known to the signal path before the entry is written: dropped
-        // early, it marks a free entry deleted, which is harmless.
-        FatOpenFile& file = *handles_.Get(handle);
-        file.EntryOffset = offset;
-        file.Created = true;
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        std::uint8_t raw[32];
-        FatNewEntry(raw, packed, kArchiveAttr, FatNow());
-        if (!image_.Write(offset, raw, sizeof raw)) {
-            Release(file);
+        // A never-used entry ends the directory for every reader: held for a
+        // file, it is marked deleted, so that an entry written after it while
+        // this file is open is still found.
+        std::uint8_t first = 0;
+        const std::uint8_t deleted = kDeletedMark;
+        if (!image_.Read(offset, &first, 1) || (first == 0 && !image_.Write(offset, &deleted, 1))) {
             return kFatAccessDenied;
         }
+        handle = handles_.Take();
+        if (handle < 0) return kFatNoHandleLeft;
+        FatOpenFile& file = *handles_.Get(handle);
+        file.EntryOffset = offset;
+        file.Parent = parent;
+        std::memcpy(file.Name, packed, sizeof file.Name);
+        file.Created = true;
         return Finish();
     }
 
@@ -194,16 +197,38 @@ public:
             FatOpenFile& File;
             ~ReleaseAtEnd() { Volume.Release(File); }
         } release{*this, *file};
-        // The chain reaches the disk, every copy of the FAT, before the entry points at it.
-        if (!table_.Flush() || !table_.WriteFsInfo() || !image_.Sync()) return kFatAccessDenied;
-        std::uint8_t tail[12];
-        std::uint32_t now = FatNow();
-        FatPut16(tail, file->First >> 16);
-        FatPut16(tail + 2, now & 0xFFFF);
-        FatPut16(tail + 4, now >> 16);
-        FatPut16(tail + 6, file->First & 0xFFFF);
-        FatPut32(tail + 8, file->Size);
-        if (!image_.Write(file->EntryOffset + 20, tail, sizeof tail)) return kFatAccessDenied;
+        // The chain reaches the disk, every copy of the FAT, before the entry
+        // points at it. Clusters that another program took as well are its
+        // own now: nothing of this file is kept. The free count is had
+        // afresh, since another program may have written while it was open.
+        table_.Recount();
+        if (!table_.Flush() || !table_.WriteFsInfo() || !image_.Sync()) {
+            if (!table_.Conflicted()) return kFatAccessDenied;
+            table_.Drop();
+            return kFatFileExists;
+        }
+        // Another program may have written the directory meanwhile: the name
+        // given to one of its entries is not taken, and the entry held may
+        // have gone to one of its files.
+        FatSlot existing;
+        std::uint16_t found = FatFind(store_, file->Parent, file->Name, existing);
+        if (found == kFatOk) return GiveBack(*file) == kFatOk ? kFatFileExists : kFatAccessDenied;
+        if (found != kFatFileNotFound) return found;
+        std::uint8_t raw[32];
+        if (!image_.Read(file->EntryOffset, raw, sizeof raw)) return kFatAccessDenied;
+        if (raw[0] != 0 && raw[0] != kDeletedMark) {
+            if (std::uint16_t error = FatFreeSlot(store_, file->Parent, file->EntryOffset, HeldEntries())) {
+                return GiveBack(*file) == kFatOk ? error : kFatAccessDenied;
+            }
+            if (!image_.Sync()) return kFatAccessDenied;
+        }
+        FatSlot entry;
+        FatNewEntry(entry.Raw, file->Name, kArchiveAttr, FatNow());
+        entry.SetStartCluster(file->First);
+        entry.SetSize(file->Size);
+        file->Named = true;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (!image_.Write(file->EntryOffset, entry.Raw, sizeof entry.Raw)) return kFatAccessDenied;
         return image_.Sync() ? kFatOk : kFatAccessDenied;
     }
 
@@ -211,19 +236,15 @@ public:
         FatOpenFile* file = handles_.Get(handle);
         if (file == nullptr) return kFatBadHandle;
         if (!file->Created) return kFatAccessDenied;
-        FatSlot slot;
-        slot.Offset = file->EntryOffset;
-        bool removed = FatRemoveEntry(store_, slot) && image_.Sync();
-        std::uint32_t first = file->First;
+        std::uint16_t error = GiveBack(*file);
         Release(*file);
-        if (!removed || !table_.FreeChain(first)) return kFatAccessDenied;
-        return Finish();
+        return error;
     }
 
     void DropCreatedAtEnd() override {
-        const std::uint8_t deleted = 0xE5;
+        const std::uint8_t deleted = kDeletedMark;
         for (const FatOpenFile& file : handles_.Files) {
-            if (file.Used && file.Created) (void)image_.Write(file.EntryOffset, &deleted, 1);
+            if (file.Used && file.Created && file.Named) (void)image_.Write(file.EntryOffset, &deleted, 1);
         }
     }
 
@@ -338,20 +359,68 @@ public:
     std::int64_t TotalBytes() override { return std::int64_t(geometry_.ClusterCount) * geometry_.ClusterSize; }
 
 private:
+    static constexpr std::uint8_t kDeletedMark = 0xE5;
+
     void Release(FatOpenFile& file) {
         std::atomic_signal_fence(std::memory_order_seq_cst);
         file.Used = false;
         file.Created = false;
+        file.Named = false;
     }
 
-    // Another program wrote the image since we last did: nothing read before
-    // may be trusted. A file being created holds state of its own in the FAT
-    // cache, so the image is taken to be ours while one is open.
+    // The clusters of a created file that gets no name freed, the FAT
+    // written back: nothing of it is left.
+    std::uint16_t GiveBack(FatOpenFile& file) {
+        if (file.First != 0 && !table_.FreeChain(file.First)) return kFatAccessDenied;
+        file.First = 0;
+        return Finish();
+    }
+
+    // The entries held for created files not closed yet.
+    std::vector<std::uint64_t> HeldEntries() const {
+        std::vector<std::uint64_t> held;
+        for (const FatOpenFile& file : handles_.Files) {
+            if (file.Used && file.Created) held.push_back(file.EntryOffset);
+        }
+        return held;
+    }
+
+    // Another program may have written the image since the last operation,
+    // within the same tick of any clock: nothing read before is trusted, and
+    // a path that names another file now mounts that one. A file being
+    // created holds state of its own in the FAT cache, so the image is taken
+    // to be ours while one is open; an open file reads along the clusters of
+    // the image it was opened on, which stays while one is.
     void Fresh() {
+        bool open = false;
         for (const FatOpenFile& file : handles_.Files) {
             if (file.Used && file.Created) return;
+            open = open || file.Used;
         }
-        if (image_.ChangedByOther()) table_.Drop();
+        if (image_.Replaced()) {
+            if (open) {
+                image_.MarkReplaced();
+            } else {
+                Remount();
+            }
+        }
+        table_.Drop();
+    }
+
+    // The file now on the image's path in place of the one open; when it
+    // holds no FAT file system that can be used, the volume only reads.
+    void Remount() {
+        FatImage fresh;
+        FatGeometry geometry;
+        std::string why;
+        if (!fresh.Open(image_.Path(), why) || !FatFindFileSystem(fresh, geometry, why)) {
+            image_.MarkReplaced();
+            return;
+        }
+        image_.Adopt(fresh);
+        geometry_ = geometry;
+        image_.Confine(geometry_.Start, geometry_.End());
+        if (geometry_.Oversized()) image_.MakeReadOnly(FatReadOnlyWhy::Oversized);
     }
 
     // A step of a kernel copy: no more than a file of FAT can hold.
@@ -398,6 +467,11 @@ private:
     // volume that takes writes.
     std::uint16_t NameIn(FatDir parent, const std::string& name, std::uint8_t packed[11]) {
         if (!FatPackName(name, packed, true) || FatIsDotName(packed)) return kFatPathNotFound;
+        for (const FatOpenFile& file : handles_.Files) {
+            if (file.Used && file.Created && file.Parent == parent && std::memcmp(file.Name, packed, 11) == 0) {
+                return kFatAccessDenied;
+            }
+        }
         FatSlot existing;
         std::uint16_t found = FatFind(store_, parent, packed, existing);
         if (found == kFatOk) return kFatAccessDenied;
@@ -409,7 +483,7 @@ private:
     // free entry there (the directory grown if it must be).
     std::uint16_t NewEntryIn(FatDir parent, const std::string& name, std::uint8_t packed[11], std::uint64_t& offset) {
         if (std::uint16_t error = NameIn(parent, name, packed)) return error;
-        return FatFreeSlot(store_, parent, offset);
+        return FatFreeSlot(store_, parent, offset, HeldEntries());
     }
 
     // True when dir is the directory whose first cluster is moved, or lies

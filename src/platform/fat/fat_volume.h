@@ -19,16 +19,27 @@
 // at any point leaves at worst lost clusters (and, where a long name spans
 // two clusters apart in the image, long-name parts that no entry follows,
 // which fsck deletes): for a new file the data clusters, then the FAT
-// copies, then the directory entry; for a delete the directory entry, then
-// the clusters. Every operation that changes the image ends with it synced.
+// copies, then a sync, and only then the directory entry, so a new file
+// never has a name before its data are there; for a delete the directory
+// entry, then the clusters. Every operation that changes the image ends
+// with it synced.
 //
 // Another writer: the lock keeps out programs that flock or take an fcntl
 // lock, not those that take none (mtools given an image with -i). So every
-// operation but those on an open file starts by looking whether the image
-// changed since this volume last wrote and synced it (its change and modify
-// times and size, one fstat), and if so reads the FAT, FSInfo and
-// directories afresh. While a file this volume creates is open, the image
-// is taken to be its own.
+// operation but those on an open file starts from what is on the disk now:
+// no FAT sector, free count or next-free hint read before it is used (the
+// directories are read from the disk each time), whatever the host file
+// system's time resolution, since no time is asked. While a file this
+// volume creates is open, the image is taken to be its own; at its close
+// its name and entry are looked for afresh, so a name another program took
+// meanwhile is kFatFileExists, nothing of the new file kept.
+//
+// Another file on the path: when the image's path names another file than
+// the one open (replaced by rename, as rsync and save-as tools do), the
+// next operation with no file open mounts the new one (lock, FAT and
+// directories read afresh); when it holds no usable FAT file system, or the
+// path names nothing, the volume is read-only (FatReadOnlyWhy::Replaced)
+// until the path names an image again.
 //
 // A damaged image never crashes or hangs the program: chains that loop or
 // point outside the FAT, impossible BPB values and entries with bad start
@@ -72,6 +83,8 @@ constexpr std::uint16_t kFatAccessDenied = 5;
 constexpr std::uint16_t kFatBadHandle = 6;
 // No cluster left for a new entry, a full FAT12/16 root, a directory at its cap.
 constexpr std::uint16_t kFatDiskFull = 39;
+// A created file's name taken by another program before the file was closed.
+constexpr std::uint16_t kFatFileExists = 80;
 // A broken chain, an image that cannot be read.
 constexpr std::uint16_t kFatReadFault = 100;
 
@@ -98,6 +111,7 @@ enum class FatReadOnlyWhy : std::uint8_t {
     ReadOnlyMount,    // its file lies on a read-only mount
     Oversized,        // the file system is larger than its partition
     Lent,             // released to another program until Reacquire
+    Replaced,         // its path names another file than the one open, or none
 };
 
 // The reason in words, for a line on standard error.
@@ -149,8 +163,9 @@ public:
     // Handles of open files, from 0 up.
     virtual std::uint16_t OpenRead(const FatPath& path, int& handle) = 0;
     // A new, empty file with the archive bit and the local time; never
-    // replaces an entry. The file is a whole, fsck-clean empty file from the
-    // start: its data reach the directory entry only as written and closed.
+    // replaces an entry. It has no directory entry until Close gives it
+    // one, once its data and chain are on the disk: ended before, it leaves
+    // no name, only clusters no entry reaches.
     virtual std::uint16_t Create(const FatPath& path, int& handle) = 0;
     // Done is 0 at the end; a write on a full disk ends short without an error.
     virtual std::uint16_t Read(int handle, void* buffer, std::size_t count, std::size_t& done) = 0;
@@ -165,13 +180,16 @@ public:
     virtual std::uint16_t CopyOut(int handle, int hostFd, std::int64_t most, std::int64_t& done) = 0;
     virtual std::uint16_t CopyIn(int handle, int hostFd, std::int64_t most, std::int64_t& done) = 0;
     virtual std::int64_t FileSize(int handle) = 0;
+    // For a created file: kFatFileExists, nothing of the file kept, when
+    // another program gave an entry that name meanwhile, or took a cluster
+    // the file had taken before the FAT on the disk showed it.
     virtual std::uint16_t Close(int handle) = 0;
-    // Closes a file this volume created and removes it, its clusters freed.
+    // Closes a file this volume created without naming it, its clusters freed.
     virtual std::uint16_t Discard(int handle) = 0;
-    // For the signal path: marks the entry of a created file that is not
-    // closed yet as deleted with one write of the image, and makes no other
-    // call that is not async-signal-safe (no allocation, no lock). Its
-    // clusters are left lost, which fsck frees.
+    // For the signal path: a created file whose close is writing its entry
+    // has that entry marked deleted with one write of the image, and no
+    // other call is made that is not async-signal-safe (no allocation, no
+    // lock). Clusters are left lost, which fsck frees.
     virtual void DropCreatedAtEnd() = 0;
 
     // Within one volume; a new name in another directory moves the entry (a

@@ -243,10 +243,6 @@ bool HostMaskMatches(const FcbName& mask, const FcbName& name) {
     return true;
 }
 
-bool HostHasWildcard(std::string_view text) {
-    return text.find_first_of("*?") != std::string_view::npos;
-}
-
 bool HostSearchWants(std::uint8_t entryAttr, std::uint8_t searchAttr) {
     // A directory is one whatever its other bits.
     bool directory = (entryAttr & AttrDirectory) != 0;

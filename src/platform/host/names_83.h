@@ -93,6 +93,3 @@ bool HostMaskMatches(const FcbName& mask, const FcbName& name);
 // attributes: directories, system files and hidden entries only when the set
 // names them; normal, read-only and archive files always.
 bool HostSearchWants(std::uint8_t entryAttr, std::uint8_t searchAttr);
-
-// True when the text holds a "*" or "?".
-bool HostHasWildcard(std::string_view text);

@@ -210,9 +210,23 @@ void Terminal::HandToChild() {
     Lend(true);
 }
 
+void Terminal::HandToChildWithoutKeys() {
+    if (!Active()) return;
+    Lend(true);
+    // Nothing typed is echoed over what the run screen says; Ctrl-C still
+    // sends its signal.
+    termios quiet = TermUserModes;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &quiet);
+    keysDropped_ = true;
+}
+
 void Terminal::TakeBackFromChild() {
     if (!suspended_ || TermRestored != 0) return;
     BreakRequested = 0;  // a Ctrl-C meant for the child
+    // Keys that the child could not read are not dosfm's commands either.
+    if (keysDropped_) tcflush(STDIN_FILENO, TCIFLUSH);
+    keysDropped_ = false;
     TakeBack(true);
 }
 

@@ -306,6 +306,27 @@ TEST_P(DosImageTest, TheImageIsHandedOverToAnotherProgramAndTakenBack) {
     EXPECT_EQ(Mtype("THEIRS.BIN"), FatPattern(20000, 7));
 }
 
+// The image file replaced on its path while it is a drive: a new image
+// there is the drive from the next call on; a file that is none leaves the
+// drive read-only, and the refusal says why.
+TEST_P(DosImageTest, AnImageFileReplacedOnItsPathIsFollowed) {
+    std::string fresh = work_ + "/fresh.img";
+    ASSERT_EQ(FatRun("cp " + ShellQuote(image_) + " " + ShellQuote(fresh) + " && mmd " + FatMtools(GetParam(), fresh) +
+                     " ::/THEIRS"),
+              0);
+    ASSERT_EQ(rename(fresh.c_str(), image_.c_str()), 0);
+    EXPECT_EQ(Found("A:\\*.*", 0x37).count("THEIRS"), 1u);
+    SysMkDir("A:\\MINE");
+    EXPECT_EQ(SysIOResult(), 0);
+    EXPECT_EQ(Found("A:\\*.*", 0x37).count("MINE"), 1u);
+
+    FatWriteFile(fresh, "no disk in here");
+    ASSERT_EQ(rename(fresh.c_str(), image_.c_str()), 0);
+    SysMkDir("A:\\LOST");
+    EXPECT_EQ(SysIOResult(), DosAccessDenied);
+    EXPECT_EQ(SysLastCause(), SysCause::ImageReplaced);
+}
+
 TEST_P(DosImageTest, AnImageNamedByItsHostPathBecomesADrive) {
     DosInitFrom({{'D', work_}}, work_);
     std::string root;

@@ -3,7 +3,8 @@
 // random moment, and at each write of each command in turn (strace injects
 // the kill at the Nth pwrite64). fsck.fat -n may then find lost clusters and
 // a wrong free count, and nothing else: its whole report is read, since it
-// exits 0 with a long-name fragment too.
+// exits 0 with a long-name fragment too. No file is ever left under its name
+// with less than all its bytes.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -42,6 +43,11 @@ struct KillCommand {
     const char* SplitName = nullptr;
     // The long name is split within itself: parts that no entry follows may be left.
     bool OrphansAllowed = false;
+    // The file the command makes (mtools path), with its bytes once it
+    // ends; until then it has no name. Null for none; Kept false for a file
+    // the command gives up.
+    const char* Made = nullptr;
+    bool Kept = true;
 };
 
 void PrintTo(const KillCommand& command, std::ostream* out) { *out << command.Name; }
@@ -56,12 +62,31 @@ std::string AliasIn(FatVolume& v, const FatPath& dir) {
     return "NONE";
 }
 
-std::uint16_t CopyIn(FatVolume& v, const FatPath& path, std::size_t size) {
+constexpr std::size_t kMadeSize = 20000;
+constexpr unsigned kMadeSeed = 61;
+
+std::uint16_t CopyIn(FatVolume& v, const FatPath& path) {
     int handle = -1;
     if (std::uint16_t error = v.Create(path, handle)) return error;
-    std::string bytes = FatPattern(size, 61);
+    std::string bytes = FatPattern(kMadeSize, kMadeSeed);
     std::size_t done = 0;
     if (std::uint16_t error = v.Write(handle, bytes.data(), bytes.size(), done)) return error;
+    return v.Close(handle);
+}
+
+// The same bytes moved by the kernel from a host file, in steps of a few clusters.
+std::uint16_t KernelCopyIn(FatVolume& v, const FatPath& path) {
+    char source[] = "/tmp/dosfm-fat-source-XXXXXX";
+    int fd = mkstemp(source);
+    if (fd < 0) return 5;
+    unlink(source);
+    std::string bytes = FatPattern(kMadeSize, kMadeSeed);
+    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || lseek(fd, 0, SEEK_SET) != 0) return 5;
+    int handle = -1;
+    if (std::uint16_t error = v.Create(path, handle)) return error;
+    for (std::int64_t done = 1; done != 0;) {
+        if (std::uint16_t error = v.CopyIn(handle, fd, 5000, done)) return error;
+    }
     return v.Close(handle);
 }
 
@@ -71,7 +96,9 @@ const std::vector<KillCommand>& KillCommands() {
         {"RenameLongNameInPlace", [](FatVolume& v) { return v.Rename({AliasIn(v, {})}, {"SHORT.TXT"}); }},
         {"MoveLongNameIntoSubdirectory",
          [](FatVolume& v) { return v.Rename({"SUB", AliasIn(v, {"SUB"})}, {"SUB", "DEEP", "MOVED.DAT"}); }},
-        {"CopyIn", [](FatVolume& v) { return CopyIn(v, {"SUB", "NEW.BIN"}, 20000); }},
+        {"CopyIn", [](FatVolume& v) { return CopyIn(v, {"SUB", "NEW.BIN"}); }, nullptr, false, "SUB/NEW.BIN"},
+        {"KernelCopyIn", [](FatVolume& v) { return KernelCopyIn(v, {"SUB", "NEW.BIN"}); }, nullptr, false,
+         "SUB/NEW.BIN"},
         {"Discard",
          [](FatVolume& v) {
              int handle = -1;
@@ -80,7 +107,8 @@ const std::vector<KillCommand>& KillCommands() {
              std::size_t done = 0;
              v.Write(handle, bytes.data(), bytes.size(), done);
              return v.Discard(handle);
-         }},
+         },
+         nullptr, false, "GONE.BIN", false},
         {"MakeDir", [](FatVolume& v) { return v.MakeDir({"SUB", "NEWDIR"}); }},
         {"RemoveDir",
          [](FatVolume& v) {
@@ -117,6 +145,14 @@ bool RunKillStepIfAsked() {
 
 [[maybe_unused]] const bool kKillStepRan = RunKillStepIfAsked();
 
+// The size of the file that the copier below makes at its step i.
+std::size_t ForeverSize(int i) {
+    return static_cast<std::size_t>(i) * 7919 % 200 * 1024 + static_cast<std::size_t>(i);
+}
+
+// Makes files of the sizes above on the image, and erases, makes
+// directories and moves files, until killed; a file the disk has no room
+// for is given up, so a file that has a name has all its bytes.
 [[noreturn]] void CopyForever(const std::string& image) {
     std::string why;
     std::unique_ptr<FatVolume> v = FatVolume::Mount(image, why);
@@ -128,14 +164,19 @@ bool RunKillStepIfAsked() {
         if (i % 2 != 0) path.push_back("F" + std::to_string(i) + ".BIN");
         int handle = -1;
         if (v->Create(path, handle) == 0) {
-            std::size_t size = random() % (200 * 1024);
-            for (std::size_t put = 0; put < size;) {
+            std::size_t size = ForeverSize(i);
+            std::size_t put = 0;
+            while (put < size) {
                 std::size_t done = 0;
                 std::size_t count = std::min<std::size_t>(size - put, 1 + random() % bytes.size());
                 if (v->Write(handle, bytes.data(), count, done) != 0 || done < count) break;
                 put += done;
             }
-            v->Close(handle);
+            if (put == size) {
+                v->Close(handle);
+            } else {
+                v->Discard(handle);
+            }
         }
         if (i % 3 == 2) v->Erase({"F" + std::to_string(i - 2) + ".BIN"});
         if (i % 5 == 4) v->MakeDir({"SUB", "D" + std::to_string(i)});
@@ -168,6 +209,17 @@ TEST_P(FatKillTest, KilledCopyLeavesAtWorstLostClusters) {
         FatCheck check = FatFsck(GetParam(), image);
         for (const std::string& line : check.Problems) {
             EXPECT_TRUE(AllowedAfterKill(line)) << "killed after " << delay << " us: " << check.Output;
+        }
+        // Fn.BIN was made at step n, Mn moved there from step n - 2.
+        for (const char* sub : {"", "SUB"}) {
+            for (const MdirLine& line : Mdir(FatMtools(GetParam(), image), sub)) {
+                bool made = line.Name.size() > 5 && line.Name[0] == 'F' && line.Name.ends_with(".BIN");
+                bool moved = line.Name.size() > 1 && line.Name[0] == 'M';
+                if (!made && !moved) continue;
+                int step = std::stoi(line.Name.substr(1)) - (moved ? 2 : 0);
+                EXPECT_EQ(line.Size, static_cast<long long>(ForeverSize(step)))
+                    << sub << "/" << line.Name << " after a kill at " << delay << " us";
+            }
         }
     }
     std::filesystem::remove_all(dir);
@@ -263,10 +315,22 @@ TEST_P(FatKillEveryWriteTest, EveryStateLeftIsWhole) {
         finished = status == 0;
         // Killed, strace ends by the same signal, which the shell reports as 128 + 9.
         ASSERT_TRUE(finished || status == 128 + SIGKILL) << "status " << status << ": " << out;
+        std::string when = finished ? "finished" : "killed at write " + std::to_string(writes);
         FatCheck check = FatFsck(Kind(), image);
         for (const std::string& line : check.Problems) {
-            EXPECT_TRUE(!finished && AllowedAfterKill(line, command.OrphansAllowed))
-                << (finished ? "finished" : "killed at write " + std::to_string(writes)) << ": " << check.Output;
+            EXPECT_TRUE(!finished && AllowedAfterKill(line, command.OrphansAllowed)) << when << ": " << check.Output;
+        }
+        if (command.Made != nullptr) {
+            std::string copy = work_ + "/made";
+            std::filesystem::remove(copy);
+            bool named = FatRun("mcopy -n " + FatMtools(Kind(), image) + " " + ShellQuote(std::string("::/") + command.Made) +
+                                " " + ShellQuote(copy)) == 0;
+            if (finished && command.Kept) {
+                EXPECT_TRUE(named && FatReadFile(copy) == FatPattern(kMadeSize, kMadeSeed)) << when << ": " << command.Made;
+            } else {
+                EXPECT_FALSE(named) << when << ": " << command.Made << " has a name, with " << FatReadFile(copy).size()
+                                    << " bytes";
+            }
         }
     }
     EXPECT_TRUE(finished);
