@@ -36,6 +36,12 @@ constexpr ErrorWordsRow Table[] = {
     {Renaming, 4, Cause::ImageOversized, "This disk image's file system is larger than its partition: read-only."},
     {Renaming, 4, Cause::CdImage, "This drive is a CD image, which cannot be written; nothing was changed."},
     {Renaming, 4, Cause::ImageReplaced, "This disk image's file was replaced or removed, so it is read-only."},
+    {Renaming, 4, Cause::ZipReadOnly, "This ZIP archive, or its directory, may not be written; nothing was changed."},
+    {Renaming, 4, Cause::ZipChanged, "Another program changed this ZIP archive meanwhile; nothing was changed."},
+    {Renaming, 4, Cause::ZipDamaged, "This ZIP archive is damaged, so it cannot be written; nothing was changed."},
+    {Renaming, 1, Cause::ZipEncrypted, "The file is encrypted in its ZIP archive, so it cannot be opened here."},
+    {Renaming, 1, Cause::ZipUnknownMethod, "The file is packed by a method dosfm cannot unpack, so it cannot be opened."},
+    {Renaming, 1, Cause::ZipDamaged, "The file is damaged in its ZIP archive, so it cannot be opened."},
 
     {Copying, 1, Cause::None, "The file cannot be opened; nothing was copied."},
     {Copying, 1, Cause::Gone, "The file is no longer there: another program moved or removed it."},
@@ -65,6 +71,12 @@ constexpr ErrorWordsRow Table[] = {
     // Both a copy that the disk or a file-size limit ended early and a target
     // that could not be made for want of space.
     {Copying, 5, Cause::None, "The disk is full or a file-size limit was met; any part written is kept."},
+    {Copying, 4, Cause::ZipReadOnly, "That ZIP archive, or its directory, may not be written; nothing was created."},
+    {Copying, 4, Cause::ZipChanged, "Another program changed that ZIP archive meanwhile; nothing was created."},
+    {Copying, 4, Cause::ZipDamaged, "That ZIP archive is damaged, so it cannot be written; nothing was created."},
+    {Copying, 1, Cause::ZipEncrypted, "The file is encrypted in its ZIP archive: it cannot be read; nothing copied."},
+    {Copying, 1, Cause::ZipUnknownMethod, "The file is packed by a method dosfm cannot unpack; nothing was copied."},
+    {Copying, 1, Cause::ZipDamaged, "The file is damaged in its ZIP archive: it cannot be read; nothing copied."},
 
     {Deleting, 1, Cause::None, "The file cannot be opened; it was not deleted."},
     {Deleting, 1, Cause::Gone, "The file is no longer there: another program moved or removed it."},
@@ -79,12 +91,21 @@ constexpr ErrorWordsRow Table[] = {
     {Deleting, 4, Cause::ImageOversized, "This disk image's file system is larger than its partition: read-only."},
     {Deleting, 4, Cause::CdImage, "This drive is a CD image, which cannot be written; nothing was changed."},
     {Deleting, 4, Cause::ImageReplaced, "This disk image's file was replaced or removed, so it is read-only."},
+    {Deleting, 4, Cause::ZipReadOnly, "This ZIP archive, or its directory, may not be written; nothing was changed."},
+    {Deleting, 4, Cause::ZipChanged, "Another program changed this ZIP archive meanwhile; nothing was changed."},
+    {Deleting, 4, Cause::ZipDamaged, "This ZIP archive is damaged, so it cannot be written; nothing was changed."},
+    {Deleting, 1, Cause::ZipEncrypted, "The file is encrypted in its ZIP archive, so it cannot be opened here."},
+    {Deleting, 1, Cause::ZipUnknownMethod, "The file is packed by a method dosfm cannot unpack, so it cannot be opened."},
+    {Deleting, 1, Cause::ZipDamaged, "The file is damaged in its ZIP archive, so it cannot be opened."},
 
     {Typing, 1, Cause::None, "The file cannot be opened."},
     {Typing, 1, Cause::Gone, "The file is no longer there: another program moved or removed it."},
     {Typing, 1, Cause::NoDirectory, "The file is no longer there: another program moved or removed it."},
     {Typing, 1, Cause::NoPermission, "You may not read this file (the host says: Permission denied)."},
     {Typing, 2, Cause::None, "Too little memory to show the file."},
+    {Typing, 1, Cause::ZipEncrypted, "The file is encrypted in its ZIP archive, so it cannot be shown."},
+    {Typing, 1, Cause::ZipUnknownMethod, "The file is packed by a method dosfm cannot unpack, so it cannot be shown."},
+    {Typing, 1, Cause::ZipDamaged, "The file is damaged in its ZIP archive, so it cannot be shown."},
 };
 
 constexpr bool EveryRowFits() {

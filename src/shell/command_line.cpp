@@ -19,7 +19,7 @@ constexpr const char* Help =
     "PATH answers its first question, which directory or path to list, as if typed\n"
     "(GAMES, D:\\DOCS\\, *.TXT); an existing host path (~/dos, ../notes.txt) is\n"
     "shown in 8.3 form. Without PATH it asks; Enter alone lists where you are.\n"
-    "The quickest look into a disk image: dosfm floppy.img or dosfm game.iso (CD).\n"
+    "A disk image or ZIP archive as a drive: dosfm floppy.img, game.iso or game.zip\n"
     "\n"
     "Keys:\n"
     "  cursor keys, PgUp, PgDn  move the selection\n"

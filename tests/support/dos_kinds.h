@@ -3,7 +3,7 @@
 // (tests/platform/dos/dos_kinds_test.cpp): one small tree, described once
 // here, and for each kind a factory that makes a drive root holding it (a
 // host directory, a FAT image made through mtools, a CD image made by
-// xorriso). A new kind is one more column in DosKindColumns().
+// xorriso, a ZIP archive made by zip). A new kind is one more column in DosKindColumns().
 
 #include <sys/stat.h>
 
@@ -17,6 +17,7 @@
 
 #include "platform/fat/fat_image_tools.h"
 #include "platform/iso/iso_image_tools.h"
+#include "platform/zip/zip_archive_tools.h"
 #include "support/shell_command.h"
 
 // One entry of the tree, by its DOS path below the root.
@@ -139,6 +140,37 @@ inline std::string CdColumn(const std::string& work, std::string& why) {
     return image;
 }
 
+// zip of the tree, its read-only and hidden files then marked as made on
+// DOS with those attribute bytes (zip on Unix keeps a Unix mode, which a DOS
+// view does not read).
+inline std::string ZipColumn(const std::string& work, std::string& why) {
+    std::string tree = work + "/ziptree";
+    HostTree(tree, false, nullptr);
+    std::string archive = work + "/game.zip";
+    if (!ZipMake(tree, archive, "", "-r .", why)) return "";
+    std::string bytes = ZipReadFile(archive);
+    for (const DosKindEntry& e : DosKindTree()) {
+        if (!e.ReadOnly && !e.Hidden) continue;
+        std::string name = Slashed(e.Path);
+        bool marked = false;
+        for (std::size_t record : ZipRecords(bytes, "PK\1\2")) {
+            // The name, and a name length of just that (the low byte of the field).
+            if (bytes.compare(record + 46, name.size(), name) != 0 ||
+                static_cast<unsigned char>(bytes[record + 28]) != name.size()) {
+                continue;
+            }
+            std::uint8_t attr = static_cast<std::uint8_t>(0x20 | (e.ReadOnly ? 0x01 : 0) | (e.Hidden ? 0x02 : 0));
+            marked = ZipPatch(archive, record + kCentralMadeBy, std::string{20, 0}) &&
+                     ZipPatch(archive, record + kCentralExternal, ZipLittle32(attr));
+        }
+        if (!marked) {
+            why = "no central record of " + name;
+            return "";
+        }
+    }
+    return archive;
+}
+
 inline const FatKind& FatKindNamed(const char* name) {
     for (const FatKind& k : FatKinds()) {
         if (std::string(k.Name) == name) return k;
@@ -169,6 +201,8 @@ inline const std::vector<DosKindColumn>& DosKindColumns() {
         {"Fat32", true, "HID.TXT", FatToolsMissing,
          [](const std::string& work, std::string& why) { return dos_kinds::FatColumn(smallFat32, work, why); }},
         {"CdImage", false, "HID.TXT", IsoToolsMissing, [](const std::string& work, std::string& why) { return dos_kinds::CdColumn(work, why); }},
+        {"ZipArchive", true, "HID.TXT", ZipToolsMissing,
+         [](const std::string& work, std::string& why) { return dos_kinds::ZipColumn(work, why); }},
     };
     return columns;
 }

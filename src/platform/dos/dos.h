@@ -131,6 +131,11 @@ enum class SysCause : std::uint8_t {
     ImageReadOnlyFile,
     ImageOversized,  // a disk image's file system larger than its partition
     CdImage,         // a CD image, which is never written
+    ZipReadOnly,     // a ZIP archive whose file, or the directory it lies in, may not be written
+    ZipEncrypted,    // an entry of a ZIP archive whose data are encrypted
+    ZipUnknownMethod,  // an entry compressed by a method that cannot be unpacked
+    ZipDamaged,      // a ZIP archive or entry that is not what it claims
+    ZipChanged,      // another program changed or is writing the ZIP archive during the command
     OtherDrive,  // a rename onto another drive
     DriveGiven,  // a drive typed in a rename's new name, which the listed directory prefixes
     NoDrive,     // a path names a drive that does not exist
@@ -188,7 +193,10 @@ void SysOpenRead(SysFile& file, std::string_view name, std::uint16_t recSize, Io
 //     once the data and the chain are synced; every end the program sees
 //     gives the clusters back, while SIGKILL or a power cut leaves them
 //     taken with no name, for fsck to give back;
-//   - a CD image: nothing, as it refuses every new file.
+//   - a CD image: nothing, as it refuses every new file;
+//   - a ZIP archive: nothing, however the program ends: the bytes wait in a
+//     file with no name beside the archive, and the entry is added only at
+//     the close, in one commit of a new archive.
 void SysCreate(SysFile& file, std::string_view name, std::uint16_t recSize, IoCheck check = IoCheck::Stop,
                const std::source_location& where = std::source_location::current());
 // Counts are records of the file's record size; done is 0 at the end of the file, and

@@ -11,6 +11,7 @@
 #include "platform/dos/dos_cd_volume.h"
 #include "platform/dos/dos_host_volume.h"
 #include "platform/dos/dos_image_volume.h"
+#include "platform/dos/dos_zip_volume.h"
 
 namespace {
 
@@ -24,9 +25,10 @@ struct ImageKind {
 constexpr ImageKind Kinds[] = {
     {"a FAT disk image", DosMakeImageVolume},
     {"a CD image", DosMakeCdVolume},
+    {"a ZIP archive", DosMakeZipVolume},
 };
 
-// "not a FAT disk image or a CD image": what was expected of a file that
+// "not a FAT disk image, a CD image or a ZIP archive": what was expected of a file that
 // is of no kind, from the list, so that a new kind adds itself.
 std::string NoKind() {
     std::string words;

@@ -5,8 +5,9 @@
 // drive differ. Each drive in the drive table (dos_drives.h) owns its
 // volume: a host directory, whose 8.3 names and attributes the DOS view
 // makes up (dos_host_volume.h), a FAT disk image, whose names, attributes
-// and dates are its own (dos_image_volume.h), or a CD image, read-only,
-// whose long names get aliases (dos_cd_volume.h). A new kind is one class
+// and dates are its own (dos_image_volume.h), a CD image, read-only,
+// whose long names get aliases (dos_cd_volume.h), or a ZIP archive, each
+// change one commit of a new archive (dos_zip_volume.h). A new kind is one class
 // over this interface and one line in the list of kinds (dos_volume.cpp).
 //
 // The Sys* services are the switch above the volumes: each expands its

@@ -29,9 +29,9 @@ protected:
 
 TEST_F(DosVolumeReasonsTest, AFileOfNoKindSaysWhatWasExpected) {
     FatWriteFile(work_ + "/notes.txt", "plain text, no image of any kind\n");
-    EXPECT_EQ(Why(work_ + "/notes.txt"), "not a FAT disk image or a CD image");
+    EXPECT_EQ(Why(work_ + "/notes.txt"), "not a FAT disk image, a CD image or a ZIP archive");
     FatWriteFile(work_ + "/empty", "");
-    EXPECT_EQ(Why(work_ + "/empty"), "not a FAT disk image or a CD image");
+    EXPECT_EQ(Why(work_ + "/empty"), "not a FAT disk image, a CD image or a ZIP archive");
     EXPECT_EQ(Why(work_ + "/missing"), "No such file or directory");
     ASSERT_EQ(mkfifo((work_ + "/pipe").c_str(), 0600), 0);
     EXPECT_EQ(Why(work_ + "/pipe"), "not a directory");
