@@ -22,17 +22,16 @@ bool FuseUsable(std::string& why) {
         why = "there is no /dev/fuse";
         return false;
     }
-    // Another user's mount opens the device through fusermount3, as root.
-    if (geteuid() != 0) {
-        if (!FuseFusermountPath().empty()) return true;
-        why = "fusermount3 is missing (package fuse3)";
-        return false;
-    }
+    // fusermount3 opens the device as the user who asks it to mount.
     int fd = open(Device, O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         why = "/dev/fuse cannot be opened: " + std::string(std::strerror(errno));
         return false;
     }
     close(fd);
+    if (geteuid() != 0 && FuseFusermountPath().empty()) {
+        why = "fusermount3 is missing (package fuse3)";
+        return false;
+    }
     return true;
 }

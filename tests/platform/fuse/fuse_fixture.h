@@ -4,7 +4,10 @@
 // the drop to an unprivileged user, whose mounts go through fusermount3.
 
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/fuse/fuse_serve.h"
 #include "platform/fuse/memory_tree.h"
@@ -22,15 +26,25 @@
 constexpr uid_t PlainUid = 65534;
 constexpr gid_t PlainGid = 65534;
 
-// Whether /proc/self/mountinfo holds a mount of the library at that path.
-inline bool MountedAt(const std::string& path) {
+// The library's mounts at or below a path, from /proc/self/mountinfo.
+inline std::vector<std::string> MountsUnder(const std::string& path) {
+    std::vector<std::string> points;
     std::ifstream in("/proc/self/mountinfo");
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         std::string id, parent, device, root, point;
         fields >> id >> parent >> device >> root >> point;
-        if (point == path && line.find(" - fuse.dosfm ") != std::string::npos) return true;
+        if ((point == path || point.rfind(path + "/", 0) == 0) && line.find(" - fuse.dosfm ") != std::string::npos) {
+            points.push_back(point);
+        }
+    }
+    return points;
+}
+
+inline bool MountedAt(const std::string& path) {
+    for (const std::string& point : MountsUnder(path)) {
+        if (point == path) return true;
     }
     return false;
 }
@@ -41,6 +55,25 @@ inline bool BecomePlainUser() {
     if (geteuid() != 0) return true;
     return setgroups(0, nullptr) == 0 && setresgid(PlainGid, PlainGid, PlainGid) == 0 &&
            setresuid(PlainUid, PlainUid, PlainUid) == 0;
+}
+
+// In a forked child that is root: a mount namespace of its own in which
+// every user may open /dev/fuse, as on most machines (a container may give
+// the device to root alone, and fusermount3 opens it as the user). The
+// device node is made on a tmpfs at scratch, a directory that exists.
+// Empty, or why it cannot be done.
+inline std::string LetEveryUserOpenFuse(const std::string& scratch) {
+    if (geteuid() != 0) return "";
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return "no mount namespace of the test's own";
+    }
+    std::string node = scratch + "/fuse";
+    if (mount("tmpfs", scratch.c_str(), "tmpfs", MS_NOSUID, "size=64k,mode=0755") != 0 ||
+        mknod(node.c_str(), S_IFCHR | 0666, makedev(10, 229)) != 0 || chmod(node.c_str(), 0666) != 0 ||
+        mount(node.c_str(), "/dev/fuse", nullptr, MS_BIND, nullptr) != 0) {
+        return "no device node of FUSE for every user";
+    }
+    return "";
 }
 
 class FuseTest : public ::testing::Test {
@@ -56,6 +89,8 @@ protected:
     void TearDown() override {
         if (server != nullptr) server->Stop();
         if (!base.empty()) {
+            // What a failed case left mounted would keep its directory.
+            for (const std::string& point : MountsUnder(base)) umount2(point.c_str(), MNT_DETACH);
             std::error_code ignored;
             std::filesystem::remove_all(base, ignored);
         }

@@ -1,0 +1,154 @@
+// The mount goes with the serving: at Stop, with a client still inside it,
+// and when the serving process ends by a signal or by its exit, as root
+// (mount(2)) and as a plain user (fusermount3).
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "platform/fuse/fuse_child.h"
+#include "platform/fuse/fuse_fixture.h"
+#include "platform/process/terminate.h"
+#include "support/child_result.h"
+
+namespace {
+
+bool Gone(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+}  // namespace
+
+// A process that holds a file of the tree open when the serving stops: Stop
+// does not wait for it, the tree gets the file closed, and the process's
+// next call fails at once instead of hanging.
+TEST_F(FuseTest, StopLeavesNoMountAndNoClientWaiting) {
+    SERVE_OR_SKIP();
+    tree.File("/HELD.TXT", "");
+    ASSERT_TRUE(MountedAt(mountPoint));
+    // A shell (exec'd, so it holds no descriptor of the serving side) writes
+    // into the file, says so, and reads again once told to.
+    int toShell[2];
+    int fromShell[2];
+    ASSERT_EQ(pipe(toShell), 0);
+    ASSERT_EQ(pipe(fromShell), 0);
+    pid_t shell = fork();
+    if (shell == 0) {
+        dup2(toShell[0], 0);
+        dup2(fromShell[1], 1);
+        dup2(fromShell[1], 2);
+        execl("/bin/sh", "sh", "-c",
+              "exec 3<>\"$1\" && printf abc >&3 && echo opened && read go && cat <&3; echo \"ended $?\"", "sh",
+              At("HELD.TXT").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(toShell[0]);
+    close(fromShell[1]);
+    FuseChild said{shell, fromShell[0]};
+    ASSERT_EQ(said.Line(), "opened");
+    EXPECT_EQ(tree.Data("/HELD.TXT"), "abc");
+    EXPECT_EQ(tree.OpenCount(), 1);
+
+    server->Stop();
+    EXPECT_FALSE(MountedAt(mountPoint));
+    EXPECT_TRUE(Gone(mountPoint));
+    EXPECT_EQ(tree.OpenCount(), 0);
+    ASSERT_EQ(write(toShell[1], "go\n", 3), 3);
+    close(toShell[1]);
+    std::string output = said.Line();
+    EXPECT_NE(output.find("not connected"), std::string::npos) << output;
+    EXPECT_EQ(said.Line(), "ended 1");
+    said.Wait();
+    // A second stop finds nothing to do.
+    server->Stop();
+    EXPECT_TRUE(Gone(mountPoint));
+}
+
+struct EndCase {
+    const char* Name;
+    bool PlainUser;
+    bool BySignal;  // SIGTERM, whose handler runs the signal-safe hooks; else an exit through SysTerminate
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.Name; }
+
+class FuseEndTest : public FuseTest, public ::testing::WithParamInterface<EndCase> {};
+
+// The serving process ends while the tree is mounted and a client has just
+// used it: nothing is left mounted, and the mount point is gone when the
+// process is (so it was unmounted by the process, not later by a helper).
+// The whole case runs in a child of the test with a mount namespace of its
+// own where the plain user may open /dev/fuse.
+TEST_P(FuseEndTest, AnEndOfTheServingProcessTakesTheMountAway) {
+    const EndCase& c = GetParam();
+    std::string scratch = base + "/dev";
+    ASSERT_EQ(mkdir(scratch.c_str(), 0755), 0);
+    if (c.PlainUser && geteuid() == 0) {
+        ASSERT_EQ(chown(base.c_str(), PlainUid, PlainGid), 0);
+    }
+    std::string result = ResultOfChild([&]() -> std::string {
+        if (c.PlainUser) {
+            std::string why = LetEveryUserOpenFuse(scratch);
+            if (!why.empty()) return "(skip: " + why + ")";
+        }
+        FuseChild child = StartFuseChild([&](int out) {
+            if (c.PlainUser && !BecomePlainUser()) {
+                Report(out, "(cannot become the plain user)");
+                return 1;
+            }
+            MemoryTree served;
+            served.File("/F.TXT", "f");
+            std::string why;
+            std::unique_ptr<FuseServer> s = FuseServe(served, mountPoint, why);
+            if (s == nullptr) {
+                Report(out, "(skip: the mount is refused: " + why + ")");
+                return 1;
+            }
+            if (c.BySignal) {
+                struct sigaction onTerm = {};
+                onTerm.sa_handler = [](int) {
+                    SysRunSignalSafeExitHooks();
+                    _exit(3);
+                };
+                sigaction(SIGTERM, &onTerm, nullptr);
+            }
+            Report(out, "serving");
+            if (!c.BySignal) {
+                SysSetTerminateHandler([](int) { _exit(4); });
+                SysTerminate(0);
+            }
+            for (;;) pause();
+        });
+        std::string said = child.Line();
+        if (said != "serving") {
+            child.Wait();
+            return said;
+        }
+        std::string found;
+        if (c.BySignal) {
+            if (!MountedAt(mountPoint)) found += "not mounted while served; ";
+            // Another process of the same user uses the tree first.
+            std::string as = c.PlainUser && geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+            if (std::system((as + "cat " + mountPoint + "/F.TXT >/dev/null").c_str()) != 0) found += "not readable; ";
+            kill(child.Pid, SIGTERM);
+        }
+        int code = child.Wait();
+        if (code != (c.BySignal ? 3 : 4)) found += "ended with " + std::to_string(code) + "; ";
+        if (MountedAt(mountPoint)) found += "still mounted; ";
+        if (!Gone(mountPoint)) found += "the mount point is left; ";
+        return found.empty() ? "ok" : found;
+    });
+    if (result.rfind("(skip: ", 0) == 0) GTEST_SKIP() << result;
+    EXPECT_EQ(result, "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, FuseEndTest,
+                         ::testing::Values(EndCase{"RootBySignal", false, true}, EndCase{"RootByExit", false, false},
+                                           EndCase{"PlainUserBySignal", true, true},
+                                           EndCase{"PlainUserByExit", true, false}),
+                         [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.Name; });
