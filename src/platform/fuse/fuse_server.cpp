@@ -117,6 +117,7 @@ const std::string& FuseServer::MountPoint() const {
 }
 
 std::unique_ptr<FuseServer> FuseServe(FuseTree& tree, const std::string& mountPoint, std::string& why) {
+    if (!FuseUsable(why)) return nullptr;
     if (mkdir(mountPoint.c_str(), 0700) != 0) {
         why = "the mount point cannot be made: " + std::string(std::strerror(errno));
         return nullptr;
