@@ -164,8 +164,8 @@ bool EmptyDirectory(int dirFd, dev_t device, int depth) {
     return emptied;
 }
 
-void RemoveLeftover(int baseFd, const std::string& base, const std::string& name, const struct stat& st) {
-    for (const std::string& point : OwnMountsIn(base + "/" + name)) FuseUnmountLazily(point.c_str());
+void RemoveLeftover(int baseFd, const std::string& path, const std::string& name, const struct stat& st) {
+    for (const std::string& point : OwnMountsIn(path)) FuseUnmountLazily(point.c_str());
     int fd = openat(baseFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;
     struct stat opened;
@@ -220,7 +220,10 @@ void FuseRemoveLeftovers(const std::string& base, std::string_view prefix) {
             st.st_uid != geteuid()) {
             continue;
         }
-        RemoveLeftover(baseFd, root, name, st);
+        std::string path = root;
+        path += '/';
+        path += name;
+        RemoveLeftover(baseFd, path, name, st);
     }
     close(baseFd);
 }

@@ -129,8 +129,9 @@ std::string FuseFusermountPath() {
 fuse* FuseMountTree(FuseServed& served, const std::string& mountPoint, std::string& why) {
     fuse_set_log_func(KeepLog);
     TakeLog();
+    // No auto_unmount: its helper would stay, a child of this process, until
+    // the process ends, one more for each mount.
     std::string options = "fsname=dosfm,subtype=dosfm";
-    if (geteuid() != 0) options += ",auto_unmount";
     char name[] = "dosfm";
     char dashO[] = "-o";
     char* argv[] = {name, dashO, options.data(), nullptr};
@@ -196,7 +197,10 @@ bool FuseUnmountLazily(const char* mountPoint) {
     char q[] = "-q";
     char z[] = "-z";
     char end[] = "--";
+    // Made before vfork: the child only execs.
+    // cppcheck-suppress variableScope
     char* argv[] = {fusermount, u, q, z, end, const_cast<char*>(mountPoint), nullptr};
+    // cppcheck-suppress variableScope
     char* envp[] = {nullptr};
     pid_t child = vfork();
     if (child < 0) return false;

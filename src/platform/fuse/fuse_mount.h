@@ -3,9 +3,8 @@
 //
 // Mounting and unmounting a served tree. Root mounts with mount(2) itself;
 // any other user through fusermount3, the set-user-ID helper of the fuse3
-// package, with its auto_unmount, whose helper process unmounts should this
-// one end without a word (SIGKILL). Neither uses allow_other: only the
-// mounting user reaches the tree. What libfuse and fusermount3 would say on
+// package, which ends once it has mounted. Neither uses allow_other: only
+// the mounting user reaches the tree. What libfuse and fusermount3 would say on
 // standard error is caught and becomes the reason of a refused mount, so
 // nothing of theirs reaches the screen.
 //

@@ -17,8 +17,7 @@
 // other user reaches it (no allow_other). It is gone when Stop returns, and
 // when the process ends in any other way but SIGKILL (a signal-safe exit
 // hook detaches it). After a SIGKILL, FuseRemoveLeftovers at the next start
-// clears what was left (fuse_leftovers.cpp); for a user who is not root,
-// fusermount3's helper has usually unmounted it already.
+// clears what was left (fuse_leftovers.cpp).
 
 #include <cstdint>
 #include <memory>

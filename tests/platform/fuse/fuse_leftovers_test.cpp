@@ -168,9 +168,8 @@ class LeftoverMountTest : public LeftoversTest, public ::testing::WithParamInter
 
 // A process serving a tree in its run directory is killed with SIGKILL; the
 // next start (another process of the same user) finds the directory and
-// clears it, the dead mount first. Run as root (whose dead mount stays until
-// then) and as a plain user (whose mount fusermount3's helper may have
-// taken away already), each in a mount namespace of its own.
+// clears it, the dead mount first. Run as root and as a plain user (whose
+// mount fusermount3 made and only fusermount3 may take away).
 TEST_P(LeftoverMountTest, TheNextStartClearsWhatASigkillLeft) {
     bool plain = GetParam();
     std::string why;
@@ -210,7 +209,7 @@ TEST_P(LeftoverMountTest, TheNextStartClearsWhatASigkillLeft) {
         killed.Wait();
         std::string found;
         struct stat st;
-        if (!plain && (!MountedAt(dir + "/mnt") || stat((dir + "/mnt").c_str(), &st) == 0 || errno != ENOTCONN)) {
+        if (!MountedAt(dir + "/mnt") || stat((dir + "/mnt").c_str(), &st) == 0 || errno != ENOTCONN) {
             found += "no dead mount after the kill; ";
         }
         std::string made;

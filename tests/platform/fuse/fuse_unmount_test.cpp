@@ -3,6 +3,7 @@
 // (mount(2)) and as a plain user (fusermount3).
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +69,45 @@ TEST_F(FuseTest, StopLeavesNoMountAndNoClientWaiting) {
     server->Stop();
     EXPECT_TRUE(Gone(mountPoint));
 }
+
+class FuseStopTest : public FuseTest, public ::testing::WithParamInterface<bool> {};
+
+// Serving and stopping leave no process behind (fusermount3 mounts for a
+// plain user and ends), and nothing mounted, as root and as a plain user.
+TEST_P(FuseStopTest, AServeAndStopLeaveNoProcessAndNoMount) {
+    bool plain = GetParam();
+    std::string scratch = base + "/dev";
+    ASSERT_EQ(mkdir(scratch.c_str(), 0755), 0);
+    if (plain && geteuid() == 0) {
+        ASSERT_EQ(chown(base.c_str(), PlainUid, PlainGid), 0);
+    }
+    std::string result = ResultOfChild([&]() -> std::string {
+        if (plain) {
+            std::string why = LetEveryUserOpenFuse(scratch);
+            if (!why.empty()) return "(skip: " + why + ")";
+            if (!BecomePlainUser()) return "cannot become the plain user";
+        }
+        MemoryTree served;
+        served.File("/F.TXT", "f");
+        std::string found;
+        for (int run = 0; run < 3; ++run) {
+            std::string why;
+            std::unique_ptr<FuseServer> s = FuseServe(served, mountPoint, why);
+            if (s == nullptr) return "(skip: the mount is refused: " + why + ")";
+            if (std::system(("cat " + mountPoint + "/F.TXT >/dev/null").c_str()) != 0) found += "not readable; ";
+            s->Stop();
+            if (MountedAt(mountPoint) || !Gone(mountPoint)) found += "left mounted; ";
+        }
+        int status = 0;
+        if (waitpid(-1, &status, WNOHANG) != -1 || errno != ECHILD) found += "a child process is left; ";
+        return found.empty() ? "ok" : found;
+    });
+    if (result.rfind("(skip: ", 0) == 0) GTEST_SKIP() << result;
+    EXPECT_EQ(result, "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, FuseStopTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PlainUser" : "Root"; });
 
 struct EndCase {
     const char* Name;
