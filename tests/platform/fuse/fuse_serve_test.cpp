@@ -5,6 +5,8 @@
 // another process reaches the mount, a shell command.
 
 #include <dirent.h>
+#include <pthread.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
@@ -20,6 +22,7 @@
 #include <string>
 
 #include "platform/fuse/fuse_fixture.h"
+#include "support/child_result.h"
 
 namespace {
 
@@ -93,6 +96,37 @@ TEST_F(FuseTest, ListsTheTreeWithItsSizesModesAndTimes) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(stat(At("MISSING.TXT").c_str(), &st), -1);
     EXPECT_EQ(errno, ENOENT);
+}
+
+// Names as the tree gives them, whatever bytes they hold; those the kernel
+// could not hand out are left out, and a directory of thousands of entries
+// comes whole, each entry once, over the many calls a listing takes.
+TEST_F(FuseTest, ListsEveryNameTheKernelCanTakeAndLeavesOutTheRest) {
+    SERVE_OR_SKIP();
+    tree.Dir("/ODD");
+    const std::string listed[] = {"a b", "new\nline", "na\xC3\xAFve", "\xFF\xFE", std::string(255, 'L'), "-dash", "..."};
+    for (const std::string& name : listed) tree.File("/ODD/" + name, name);
+    // Longer than a name may be.
+    tree.File("/ODD/" + std::string(256, 'X'), "too long");
+    std::set<std::string> expected = {".", ".."};
+    for (const std::string& name : listed) expected.insert(name);
+    EXPECT_EQ(Listed(At("ODD")), expected);
+    for (const std::string& name : listed) EXPECT_EQ(ReadAll(At("ODD/" + name)), name) << name;
+
+    tree.Dir("/MANY");
+    expected = {".", ".."};
+    for (int i = 0; i < 3000; ++i) {
+        std::string name = "F" + std::to_string(i) + ".TXT";
+        tree.File("/MANY/" + name, "");
+        expected.insert(name);
+    }
+    std::multiset<std::string> seen;
+    DIR* d = opendir(At("MANY").c_str());
+    ASSERT_NE(d, nullptr);
+    while (dirent* e = readdir(d)) seen.insert(e->d_name);
+    closedir(d);
+    EXPECT_EQ(seen.size(), expected.size());
+    EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()), expected);
 }
 
 // Each read reaches the tree: what the tree holds now is what is read, also
@@ -295,6 +329,56 @@ TEST_F(FuseTest, TheTreesErrorsReachTheClientAsTheyAre) {
     EXPECT_FALSE(tree.Has("/G.TXT"));
     EXPECT_FALSE(tree.Has("/E"));
     EXPECT_TRUE(tree.Has("/D"));
+}
+
+namespace {
+
+pthread_t mainThread;
+volatile sig_atomic_t handled = 0;
+volatile sig_atomic_t handledElsewhere = 0;
+
+void CountSignal(int) {
+    if (pthread_equal(pthread_self(), mainThread) != 0) {
+        handled = handled + 1;
+    } else {
+        handledElsewhere = 1;
+    }
+}
+
+}  // namespace
+
+// The process's signals reach the thread that waits for them, never the
+// serving one, even while it answers: a wait for a child that counts on
+// EINTR (the emulator's run, Ctrl-C) is never left waiting.
+TEST_F(FuseTest, SignalsToTheProcessNeverReachTheServingThread) {
+    std::string result = ResultOfChild([&]() -> std::string {
+        MemoryTree served;
+        served.File("/F.TXT", Pattern(70000));
+        std::string why;
+        std::unique_ptr<FuseServer> s = FuseServe(served, mountPoint, why);
+        if (s == nullptr) return "(skip: the mount is refused: " + why + ")";
+        mainThread = pthread_self();
+        struct sigaction onUsr = {};
+        onUsr.sa_handler = CountSignal;
+        onUsr.sa_flags = SA_RESTART;
+        sigaction(SIGUSR1, &onUsr, nullptr);
+        // Another process sends them while this one reads through the mount.
+        pid_t self = getpid();
+        pid_t sender = fork();
+        if (sender == 0) {
+            for (int i = 0; i < 2000; ++i) kill(self, SIGUSR1);
+            _exit(0);
+        }
+        int status = 0;
+        while (waitpid(sender, &status, WNOHANG) == 0) {
+            if (ReadAll(mountPoint + "/F.TXT").size() != 70000) return "a read failed";
+        }
+        s->Stop();
+        if (handledElsewhere != 0) return "a signal reached the serving thread";
+        return handled > 0 ? "ok" : "no signal handled";
+    });
+    if (result.rfind("(skip: ", 0) == 0) GTEST_SKIP() << result;
+    EXPECT_EQ(result, "ok");
 }
 
 // A disk that fills: a short write, then ENOSPC, and nothing beyond the room.
