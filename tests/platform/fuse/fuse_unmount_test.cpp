@@ -109,13 +109,25 @@ TEST_P(FuseStopTest, AServeAndStopLeaveNoProcessAndNoMount) {
 INSTANTIATE_TEST_SUITE_P(Users, FuseStopTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PlainUser" : "Root"; });
 
+enum class End {
+    Signal,        // SIGTERM, whose handler runs the signal-safe exit hooks
+    Exit,          // SysTerminate on the main thread
+    ExitInATree,   // SysTerminate inside a call of the tree, on the serving thread, a client waiting
+};
+
 struct EndCase {
     const char* Name;
     bool PlainUser;
-    bool BySignal;  // SIGTERM, whose handler runs the signal-safe hooks; else an exit through SysTerminate
+    End How;
 };
 
 void PrintTo(const EndCase& c, std::ostream* out) { *out << c.Name; }
+
+// A tree whose reads end the process, as a stop-on-error read does.
+class EndingTree : public MemoryTree {
+public:
+    int Read(FuseHandle, std::uint64_t, void*, std::size_t, std::size_t&) override { SysTerminate(100); }
+};
 
 class FuseEndTest : public FuseTest, public ::testing::WithParamInterface<EndCase> {};
 
@@ -141,7 +153,7 @@ TEST_P(FuseEndTest, AnEndOfTheServingProcessTakesTheMountAway) {
                 Report(out, "(cannot become the plain user)");
                 return 1;
             }
-            MemoryTree served;
+            EndingTree served;
             served.File("/F.TXT", "f");
             std::string why;
             std::unique_ptr<FuseServer> s = FuseServe(served, mountPoint, why);
@@ -149,19 +161,15 @@ TEST_P(FuseEndTest, AnEndOfTheServingProcessTakesTheMountAway) {
                 Report(out, "(skip: the mount is refused: " + why + ")");
                 return 1;
             }
-            if (c.BySignal) {
-                struct sigaction onTerm = {};
-                onTerm.sa_handler = [](int) {
-                    SysRunSignalSafeExitHooks();
-                    _exit(3);
-                };
-                sigaction(SIGTERM, &onTerm, nullptr);
-            }
+            SysSetTerminateHandler([](int) { _exit(4); });
+            struct sigaction onTerm = {};
+            onTerm.sa_handler = [](int) {
+                SysRunSignalSafeExitHooks();
+                _exit(3);
+            };
+            sigaction(SIGTERM, &onTerm, nullptr);
             Report(out, "serving");
-            if (!c.BySignal) {
-                SysSetTerminateHandler([](int) { _exit(4); });
-                SysTerminate(0);
-            }
+            if (c.How == End::Exit) SysTerminate(0);
             for (;;) pause();
         });
         std::string said = child.Line();
@@ -170,15 +178,18 @@ TEST_P(FuseEndTest, AnEndOfTheServingProcessTakesTheMountAway) {
             return said;
         }
         std::string found;
-        if (c.BySignal) {
+        // Another process of the same user uses the tree.
+        std::string as = c.PlainUser && geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+        if (c.How == End::Signal) {
             if (!MountedAt(mountPoint)) found += "not mounted while served; ";
-            // Another process of the same user uses the tree first.
-            std::string as = c.PlainUser && geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-            if (std::system((as + "cat " + mountPoint + "/F.TXT >/dev/null").c_str()) != 0) found += "not readable; ";
+            if (std::system((as + "ls " + mountPoint + " >/dev/null").c_str()) != 0) found += "not listed; ";
             kill(child.Pid, SIGTERM);
+        } else if (c.How == End::ExitInATree) {
+            // The read never gets its answer: it fails once the server is gone.
+            if (std::system((as + "cat " + mountPoint + "/F.TXT >/dev/null 2>&1").c_str()) == 0) found += "read; ";
         }
         int code = child.Wait();
-        if (code != (c.BySignal ? 3 : 4)) found += "ended with " + std::to_string(code) + "; ";
+        if (code != (c.How == End::Signal ? 3 : 4)) found += "ended with " + std::to_string(code) + "; ";
         if (MountedAt(mountPoint)) found += "still mounted; ";
         if (!Gone(mountPoint)) found += "the mount point is left; ";
         return found.empty() ? "ok" : found;
@@ -188,7 +199,10 @@ TEST_P(FuseEndTest, AnEndOfTheServingProcessTakesTheMountAway) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, FuseEndTest,
-                         ::testing::Values(EndCase{"RootBySignal", false, true}, EndCase{"RootByExit", false, false},
-                                           EndCase{"PlainUserBySignal", true, true},
-                                           EndCase{"PlainUserByExit", true, false}),
+                         ::testing::Values(EndCase{"RootBySignal", false, End::Signal},
+                                           EndCase{"RootByExit", false, End::Exit},
+                                           EndCase{"RootByAnExitInATreeCall", false, End::ExitInATree},
+                                           EndCase{"PlainUserBySignal", true, End::Signal},
+                                           EndCase{"PlainUserByExit", true, End::Exit},
+                                           EndCase{"PlainUserByAnExitInATreeCall", true, End::ExitInATree}),
                          [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.Name; });
