@@ -3,6 +3,7 @@
 // (mount(2)) and as a plain user (fusermount3).
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +67,19 @@ TEST_F(FuseTest, StopLeavesNoMountAndNoClientWaiting) {
     EXPECT_EQ(said.Line(), "ended 1");
     said.Wait();
     // A second stop finds nothing to do.
+    server->Stop();
+    EXPECT_TRUE(Gone(mountPoint));
+}
+
+// Another program unmounts the tree meanwhile: the serving ends with the
+// connection, and Stop still returns and removes the mount point.
+TEST_F(FuseTest, AnUnmountFromOutsideEndsTheServingAndStopCleansUp) {
+    if (geteuid() != 0) GTEST_SKIP() << "unmounting another process's mount here needs root";
+    SERVE_OR_SKIP();
+    tree.File("/F.TXT", "f");
+    ASSERT_EQ(std::system(("cat " + At("F.TXT") + " >/dev/null").c_str()), 0);
+    ASSERT_EQ(umount2(mountPoint.c_str(), 0), 0);
+    EXPECT_FALSE(MountedAt(mountPoint));
     server->Stop();
     EXPECT_TRUE(Gone(mountPoint));
 }
