@@ -12,9 +12,11 @@
 // is still, the private memory (Private_Dirty of smaps_rollup) and the peak
 // resident size (VmHWM) are read: of the 100,000-file listing beside the
 // 300-file one, and of the 300-file one beside `cat` waiting in a
-// pseudo-terminal, and of nnn showing the same 300-file directory (in its
-// detail mode, see bench_nnn.h), measured the same way in each round. Each
-// figure is the median of the rounds.
+// pseudo-terminal. Then, in the 300-file listing, 30 moves down (the last 12
+// of them scroll the listing) and the private memory once more, beside nnn
+// showing the same 300-file directory (in its detail mode, see bench_nnn.h)
+// after the same 30 moves down its list, measured the same way in each round.
+// Each figure is the median of the rounds.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/bench_ls.h"
@@ -52,12 +55,28 @@ double MsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Moves down from the first entry before memory is read beside nnn: 18 to
+// the listing's last row, the other 12 scrolling it.
+constexpr int Moves = 30;
+
 struct Run {
     double ToQuestionMs = 0;
     double ToListingMs = 0;
     double PrivateKiB = 0;
     double PeakKiB = 0;
+    double MovedKiB = 0;  // after the moves
 };
+
+// The moves, one key at a time, each drawn before the next is sent.
+void MoveDown(PtySession& pty, std::string_view down) {
+    for (int i = 0; i < Moves; ++i) {
+        std::size_t before = pty.BytesWritten();
+        pty.Send(down);
+        pty.WaitFor([&](PtySession& s) { return s.BytesWritten() > before; }, 2000);
+        pty.WaitStable(50, 2000);
+    }
+    pty.WaitStable(200, 5000);
+}
 
 bool FirstEntryShown(PtySession& pty) {
     std::string start;
@@ -65,7 +84,7 @@ bool FirstEntryShown(PtySession& pty) {
     return start == "F0000000.TXT" && Highlighted(pty.Cell(1, 1));
 }
 
-bool RunOnce(const std::string& dir, Run& run) {
+bool RunOnce(const std::string& dir, bool move, Run& run) {
     PtyOptions options;
     options.Env = {{"DOSFM_DRIVE_D", dir}};
     options.WorkDir = dir;
@@ -82,13 +101,17 @@ bool RunOnce(const std::string& dir, Run& run) {
     pty.WaitStable(200, 5000);
     run.PrivateKiB = ProcessKiB(pty.Pid(), "smaps_rollup", "Private_Dirty:");
     run.PeakKiB = ProcessKiB(pty.Pid(), "status", "VmHWM:");
+    if (move) {
+        MoveDown(pty, PtyKeys::Down);
+        run.MovedKiB = ProcessKiB(pty.Pid(), "smaps_rollup", "Private_Dirty:");
+    }
     pty.Send(PtyKeys::Esc);
     pty.WaitExit(5000);
     return true;
 }
 
 // Private memory of nnn once its listing of the 300-file directory shows
-// (its first entry on the screen) and the screen is still; -1 when it did
+// (its first entry on the screen) and it has made the moves; -1 when it did
 // not show it.
 double NnnPrivateKiB(const std::string& dir) {
     std::string home = BenchTempDir("nnn-home");
@@ -98,6 +121,7 @@ double NnnPrivateKiB(const std::string& dir) {
         PtySession pty(BenchNnnOptions(dir, home));
         if (pty.WaitForText("f0000000.txt", 10000)) {
             pty.WaitStable(200, 5000);
+            MoveDown(pty, BenchNnnDown);
             kib = ProcessKiB(pty.Pid(), "smaps_rollup", "Private_Dirty:");
         } else {
             std::fprintf(stderr, "nnn showed no listing:\n%s\n", pty.Describe().c_str());
@@ -131,7 +155,7 @@ void WriteBack(const char* path) {
 }
 
 struct Figures {
-    double Question, Listing, Private, Peak;
+    double Question, Listing, Private, Peak, Moved;
 };
 
 }  // namespace
@@ -147,11 +171,11 @@ int main(int argc, char** argv) {
     for (int s = 0; s < 3; ++s) {
         std::string dir = MakeDirectory(sizes[s]);
         if (dir.empty()) return 1;
-        std::vector<double> question, listing, priv, peak, ls, nnn;
+        std::vector<double> question, listing, priv, peak, moved, ls, nnn;
         BenchLsSeconds(dir);
         for (int r = 0; r < rounds; ++r) {
             Run run;
-            if (!RunOnce(dir, run)) {
+            if (!RunOnce(dir, sizes[s] == 300, run)) {
                 std::fprintf(stderr, "no listing for %d files\n", sizes[s]);
                 return 1;
             }
@@ -159,6 +183,7 @@ int main(int argc, char** argv) {
             listing.push_back(run.ToListingMs);
             priv.push_back(run.PrivateKiB);
             peak.push_back(run.PeakKiB);
+            moved.push_back(run.MovedKiB);
             ls.push_back(BenchLsSeconds(dir) * 1000);
         }
         // nnn after dosfm's rounds, so that it takes no part in their times.
@@ -167,7 +192,8 @@ int main(int argc, char** argv) {
             nnnKiB = BenchMedian(nnn);
             if (nnnKiB <= 0) return 1;
         }
-        figures[s] = Figures{BenchMedian(question), BenchMedian(listing), BenchMedian(priv), BenchMedian(peak)};
+        figures[s] = Figures{BenchMedian(question), BenchMedian(listing), BenchMedian(priv), BenchMedian(peak),
+                             BenchMedian(moved)};
         if (sizes[s] == 100000) lsMs = BenchMedian(ls);
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
@@ -199,9 +225,10 @@ int main(int argc, char** argv) {
     BenchRow("private memory after listing 300 files", BenchFigure(small.Private, "KiB", 0),
              "cat waiting " + BenchFigure(catKiB, "KiB", 0), small.Private / catKiB, goal,
              BenchMet(small.Private <= 512));
-    std::printf("  nnn on the 300 host files: private %6.0f KiB\n", nnnKiB);
-    BenchRow("private memory after listing 300 files, beside nnn", BenchFigure(small.Private, "KiB", 0),
-             "nnn " + BenchFigure(nnnKiB, "KiB", 0), small.Private / nnnKiB, "<= 0.75",
-             BenchMet(small.Private / nnnKiB <= 0.75));
+    std::printf("  after %d moves down the 300 host files: dosfm private %6.0f KiB, nnn %6.0f KiB\n", Moves,
+                small.Moved, nnnKiB);
+    BenchRow("private memory after listing 300 files and 30 moves, beside nnn", BenchFigure(small.Moved, "KiB", 0),
+             "nnn " + BenchFigure(nnnKiB, "KiB", 0), small.Moved / nnnKiB, "<= 0.65",
+             BenchMet(small.Moved / nnnKiB <= 0.65));
     return 0;
 }

@@ -4,7 +4,11 @@
 # root is a directory of its own in the build tree that holds one link,
 # <folder> -> src/<folder>, so "folder/header.h" is found only by the library
 # itself and by what links it: the include paths follow the link graph.
-# Dependencies are layer names (common, dos, ...) or other targets.
+# Dependencies are layer names (common, dos, ...) or other targets. They are
+# linked PRIVATE: a library's include path holds the roots of what it links
+# itself, never of what those link, so a header private to one library cannot
+# be included from above it (commands/ links dos/, not fat/ below it). Each
+# library names every layer whose headers it includes.
 function(dosfm_layer name folder)
   set(root ${CMAKE_BINARY_DIR}/layers/${name})
   get_filename_component(parent ${root}/${folder} DIRECTORY)
@@ -26,7 +30,7 @@ function(dosfm_layer name folder)
   if(sources)
     add_library(dosfm_${name} STATIC ${sources})
     target_include_directories(dosfm_${name} PUBLIC ${root})
-    target_link_libraries(dosfm_${name} PUBLIC ${deps})
+    target_link_libraries(dosfm_${name} PRIVATE ${deps})
   else()
     add_library(dosfm_${name} INTERFACE)
     target_include_directories(dosfm_${name} INTERFACE ${root})

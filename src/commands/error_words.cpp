@@ -4,22 +4,13 @@ namespace {
 
 using Cause = SysCause;
 
-struct WordsRow {
-    std::string_view Suffix;
-    FileOpResult Code;
-    SysCause Cause;  // None: the code's own words, for every cause without a row
-    std::string_view Words;
-};
-
 constexpr std::string_view Renaming = " in renaming";
 constexpr std::string_view Copying = " in copying";
 constexpr std::string_view Deleting = " in deleting";
 constexpr std::string_view Typing = " in typing";
 
-// Every error line's words, by command, code and cause. In the words for a
-// new name that is a directory, {A} stands for the name as typed and {F} for
-// the selected file's name.
-constexpr WordsRow Table[] = {
+// Every error line's words, by command, code and cause.
+constexpr ErrorWordsRow Table[] = {
     {Renaming, 1, Cause::None, "The file cannot be opened; nothing was changed."},
     {Renaming, 1, Cause::Gone, "The file is no longer there: another program moved or removed it."},
     {Renaming, 1, Cause::NoDirectory, "The file is no longer there: another program moved or removed it."},
@@ -36,6 +27,7 @@ constexpr WordsRow Table[] = {
     {Renaming, 4, Cause::NoDirectory, "The new name's directory does not exist; nothing was changed."},
     {Renaming, 4, Cause::OtherDrive, "A rename stays on its drive: copy the file to another drive instead."},
     {Renaming, 4, Cause::DriveGiven, "The new name is taken in the listed directory: type it without a drive."},
+    {Renaming, 4, Cause::NoDrive, "There is no drive {D}:"},
     {Renaming, 4, Cause::NoPermission, "The host refused the rename: Permission denied; nothing was changed."},
     {Renaming, 4, Cause::Immutable, "The host refused the rename: Operation not permitted (immutable or sticky)."},
     {Renaming, 4, Cause::ReadOnlyMount, "The drive is on a read-only mount; nothing was changed."},
@@ -59,6 +51,7 @@ constexpr WordsRow Table[] = {
     {Copying, 4, Cause::IsDirectory, "{A} is a directory: give the new file's name in it, such as {A}\\{F}"},
     {Copying, 4, Cause::ReadOnlyFile, "A read-only or system entry has that name already; nothing was created."},
     {Copying, 4, Cause::NoDirectory, "The new file's directory does not exist; nothing was created."},
+    {Copying, 4, Cause::NoDrive, "There is no drive {D}:"},
     {Copying, 4, Cause::NoPermission, "The host refused the new file: Permission denied; nothing was created."},
     {Copying, 4, Cause::Immutable, "The host refused the new file: Operation not permitted (immutable, sticky)."},
     {Copying, 4, Cause::ReadOnlyMount, "That drive is on a read-only mount; nothing was created."},
@@ -91,7 +84,7 @@ constexpr WordsRow Table[] = {
 };
 
 constexpr bool EveryRowFits() {
-    for (const WordsRow& row : Table) {
+    for (const ErrorWordsRow& row : Table) {
         if (row.Words.size() > static_cast<std::size_t>(ErrorWordsWidth)) return false;
     }
     return true;
@@ -102,21 +95,33 @@ static_assert(EveryRowFits(), "the words of an error fit one row of the prompt w
 // name is.
 constexpr std::string_view UncitedDirectory = "The new name is a directory: add the file's name to it, as in ...\\{F}";
 
-const WordsRow* Find(std::string_view suffix, FileOpResult code, SysCause cause) {
-    for (const WordsRow& row : Table) {
+const ErrorWordsRow* Find(std::string_view suffix, FileOpResult code, SysCause cause) {
+    for (const ErrorWordsRow& row : Table) {
         if (row.Suffix == suffix && row.Code == code && row.Cause == cause) return &row;
     }
     return nullptr;
 }
 
-// The words with {A} and {F} filled in; empty when they do not fit.
+// The drive letter at the start of a typed name, upper-cased; empty when the
+// name gives none.
+CountedString<1> DriveLetterOf(std::string_view answer) {
+    CountedString<1> letter;
+    if (answer.size() < 2 || answer[1] != ':') return letter;
+    auto ch = static_cast<std::uint8_t>(answer[0]);
+    CsAppendChar(letter, ch >= 'a' && ch <= 'z' ? static_cast<std::uint8_t>(ch - 'a' + 'A') : ch);
+    return letter;
+}
+
+// The words with {A}, {F} and {D} filled in; empty when they do not fit.
 CountedString<255> Filled(std::string_view words, const ErrorCause& cause) {
     std::string_view answer = cause.Answer;
     while (answer.size() > 1 && (answer.back() == '\\' || answer.back() == '/')) answer.remove_suffix(1);
+    CountedString<1> drive = DriveLetterOf(cause.Answer);
     CountedString<255> text;
     for (std::size_t at = 0; at < words.size(); ++at) {
         if (words[at] == '{' && at + 2 < words.size() && words[at + 2] == '}') {
-            CsAppend(text, words[at + 1] == 'A' ? answer : cause.File);
+            char field = words[at + 1];
+            CsAppend(text, field == 'A' ? answer : field == 'D' ? CsView(drive) : cause.File);
             at += 2;
         } else {
             CsAppendChar(text, static_cast<std::uint8_t>(words[at]));
@@ -128,7 +133,7 @@ CountedString<255> Filled(std::string_view words, const ErrorCause& cause) {
 }  // namespace
 
 CountedString<ErrorWordsWidth> ErrorWords(std::string_view suffix, FileOpResult code, const ErrorCause& cause) {
-    const WordsRow* row = Find(suffix, code, cause.Cause);
+    const ErrorWordsRow* row = Find(suffix, code, cause.Cause);
     if (row == nullptr) row = Find(suffix, code, SysCause::None);
     CountedString<ErrorWordsWidth> words;
     if (row == nullptr) return words;
@@ -136,4 +141,8 @@ CountedString<ErrorWordsWidth> ErrorWords(std::string_view suffix, FileOpResult 
     if (filled.Len > ErrorWordsWidth) filled = Filled(UncitedDirectory, cause);
     CsAssign(words, filled);
     return words;
+}
+
+std::span<const ErrorWordsRow> ErrorWordsTable() {
+    return Table;
 }

@@ -5,6 +5,7 @@
 // the selected file, and why it came: the code is the command's own, the words
 // below it name the cause.
 
+#include <span>
 #include <string_view>
 
 #include "common/counted_string.h"
@@ -27,3 +28,17 @@ constexpr int ErrorWordsWidth = 78;
 // " in typing"). A cause the table has no words for gets the code's own words;
 // a code the command never gives, none.
 CountedString<ErrorWordsWidth> ErrorWords(std::string_view suffix, FileOpResult code, const ErrorCause& cause);
+
+// One row of the words table: the words of a command's code for a cause (None:
+// for every cause without a row of its own). In them {A} stands for the name
+// as typed, {F} for the selected file's name and {D} for the drive letter
+// typed at the start of the name.
+struct ErrorWordsRow {
+    std::string_view Suffix;
+    FileOpResult Code;
+    SysCause Cause;
+    std::string_view Words;
+};
+
+// Every row, as ErrorWords looks them up.
+std::span<const ErrorWordsRow> ErrorWordsTable();

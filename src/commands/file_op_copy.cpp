@@ -15,7 +15,10 @@ bool Watched(CopyWatch watch, std::int64_t copied, std::int64_t total) {
 }
 
 // The data moved inside the host, step by step; ByBuffer when the two drives
-// cannot copy this way, the files left where the kernel got to.
+// cannot copy this way, the files left where the kernel got to. The kernel
+// finds the end by the source's size, which a file of /proc or /sys does not
+// tell (it says 0, or a page): when it moves nothing at all, the reads
+// through the buffer decide where the file ends.
 Moved MoveInKernel(SysFile& in, SysFile& out, CopyWatch watch, std::int64_t total, std::int64_t& copied) {
     for (;;) {
         std::int64_t done = 0;
@@ -24,7 +27,7 @@ Moved MoveInKernel(SysFile& in, SysFile& out, CopyWatch watch, std::int64_t tota
         copied += done;
         if (code == DosDiskFull) return Moved::Short;
         if (!Watched(watch, copied, total)) return Moved::Cancelled;
-        if (done == 0) return Moved::All;
+        if (done == 0) return copied == 0 ? Moved::ByBuffer : Moved::All;
     }
 }
 
@@ -48,8 +51,8 @@ Moved MoveByBuffer(SysFile& in, SysFile& out, const TransferBuffer& buffer, Copy
 // The target is created exclusively and gets its name only once whole, so an
 // existing file is never truncated or replaced, even one that appeared after
 // the existence test: a name taken meanwhile gives code 2, the other file
-// untouched. A target the platform refuses ends the copy with nothing
-// created; a short write ends it with what was written kept; a copy the
+// untouched. A target the platform refuses, at its creation or when it is
+// given its name, ends the copy with nothing created; a short write ends it with what was written kept; a copy the
 // watch gives up leaves nothing. The buffer is taken even when the kernel
 // moves the data, so a copy short of memory ends as it always has.
 FileOpResult FileOpCopy(const FileOpName& source, const FileOpName& target, CopyWatch watch) {
@@ -88,6 +91,8 @@ FileOpResult FileOpCopy(const FileOpName& source, const FileOpName& target, Copy
             return FileOpCode::SecondExists;
         case DosDiskFull:
             return FileOpCode::ShortWrite;
+        case DosCannotMake:
+            return FileOpCode::SecondRefused;
         default:
             return moved == Moved::Short ? FileOpCode::ShortWrite : FileOpCode::Done;
     }

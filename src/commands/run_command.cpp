@@ -2,9 +2,12 @@
 // cleared screen where the program then writes. Its outcome is not looked at:
 // whatever it did, the screen is put back from the windows and the listing is
 // read again, since the program may have changed the directory. A DOS program
-// runs in the emulator, and the run screen says so in one line, or why it
-// cannot run; its output caught without a display is shown afterwards and
-// held until a key, since the user could not watch it.
+// runs in the emulator, and the run screen says so in one line (without a
+// display, a second one says that keys do not reach it and Ctrl-C ends it),
+// or why it cannot run; its output caught without a display is shown
+// afterwards and held until a key, since the user could not watch it.
+
+#include <string>
 
 #include "commands/commands.h"
 #include "commands/entry_steps.h"
@@ -25,19 +28,24 @@ void RunCommand(std::int16_t index) {
     CountedString<79> params;
     ConReadLn(params);
     SysExecPlan plan = SysPlanExec(CsView(program), CsView(params));
-    if (!plan.Line.empty()) {
-        ConWrite(plan.Line);
+    for (const std::string& line : {plan.Line, plan.Runs ? plan.Note : std::string()}) {
+        if (line.empty()) continue;
+        ConWrite(line);
         ConWriteLn();
-        ConFlush();
     }
+    ConFlush();
     SysExecResult result;
     if (plan.Runs) result = SysExec(CsView(program), CsView(params));
     HideCursor();
+    if (!result.Why.empty()) {
+        ConWrite(result.Why);
+        ConWriteLn();
+    }
     if (result.Caught) {
         ConWrite(result.Output);
         if (ConWhereX() != 1) ConWriteLn();
     }
-    if (!plan.Runs || result.Caught) PressAnyKey(NormalAttr);
+    if (!plan.Runs || !result.Why.empty() || result.Caught) PressAnyKey(NormalAttr);
     CloseActiveWindow();
     ActivateWindow(ListWindow);
     ReloadListing(false);

@@ -27,5 +27,6 @@ constexpr std::uint16_t DosNotSameDevice = 17;
 constexpr std::uint16_t DosNoMoreFiles = 18;
 constexpr std::uint16_t DosDiskFull = 39;  // no room for a new file (space, quota or inodes)
 constexpr std::uint16_t DosFileExists = 80;
+constexpr std::uint16_t DosCannotMake = 82;  // the entry could not be made
 constexpr std::uint16_t DosReadFault = 100;
 constexpr std::uint16_t DosWriteFault = 101;

@@ -37,7 +37,9 @@ constexpr const char* Help =
     "  TERM, LANG, LC_ALL               the terminal; UTF-8 shows the PC glyphs\n"
     "\n"
     "Options: --help (this help), --version.   Example: DOSFM_DRIVE_D=~/dos dosfm\n"
-    "The manual page has the rest: man dosfm\n";
+    // man dosfm finds the page only once it is installed; before that the
+    // build has it (./run.sh builds in build/).
+    "Manual page: man -l build/man/dosfm.1 in the build, or man dosfm once installed\n";
 
 // Ends with 1 when the text did not all reach out (a closed pipe, a full disk).
 CommandLineOutcome Answer(std::FILE* out, std::FILE* err, const char* text, const char* more = "") {

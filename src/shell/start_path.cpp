@@ -36,15 +36,34 @@ std::string AsTyped(std::string_view given) {
     return typed;
 }
 
+// The directory of a host path's DOS form ("D:\\GAMES\\" for itself, "C:\\OTHER\\"
+// for C:\\OTHER\\NOTES.TXT) becomes the default directory, its drive the
+// current one, as if the user had changed to it before starting: programs run
+// there and a copy to a bare name lands there. One deeper than a DOS
+// directory may be gives way to the deepest directory above it that fits, as
+// a deep working directory does.
+void StartInDirectoryOf(std::string_view dosPath) {
+    std::string dir(dosPath.substr(0, dosPath.rfind('\\') + 1));
+    for (;;) {
+        SysChDir(dir);
+        if (SysIOResult() == 0 || dir.size() <= 3) return;
+        dir.pop_back();
+        dir.resize(dir.rfind('\\') + 1);
+    }
+}
+
 }  // namespace
 
 bool StartPathAnswer(const char* given, std::FILE* err, std::string& answer) {
     struct stat st;
     if (lstat(given, &st) == 0) {
         // A disk image that no drive held is a drive now, at its root.
-        if (SysDriveOfImage(given, answer)) return true;
-        if (!SysDosPathOfHost(given, answer)) return Refuse(err, given, "no drive holds this path");
-        if (answer.size() > LongestDosPath) return Refuse(err, given, "its DOS path is longer than 79 characters");
+        // A disk image that no drive held is a drive now, listed at its root.
+        if (!SysDriveOfImage(given, answer)) {
+            if (!SysDosPathOfHost(given, answer)) return Refuse(err, given, "no drive holds this path");
+            if (answer.size() > LongestDosPath) return Refuse(err, given, "its DOS path is longer than 79 characters");
+        }
+        StartInDirectoryOf(answer);
         return true;
     }
     // An argument with a "/" is meant as a host path; one that names nothing

@@ -89,3 +89,26 @@ TEST_F(Run, AnyOutcomePutsTheScreenBackAndReloads) {
         ExpectBetweenKeys();
     }
 }
+
+// The parameter line holds 79 characters: the editor takes no more, so what
+// is echoed is what the program gets, and Backspace takes off the last of them.
+TEST_F(Run, TheParameterLineStopsAt79Characters) {
+    List("d:\\bin\\");
+    SysChDir("D:\\WORK");
+    ASSERT_EQ(SysIOResult(), 0);
+    std::string typed;
+    for (int i = 0; i < 100; ++i) typed += static_cast<char>('a' + i % 26);
+    keys.Type(typed + "\b\r");
+
+    RunCommand(IndexOf("ARGS.SH"));
+
+    ASSERT_EQ(handedOver.size(), 1u);
+    std::string kept = typed.substr(0, 78);
+    std::string shown = "Enter command line: " + kept;
+    std::vector<std::uint8_t> expected(ScreenBytes);
+    for (int i = 0; i < ScreenBytes; i += 2) expected[i] = ' ', expected[i + 1] = NormalAttr;
+    for (std::size_t i = 0; i < shown.size(); ++i) expected[i * 2] = static_cast<std::uint8_t>(shown[i]);
+    EXPECT_EQ(handedOver[0], expected);
+    EXPECT_EQ(tree.Read("d/work/out.txt"),
+              std::filesystem::canonical(tree.Path("d/work")).string() + "\n[" + kept + "]\n");
+}

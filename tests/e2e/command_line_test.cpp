@@ -67,7 +67,7 @@ TEST(CommandLineE2E, ADriveThatIsNeitherADirectoryNorADiskEndsWithOneAndLeavesTh
         std::string why = "No such file or directory";
     };
     const std::vector<Case> cases = {
-        {dir + "/file.txt", dir + "/file.txt", "no FAT file system"},
+        {dir + "/file.txt", dir + "/file.txt", "not a FAT disk image or a CD image"},
         {"/dev/null", "/dev/null", "not a directory"},
         {dir + "/missing", dir + "/missing"},
         {dir + "/dangling", dir + "/dangling"},

@@ -31,6 +31,7 @@ namespace {
 // The emulator starts in well under a second, but the suite runs many
 // programs side by side under the sanitizers.
 constexpr int RunTimeoutMs = 60000;
+constexpr const char* NoDisplayNote = "No display: keys do not reach the program; Ctrl-C ends it.";
 
 bool Have(const char* tool) {
     return RunShell(std::string("command -v ") + tool).Ok;
@@ -173,8 +174,9 @@ TEST_F(DosboxE2E, AComProgramWritesAFileAndItsLineShowsUntilAKey) {
 
     ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
     EXPECT_EQ(pty.RowText(2).find("Running D:\\WRITE.COM in DOSBox"), 0u) << pty.Describe();
-    EXPECT_EQ(pty.RowText(3).find("Hello from DOS"), 0u) << pty.Describe();
-    EXPECT_EQ(pty.RowText(4).find(PressAnyKey), 0u) << pty.Describe();
+    EXPECT_EQ(pty.RowText(3).find(NoDisplayNote), 0u) << pty.Describe();
+    EXPECT_EQ(pty.RowText(4).find("Hello from DOS"), 0u) << pty.Describe();
+    EXPECT_EQ(pty.RowText(5).find(PressAnyKey), 0u) << pty.Describe();
     EXPECT_EQ(drive.Read("MADE.TXT"), "written in DOS\r\n");
 
     pty.Send("k");
@@ -256,7 +258,7 @@ TEST_F(DosboxE2E, AProgramOnACdImageRunsFromItsDrive) {
     Run(pty, "WRITE.COM", "FROMCD.TXT");
     ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
     EXPECT_EQ(pty.RowText(2).find("Running E:\\BIN\\WRITE.COM in DOSBox"), 0u) << pty.Describe();
-    EXPECT_EQ(pty.RowText(3).find("Hello from DOS"), 0u) << pty.Describe();
+    EXPECT_EQ(pty.RowText(4).find("Hello from DOS"), 0u) << pty.Describe();
     EXPECT_EQ(drive.Read("FROMCD.TXT"), "written in DOS\r\n");
     pty.Send("k");
     ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
@@ -293,35 +295,69 @@ TEST_F(DosboxE2E, OfTwoLongNamesTheSelectedProgramRuns) {
     EXPECT_NE(made[0], made[1]);
 }
 
-TEST_F(DosboxE2E, CtrlCEndsAProgramThatWaitsForAKey) {
+// Without a display no key reaches the program: the run screen says so, and
+// keys typed meanwhile are neither echoed there nor taken as commands later.
+// Ctrl-C ends the emulator, and what the program wrote up to then is shown
+// until a key.
+TEST_F(DosboxE2E, CtrlCEndsAProgramThatWaitsForAKeyAndShowsWhatItWrote) {
     Assemble("waitkey", "WAITKEY.COM");
     PtySession pty(Options());
     ASSERT_TRUE(ListPath(pty, "D:\\", "WAITKEY.COM")) << pty.Describe();
     Run(pty, "WAITKEY.COM", "");
-    ASSERT_TRUE(pty.WaitForText("Running D:\\WAITKEY.COM in DOSBox")) << pty.Describe();
-    ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return ChildCommand(s.Pid()) == "dosbox"; }, RunTimeoutMs));
-    pty.Send("\x03");
-    ASSERT_TRUE(NoChildLeft(pty));
-    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
-    EXPECT_FALSE(pty.Contains(PressAnyKey)) << pty.Describe();
-    EXPECT_FALSE(RunShell("pgrep -x dosbox -P " + std::to_string(pty.Pid())).Ok);
-}
+    ASSERT_TRUE(pty.WaitForText(NoDisplayNote)) << pty.Describe();
+    EXPECT_EQ(pty.RowText(2).find("Running D:\\WAITKEY.COM in DOSBox"), 0u) << pty.Describe();
+    // Ctrl-C once the program has written its line and waits.
+    ASSERT_TRUE(pty.WaitFor([this](PtySession&) { return drive.Exists("WAITING.TXT"); }, RunTimeoutMs));
+    pty.Send("blind keys\r6");
+    ASSERT_TRUE(pty.WaitStable());
+    EXPECT_FALSE(pty.Contains("blind")) << pty.Describe();
 
-TEST_F(DosboxE2E, WithoutAnEmulatorTheRunScreenSaysWhatToInstall) {
-    Assemble("write", "WRITE.COM");
-    PtyOptions options = Options();
-    options.Unset = {"DISPLAY", "WAYLAND_DISPLAY"};
-    options.Env.emplace_back("DOSFM_DOSBOX", "no-dosbox");
-    PtySession pty(options);
-    ASSERT_TRUE(ListPath(pty, "D:\\", "WRITE.COM")) << pty.Describe();
-    Run(pty, "WRITE.COM", "");
-    ASSERT_TRUE(WaitForHeldMessage(pty)) << pty.Describe();
-    EXPECT_EQ(pty.RowText(2).find("Not run: no DOS emulator \"no-dosbox\" here; install the package dosbox"),
-              0u)
-        << pty.Describe();
+    pty.Send(PtyKeys::CtrlC);
+    ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+    ASSERT_TRUE(WaitForIdle(pty)) << pty.Describe();
+    EXPECT_EQ(pty.RowText(4).find("Waiting for a key"), 0u) << pty.Describe();
+    EXPECT_EQ(pty.RowText(5).find(PressAnyKey), 0u) << pty.Describe();
+    EXPECT_FALSE(pty.Contains("blind")) << pty.Describe();
+    EXPECT_EQ(Descendants(pty.Pid()), std::vector<pid_t>{});
     pty.Send("k");
     ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
-    EXPECT_FALSE(drive.Exists("MADE.TXT"));
+    EXPECT_TRUE(pty.Contains("WAITKEY.COM")) << pty.Describe();
+}
+
+// The missing program is named; only the default one comes with a package
+// to install.
+TEST_F(DosboxE2E, WithoutTheEmulatorTheRunScreenNamesItAndWhatToInstall) {
+    Assemble("write", "WRITE.COM");
+    std::string empty = TempDir("dosbox-path");
+    ASSERT_FALSE(empty.empty());
+    struct Case {
+        const char* named;  // DOSFM_DOSBOX, nullptr: unset
+        const char* path;   // PATH, nullptr: as it is
+        std::string line;
+    } cases[] = {
+        {nullptr, empty.c_str(), "Not run: no DOS emulator \"dosbox\" here; install the package dosbox"},
+        {"dosbox-x", nullptr, "Not run: no DOS emulator \"dosbox-x\" here (DOSFM_DOSBOX)"},
+        {"/opt/emulators/bin/dosbox", nullptr, "Not run: no DOS emulator \"/opt/emulator...\" here (DOSFM_DOSBOX)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named != nullptr ? c.named : "default");
+        PtyOptions options = Options();
+        // A variable unset goes after those set.
+        if (c.named != nullptr) {
+            options.Unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+            options.Env.emplace_back("DOSFM_DOSBOX", c.named);
+        }
+        if (c.path != nullptr) options.Env.emplace_back("PATH", c.path);
+        PtySession pty(options);
+        ASSERT_TRUE(ListPath(pty, "D:\\", "WRITE.COM")) << pty.Describe();
+        Run(pty, "WRITE.COM", "");
+        ASSERT_TRUE(WaitForHeldMessage(pty)) << pty.Describe();
+        EXPECT_EQ(pty.RowText(2).substr(0, c.line.size() + 1), c.line + " ") << pty.Describe();
+        pty.Send("k");
+        ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+        EXPECT_FALSE(drive.Exists("MADE.TXT"));
+    }
+    rmdir(empty.c_str());
 }
 
 class DosboxImageE2E : public DosboxE2E {

@@ -101,6 +101,10 @@ TEST_F(ErrorWordsE2E, EachCauseHasItsOwnWords) {
          "Error #4 in copying", "The new file's directory does not exist; nothing was created."},
         {"a drive in a rename", Needs::Nothing, "A.TXT", "2", "Rename D:\\A.TXT to: ", "C:\\A.TXT\r",
          "Error #4 in renaming", "The new name is taken in the listed directory: type it without a drive."},
+        {"a copy to a drive that does not exist", Needs::Nothing, "A.TXT", "3", question, "Q:\\X.TXT\r",
+         "Error #4 in copying", "There is no drive Q:"},
+        {"a rename to a drive that does not exist", Needs::Nothing, "A.TXT", "2", "Rename D:\\A.TXT to: ",
+         "q:x.txt\r", "Error #4 in renaming", "There is no drive Q:"},
         {"a file gone since it was listed", Needs::Nothing, "B.TXT", "\r", "", "", "Error #1 in typing",
          "The file is no longer there: another program moved or removed it.",
          [this] { std::remove((drive.Path() + "/b.txt").c_str()); }},
@@ -147,6 +151,23 @@ TEST_F(ErrorWordsE2E, EachCauseHasItsOwnWords) {
         EXPECT_TRUE(EndWithEsc(pty)) << pty.Describe();
     }
     if (holder >= 0) close(holder);
+}
+
+// A path typed at the first question on a drive that does not exist lists
+// nothing: the question is asked again below a line that names the drive.
+TEST_F(ErrorWordsE2E, APathOnADriveThatDoesNotExistIsAskedForAgainNamingTheDrive) {
+    for (const char* typed : {"Q:\\", "q:notes.txt"}) {
+        SCOPED_TRACE(typed);
+        PtySession pty(Options());
+        ASSERT_TRUE(WaitForQuestion(pty, PathQuestion)) << pty.Describe();
+        pty.Send(std::string(typed) + "\r");
+        ASSERT_TRUE(pty.WaitFor([](PtySession& s) {
+            return PromptRow(s, 5) == "There is no drive Q:" && PromptRow(s, 6) == PathQuestion &&
+                   s.Cursor().Visible && s.Cursor().Y == 6;
+        })) << pty.Describe();
+        ASSERT_TRUE(ListPath(pty, "D:\\", "A.TXT")) << pty.Describe();
+        EXPECT_TRUE(EndWithEsc(pty)) << pty.Describe();
+    }
 }
 
 // The image's own files, deleted and renamed while another program holds it.

@@ -1,10 +1,13 @@
 // dosfm PATH as a user starts it: the path answers the first question, shown
 // as a typed answer is, and the listing follows. An existing host entry is
-// given as the DOS path of the drive that holds it; any other argument is the
-// answer exactly as typed, with the outcome of typing it. The terminal is
+// given as the DOS path of the drive that holds it, and its directory is the
+// default directory; any other argument is the answer exactly as typed, with
+// the outcome of typing it. The terminal is
 // tall enough for the status line, which names the path that was listed. A
 // path that no drive holds, too long for an answer, or with a "/" that names
 // nothing is refused before the terminal is touched.
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +159,106 @@ TEST_F(StartPathE2E, APathNoDriveHoldsOrTooLongIsRefusedBeforeTheTerminalIsTouch
         EXPECT_EQ(plain.Out, "");
         EXPECT_EQ(plain.Err, c.Message + "\n");
     }
+}
+
+// The default directory that key 5 shows (a long one goes on on the next
+// row), the window closed again.
+std::string DefaultDirectory(PtySession& pty) {
+    pty.Send("5");
+    if (!WaitForHeldMessage(pty)) return "(no information shown)";
+    std::string line = PromptRow(pty, 5);
+    if (line.size() == 78) line += PromptRow(pty, 6);
+    pty.Send("k");
+    if (!WaitForCommandLoop(pty)) return "(the listing did not come back)";
+    constexpr std::string_view Lead = "Current default directory: ";
+    return line.rfind(Lead, 0) == 0 ? line.substr(Lead.size()) : "(" + line + ")";
+}
+
+// A host path is also where DOS stands at the start, as if the user had
+// changed there before starting: for a file, its directory. One deeper than a
+// DOS directory may be (which lists nothing: the question is asked again)
+// gives way to the deepest directory above it that fits.
+// An answer as typed leaves the default directory where dosfm started. The
+// status line, which names the default directory when it is another than the
+// listed one, then has nothing to say.
+TEST_F(StartPathE2E, AHostPathIsAlsoTheDefaultDirectory) {
+    std::string deep = DriveD();
+    std::string deepest = "D:";
+    for (int i = 0; i < 8; ++i) {
+        deep += "/level" + std::to_string(i) + "xx";  // 8-character names, 75 characters in all
+        if (i < 7) deepest += "\\LEVEL" + std::to_string(i) + "XX";
+    }
+    ASSERT_TRUE(std::filesystem::create_directories(deep));
+    base.File(deep.substr(base.Path().size() + 1) + "/deep.txt", "");
+    struct Case {
+        const char* Name;
+        std::string Given;
+        std::string First;    // the first entry listed; empty: nothing is, D:\ is answered
+        std::string Default;  // as key 5 shows it
+        bool StatusNamesDefault;
+    };
+    const std::vector<Case> cases = {
+        {"a host directory", DriveD() + "/Long Directory Name", ".", "D:\\LONGDI~1", false},
+        {"a host file, on another drive", base.Path() + "/other/Notes File.txt", "NOTESF~1.TXT", "C:\\OTHER", false},
+        // A host path although GAMES typed at the question would list the
+        // directory as one entry: its contents are listed.
+        {"a relative host directory", "games", ".", "D:\\GAMES", false},
+        {"a host directory too deep to be a default directory", deep, "", deepest, true},
+        {"an answer as typed", "GAMES\\", ".", "D:\\", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PtySession pty(Options(c.Given));
+        if (c.First.empty()) {
+            ASSERT_TRUE(WaitForQuestion(pty, PathQuestion)) << pty.Describe();
+            ASSERT_TRUE(ListPath(pty, "D:\\", "A.TXT")) << pty.Describe();
+        } else {
+            ASSERT_TRUE(WaitForListing(pty, c.First)) << pty.Describe();
+        }
+        EXPECT_EQ(pty.RowText(StatusRow).find("default directory") != std::string::npos, c.StatusNamesDefault)
+            << pty.Describe();
+        EXPECT_EQ(DefaultDirectory(pty), c.Default) << pty.Describe();
+        EXPECT_TRUE(EndWithEsc(pty)) << pty.Describe();
+    }
+}
+
+// A disk image that becomes a drive is listed at its root, and the default
+// directory is that root: a program on the image runs there.
+TEST_F(StartPathE2E, ADiskImageMadeADriveIsTheDefaultDirectoryAtItsRoot) {
+    std::string image = base.Path() + "/floppy.img";
+    PlainRun made = RunPlain({"/bin/sh", "-c", "PATH=\"$PATH:/sbin:/usr/sbin\" mkfs.fat -C -F 12 '" + image +
+                                                   "' 1440 && MTOOLS_SKIP_CHECK=1 mmd -i '" + image + "' ::/SUB"});
+    if (!made.Exited || made.Code != 0) GTEST_SKIP() << "mkfs.fat and mtools are needed: " << made.Err;
+    PtySession pty(Options(image));
+    ASSERT_TRUE(WaitForListing(pty, "SUB")) << pty.Describe();
+    EXPECT_EQ(pty.RowText(StatusRow).rfind("A:\\ ", 0), 0u) << pty.Describe();
+    EXPECT_EQ(DefaultDirectory(pty), "A:\\") << pty.Describe();
+    EXPECT_TRUE(EndWithEsc(pty)) << pty.Describe();
+}
+
+// What the user meets: a program run from the listing runs in the directory
+// given, and a copy to a bare name lands there.
+TEST_F(StartPathE2E, AProgramRunsAndABareCopyLandsInTheDirectoryGiven) {
+    base.File("Drive Dee/games/where.sh", "#!/bin/sh\npwd > ran.txt\n");
+    ASSERT_EQ(chmod((DriveD() + "/games/where.sh").c_str(), 0755), 0);
+    PtySession pty(Options(DriveD() + "/games"));
+    ASSERT_TRUE(WaitForListing(pty, ".")) << pty.Describe();
+
+    ASSERT_TRUE(SelectEntry(pty, "WHERE.SH")) << pty.Describe();
+    pty.Send("4");
+    ASSERT_TRUE(pty.WaitForText("Enter command line: ")) << pty.Describe();
+    pty.Send(PtyKeys::Enter);
+    ASSERT_TRUE(WaitForListing(pty, ".")) << pty.Describe();
+    EXPECT_EQ(base.Read("Drive Dee/games/ran.txt"), std::filesystem::canonical(DriveD() + "/games").string() + "\n");
+
+    ASSERT_TRUE(SelectEntry(pty, "CONFIG.SYS")) << pty.Describe();
+    pty.Send("3");
+    ASSERT_TRUE(WaitForQuestion(pty, "Copy file D:\\GAMES\\CONFIG.SYS to: ")) << pty.Describe();
+    pty.Send("R2.TXT\r");
+    ASSERT_TRUE(WaitForListing(pty, ".")) << pty.Describe();
+    EXPECT_EQ(base.Read("Drive Dee/games/r2.txt"), "files=20\n");
+    EXPECT_FALSE(base.Exists("Drive Dee/r2.txt"));
+    EXPECT_TRUE(EndWithEsc(pty)) << pty.Describe();
 }
 
 // The argument and the same text typed at the first question give the same

@@ -47,7 +47,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
     EXPECT_FALSE(help.Outcome.Run);
     EXPECT_EQ(help.Outcome.ExitCode, 0);
     EXPECT_EQ(help.Out.rfind("Usage: dosfm [PATH | --help | --version]\n", 0), 0u) << help.Out;
-    for (const char* part : {"PATH", "Keys:", "Esc", "DOSFM_DRIVE_A", "NO_COLOR", "man dosfm"}) {
+    for (const char* part : {"PATH", "Keys:", "Esc", "DOSFM_DRIVE_A", "NO_COLOR", "man -l build/man/dosfm.1", "man dosfm"}) {
         EXPECT_NE(help.Out.find(part), std::string::npos) << part;
     }
     // It fits a terminal of 24 rows, each line the width of the PC screen.

@@ -35,7 +35,7 @@ TEST_F(DriveStart, ADriveThatIsNeitherADirectoryNorADiskIsNamedWithItsValueAndWh
     setenv("DOSFM_DRIVE_D", tree.Path("notes.txt").c_str(), 1);
     auto [started, err] = Start();
     EXPECT_FALSE(started);
-    EXPECT_EQ(err, "dosfm: DOSFM_DRIVE_D: " + tree.Path("notes.txt") + ": no FAT file system\n");
+    EXPECT_EQ(err, "dosfm: DOSFM_DRIVE_D: " + tree.Path("notes.txt") + ": not a FAT disk image or a CD image\n");
     setenv("DOSFM_DRIVE_D", tree.Path("missing").c_str(), 1);
     std::tie(started, err) = Start();
     EXPECT_FALSE(started);

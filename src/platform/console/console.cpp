@@ -362,7 +362,7 @@ std::uint8_t ReadKey(bool takePasted) {
 }  // namespace
 
 // Pasted text is typed here, and only here.
-int ConReadLine(char* out) {
+int ConReadLine(char* out, int most) {
     int len = 0;
     for (;;) {
         std::uint8_t key = ReadKey(true);
@@ -379,7 +379,7 @@ int ConReadLine(char* out) {
         } else if (key == KeyEsc) {
             for (; len > 0; --len) EraseEchoed();
             NoteOutput();
-        } else if (key >= 32 && len < ConLineMax) {
+        } else if (key >= 32 && len < most) {
             out[len++] = static_cast<char>(key);
             PutByte(key);
             NoteOutput();

@@ -49,14 +49,14 @@ void ConWriteInt(std::int64_t value);
 void ConWriteReal(double value);
 void ConWriteLn();
 
-// Line input: up to 126 characters typed (or pasted) and echoed; the result
-// keeps the first capacity characters.
+// Line input: up to 126 characters typed (or pasted) and echoed, or up to
+// the capacity of a smaller answer, where the editor stops taking more.
 constexpr int ConLineMax = 126;
-int ConReadLine(char* out);  // returns the length, out holds ConLineMax bytes
+int ConReadLine(char* out, int most = ConLineMax);  // returns the length, out holds most bytes
 template <int N>
 inline void ConReadLn(CountedString<N>& out) {
     char line[ConLineMax];
-    int len = ConReadLine(line);
+    int len = ConReadLine(line, N < ConLineMax ? N : ConLineMax);
     CsAssign(out, line, static_cast<std::size_t>(len));
 }
 // The first character of a typed line, 13 for an empty one.

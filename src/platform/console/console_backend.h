@@ -74,6 +74,10 @@ public:
     // everything anew, since the child may have written anything anywhere.
     virtual void HandToChild() = 0;
     virtual void TakeBackFromChild() = 0;
+    // The same for a child that reads no keys (its input is elsewhere): what
+    // is typed meanwhile is neither shown nor kept for later, and Ctrl-C
+    // still interrupts. TakeBackFromChild ends it as well.
+    virtual void HandToChildWithoutKeys() { HandToChild(); }
 
     // Where the user is, shown outside the PC screen where the device has
     // room for it: a title for the window and a status line. Both are

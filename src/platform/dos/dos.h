@@ -1,7 +1,7 @@
 #pragma once
 // The DOS file-system and process services: drive letters, each a host
-// directory (its 8.3 names and attributes made up by the DOS view) or a FAT
-// disk image (its own), paths, attributes, DOS error codes.
+// directory (its 8.3 names and attributes made up by the DOS view), a FAT
+// disk image (its own) or a CD image, paths, attributes, DOS error codes.
 //
 // Operations marked stop-on-error end the program with the run-time error
 // report when they fail; the unguarded ones leave their DOS error code for
@@ -31,11 +31,12 @@ struct DosDriveMapping {
 // host root by default) and sets the current drive and directories from the
 // host's working directory. Runs once before the program starts. A variable
 // that is set and not empty must name a directory or a regular file that
-// holds a FAT file system (a disk image, mounted as the drive); one that names
-// neither (a missing path, a broken or looping link, a file that holds no
-// FAT file system) is refused: DosInit then returns false with bad holding
-// the first such letter and the variable's value and why saying what is
-// wrong with it ("No such file or directory", "no FAT file system", ...).
+// holds an image of one of the kinds (a FAT disk image or a CD image, mounted
+// as the drive); one that names neither (a missing path, a broken or looping
+// link, a file of no kind, a damaged image) is refused: DosInit then returns
+// false with bad holding the first such letter and the variable's value and
+// why saying what is wrong with it ("No such file or directory", "not a FAT
+// disk image or a CD image", the image's own reason, ...).
 bool DosInit(DosDriveMapping& bad, std::string& why);
 
 // Test set-up: maps exactly these drives (no default C:) and starts from the
@@ -132,6 +133,7 @@ enum class SysCause : std::uint8_t {
     CdImage,         // a CD image, which is never written
     OtherDrive,  // a rename onto another drive
     DriveGiven,  // a drive typed in a rename's new name, which the listed directory prefixes
+    NoDrive,     // a path names a drive that does not exist
 };
 
 // The cause of the last call that failed, guarded or unguarded (a call that
@@ -151,10 +153,13 @@ void SysRename(std::string_view name, std::string_view newName, IoCheck check,
 void SysErase(std::string_view name, IoCheck check,
               const std::source_location& where = std::source_location::current());
 
+class DosFile;
+
+// An open file: its volume's own object, which this record names from the
+// open to SysClose or SysDiscard. A file is closed before its drive goes.
 struct SysFile {
-    int Fd = -1;  // the host descriptor, or the handle of a disk image's file
+    DosFile* Open = nullptr;
     std::uint16_t RecSize = 1;
-    int Drive = -1;  // the drive of a file on a disk image (0 = A:), else -1
 };
 
 // Opens an existing file as DOS opens it for reading and writing: a read-only
@@ -164,8 +169,18 @@ struct SysFile {
 void SysOpenRead(SysFile& file, std::string_view name, std::uint16_t recSize, IoCheck check = IoCheck::Stop,
                  const std::source_location& where = std::source_location::current());
 // Creates a new, empty file; never replaces an existing one. The file has
-// no name until SysClose gives it one, so nobody sees it half written and
-// nothing of it is left when the program ends before (even by SIGKILL).
+// no name until SysClose gives it one, so nobody sees it half written. What
+// an end before that leaves depends on the drive:
+//   - a host directory with unnamed files (O_TMPFILE): nothing, however the
+//     program ends, SIGKILL and a power cut included;
+//   - a host directory without them (FUSE, NFS, 9p): a hidden file in the
+//     target's directory, removed on every end the program sees; what
+//     SIGKILL or a power cut leaves is removed when a later run lists that
+//     directory;
+//   - a disk image: its entry is written at once, empty and fsck-clean,
+//     and its data reach it only at the close; every end the program sees
+//     drops the entry, while SIGKILL or a power cut leaves it empty;
+//   - a CD image: nothing, as it refuses every new file.
 void SysCreate(SysFile& file, std::string_view name, std::uint16_t recSize, IoCheck check = IoCheck::Stop,
                const std::source_location& where = std::source_location::current());
 // Counts are records of the file's record size; done is 0 at the end of the file, and
@@ -176,9 +191,9 @@ void SysWriteBlock(SysFile& file, const void* buffer, std::uint16_t count, std::
                    const std::source_location& where = std::source_location::current());
 // A file that SysCreate made gets its name here, whole; that name is never
 // taken from a file another program put there meanwhile. Then the close
-// fails with 80 (the name is taken) or 39 (no room for the name), with
-// nothing kept, and these two are left for SysIOResult even when
-// stop-on-error.
+// fails with 80 (the name is taken), 39 (no room for the name) or 82 (the
+// host refused the name, its cause noted), with nothing kept, and these
+// three are left for SysIOResult even when stop-on-error.
 void SysClose(SysFile& file, IoCheck check = IoCheck::Stop,
               const std::source_location& where = std::source_location::current());
 // Closes a file that SysCreate made without naming it: the work it was made
@@ -190,7 +205,9 @@ std::int64_t SysFileSize(const SysFile& file);
 // Moves up to most bytes from the position of one open file to the end of a
 // file that SysCreate made, inside the host's kernel where both drives allow
 // it, a hole of a sparse source passed whole (and counted) so that it stays a
-// hole; done is what was moved, 0 at the source's end. Returns 0, DosDiskFull
+// hole; done is what was moved, 0 at the source's end as its size tells (a
+// file of /proc that says 0 may hold more: a caller that was given nothing
+// at all reads on through a buffer). Returns 0, DosDiskFull
 // when the target's disk took no more (what was moved is kept), or
 // DosInvalidFunction with nothing moved when the drives cannot copy this way:
 // the caller moves the data through a buffer, on from where the files are.
@@ -211,14 +228,17 @@ std::int64_t SysClockMs();
 struct SysExecPlan {
     bool Runs = true;
     std::string Line;
+    std::string Note;  // a second line, for a run without a display: no keys reach it
 };
 SysExecPlan SysPlanExec(std::string_view program, std::string_view params);
 
 // What a run leaves for the run screen: a DOS program's standard output,
-// caught where no display could show the emulator.
+// caught where no display could show the emulator, or why the run could not
+// start after all (its files, the emulator's start), in one line.
 struct SysExecResult {
     bool Caught = false;
     std::string Output;
+    std::string Why;
 };
 
 // Runs the program behind the DOS path with the parameter line (at most 126

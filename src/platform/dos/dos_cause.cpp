@@ -20,6 +20,8 @@ SysCause CauseOfCode(std::uint16_t code) {
             return SysCause::Gone;
         case DosPathNotFound:
             return SysCause::NoDirectory;
+        case DosInvalidDrive:
+            return SysCause::NoDrive;
         case DosNotSameDevice:
             return SysCause::OtherDrive;
         default:
@@ -71,22 +73,8 @@ void DosEndCause(std::uint16_t code) {
     noted = SysCause::None;
 }
 
-std::uint16_t DosImageReadOnly(const FatVolume& fat) {
-    switch (fat.ReadOnlyWhy()) {
-        case FatReadOnlyWhy::Held:
-            DosNoteCause(SysCause::ImageHeld);
-            break;
-        case FatReadOnlyWhy::ReadOnlyMount:
-            DosNoteCause(SysCause::ReadOnlyMount);
-            break;
-        case FatReadOnlyWhy::Oversized:
-            DosNoteCause(SysCause::ImageOversized);
-            break;
-        default:
-            DosNoteCause(SysCause::ImageReadOnlyFile);
-            break;
-    }
-    return DosAccessDenied;
+void DosDropCause() {
+    noted = SysCause::None;
 }
 
 SysCause SysLastCause() {

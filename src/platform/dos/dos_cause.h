@@ -4,13 +4,12 @@
 // The cause behind a failing call, for SysLastCause. The places that turn a
 // refusal into a DOS error code note why; the end of the call (DosFinish)
 // makes the noted cause the last one, or one that the code itself implies
-// (2: gone, 3: no such directory, 17: another drive).
+// (2: gone, 3: no such directory, 15: no such drive, 17: another drive).
 
 #include <cstdint>
 #include <string_view>
 
 #include "platform/dos/dos.h"
-#include "platform/fat/fat_volume.h"
 
 // Notes the cause of the call in progress.
 void DosNoteCause(SysCause cause);
@@ -28,8 +27,5 @@ std::uint16_t DosUnreadableNoted();
 // The end of a call with its code: a failure makes the noted cause, or the
 // one the code implies, the last; the noted cause is dropped either way.
 void DosEndCause(std::uint16_t code);
-
-// The refusal of a write to a disk image mounted read-only (5), its cause
-// noted: another program holds the image, its file may not be written, or it
-// lies on a read-only mount.
-std::uint16_t DosImageReadOnly(const FatVolume& fat);
+// The end of a call that leaves the last cause as it was (a search).
+void DosDropCause();

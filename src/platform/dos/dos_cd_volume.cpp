@@ -10,8 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/dos_time.h"
 #include "platform/dos/dos_cause.h"
-#include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_listed_search.h"
 #include "platform/host/host_aliases.h"
 #include "platform/host/names_83.h"
 #include "platform/iso/iso_volume.h"
@@ -41,12 +42,7 @@ struct CdDirectory {
 };
 
 std::uint32_t PackedTime(const IsoDateTime& d) {
-    constexpr std::uint32_t FirstDosDate = (1u << 5 | 1u) << 16;  // 1 January 1980
-    if (d.Year < 1980 || d.Month < 1 || d.Month > 12 || d.Day < 1 || d.Day > 31) return FirstDosDate;
-    std::uint32_t year = std::min<std::uint32_t>(d.Year, 2107) - 1980;
-    std::uint32_t date = year << 9 | std::uint32_t(d.Month) << 5 | d.Day;
-    std::uint32_t time = std::uint32_t(d.Hour) << 11 | std::uint32_t(d.Minute) << 5 | d.Second / 2u;
-    return date << 16 | time;
+    return DosPackTime(d.Year, d.Month, d.Day, d.Hour, d.Minute, d.Second);
 }
 
 // A file is listed as a plain file (the archive bit alone), although no
@@ -114,69 +110,69 @@ private:
     CdDirectory dir_;
 };
 
+// Every write to a CD image is refused as on a write-protected disk.
+std::uint16_t CdRefused() {
+    DosNoteCause(SysCause::CdImage);
+    return DosAccessDenied;
+}
+
 const CdName* FindName(const CdDirectory& dir, std::string_view dos) {
     auto at = std::lower_bound(dir.Names.begin(), dir.Names.end(), dos,
                                [](const CdName& n, std::string_view key) { return std::string_view(n.Dos) < key; });
     return at != dir.Names.end() && std::string_view(at->Dos) == dos ? &*at : nullptr;
 }
 
-// The matches of a search in one directory: "." and ".." first, where the
-// directory has them, then the entries by name, as the other drives hand
-// them out.
-class CdSearch final : public DosSearch {
+// An open file of the image, read where it was left.
+class CdFile final : public DosFile {
 public:
-    CdSearch(std::shared_ptr<const CdDirectory> dir, std::vector<std::uint32_t> matches, std::vector<const char*> dots)
-        : dir_(std::move(dir)), matches_(std::move(matches)), dots_(std::move(dots)) {}
+    explicit CdFile(IsoFile file) : file_(std::move(file)) {}
 
-    bool Next(SysSearchRec& rec) override {
-        if (dotNext_ < dots_.size()) {
-            rec.Attr = AttrDirectory;
-            rec.Size = 0;
-            rec.Time = dir_->OwnTime;
-            CsAssign(rec.Name, dots_[dotNext_++]);
-            return true;
-        }
-        if (next_ == matches_.size()) return false;
-        const CdName& e = dir_->Names[matches_[next_++]];
-        rec.Attr = e.Attr;
-        rec.Size = e.Size;
-        rec.Time = e.Time;
-        CsAssign(rec.Name, e.Dos);
-        return true;
+    std::uint16_t Read(void* buffer, std::size_t bytes, std::size_t& done) override {
+        done = 0;
+        IsoStatus status = file_.Read(at_, buffer, bytes, done);
+        at_ += done;
+        return status == IsoStatus::Ok ? 0 : DosReadFault;
     }
-    std::int64_t MatchCount() override { return static_cast<std::int64_t>(dots_.size() + matches_.size()); }
+    // Nothing is written through an open file; the drive refuses writes.
+    std::uint16_t Write(const void*, std::size_t, std::size_t& done) override {
+        done = 0;
+        return CdRefused();
+    }
+    std::int64_t Size() override { return static_cast<std::int64_t>(file_.Size()); }
+    std::uint16_t Close() override { return 0; }
+    std::uint16_t Discard() override { return 0; }
 
 private:
-    std::shared_ptr<const CdDirectory> dir_;
-    std::vector<std::uint32_t> matches_;
-    std::vector<const char*> dots_;
-    std::size_t dotNext_ = 0;
-    std::size_t next_ = 0;
-};
-
-// Whether the directory is the current one or one above it.
-bool Holds(const IsoPath& dir, const std::vector<std::string>& cwd) {
-    return cwd.size() >= dir.size() && std::equal(dir.begin(), dir.end(), cwd.begin());
-}
-
-struct OpenCdFile {
-    IsoFile File;
-    std::uint64_t At = 0;
+    IsoFile file_;
+    std::uint64_t at_ = 0;
 };
 
 class CdVolume final : public DosVolume {
 public:
-    CdVolume(int drive, std::unique_ptr<IsoVolume> iso, std::string path)
-        : drive_(drive), iso_(std::move(iso)), path_(std::move(path)) {}
+    CdVolume(std::unique_ptr<IsoVolume> iso, std::string path) : DosVolume(std::move(path)), iso_(std::move(iso)) {}
 
-    std::uint16_t StartSearch(const DosPath& mask, std::uint8_t attr, std::unique_ptr<DosSearch>& search) override {
-        if (mask.Parts.empty() || mask.Trailing) {
-            std::uint16_t error = DirectoryOf(mask, mask.Parts.size(), nullptr, nullptr);
-            return error != 0 ? error : DosNoMoreFiles;
+    std::uint16_t Lookup(const DosPath& path, DosNode& node) override {
+        if (path.Parts.empty()) {
+            node = DosNode{true, AttrDirectory};
+            return 0;
         }
+        IsoPath iso;
+        CdName entry;
+        std::uint16_t error = Find(path, path.Parts.size(), iso, &entry);
+        if (error == DosFileNotFound) return 0;
+        if (error != 0) return error;
+        node = DosNode{true, entry.Attr};
+        return 0;
+    }
+
+    // The matches of a search in one directory: "." and ".." first, where
+    // the directory has them, then the entries by name, as the other drives
+    // hand them out.
+    std::uint16_t StartSearch(const DosPath& dirPath, std::string_view mask, std::uint8_t attr,
+                              std::unique_ptr<DosSearch>& search) override {
         std::shared_ptr<const CdDirectory> dir;
-        if (std::uint16_t error = DirectoryOf(mask, mask.Parts.size() - 1, nullptr, &dir); error != 0) return error;
-        FcbName fcb = HostFcbForm(mask.Parts.back().Name);
+        if (std::uint16_t error = DirectoryOf(dirPath, nullptr, &dir); error != 0) return error;
+        FcbName fcb = HostFcbForm(mask);
         std::vector<const char*> dots;
         if (!dir->Path.empty() && (attr & AttrDirectory) != 0) {
             for (const char* dot : {".", ".."}) {
@@ -188,7 +184,22 @@ public:
             const CdName& e = dir->Names[i];
             if (HostSearchWants(e.Attr, attr) && HostMaskMatches(fcb, HostFcbForm(e.Dos))) matches.push_back(i);
         }
-        search = std::make_unique<CdSearch>(std::move(dir), std::move(matches), dots);
+        std::size_t count = dots.size() + matches.size();
+        search = DosMakeListedSearch(count, [dir = std::move(dir), matches = std::move(matches),
+                                             dots = std::move(dots)](std::size_t i, SysSearchRec& rec) {
+            if (i < dots.size()) {
+                rec.Attr = AttrDirectory;
+                rec.Size = 0;
+                rec.Time = dir->OwnTime;
+                CsAssign(rec.Name, dots[i]);
+                return;
+            }
+            const CdName& e = dir->Names[matches[i - dots.size()]];
+            rec.Attr = e.Attr;
+            rec.Size = e.Size;
+            rec.Time = e.Time;
+            CsAssign(rec.Name, e.Dos);
+        });
         return 0;
     }
 
@@ -196,7 +207,7 @@ public:
         // The current directory is kept as image names; each is seen by the
         // DOS name it was given.
         IsoPath at;
-        for (const std::string& iso : DosDrives[drive_].Cwd) {
+        for (const std::string& iso : cwd_) {
             std::shared_ptr<const CdDirectory> dir = Named(at);
             const CdName* found = nullptr;
             for (const CdName& n : dir->Names) {
@@ -214,111 +225,56 @@ public:
 
     std::uint16_t ChangeDir(const DosPath& path) override {
         IsoPath iso;
-        if (std::uint16_t error = DirectoryOf(path, path.Parts.size(), &iso, nullptr); error != 0) return error;
-        DosDrives[drive_].Cwd = std::move(iso);
+        if (std::uint16_t error = DirectoryOf(path, &iso, nullptr); error != 0) return error;
+        cwd_ = std::move(iso);
         return 0;
     }
+    void ToRoot() override { cwd_.clear(); }
 
-    bool HostPathOf(const DosPath&, std::string&) override { return false; }
-    bool HostCwd(std::string&) override { return false; }
-
-    // Nothing is written through an open file; the drive refuses writes.
-    std::uint16_t OpenRead(const DosPath& path, SysFile& file) override {
-        if (path.Parts.empty()) return DosAccessDenied;
+    std::uint16_t OpenRead(const DosPath& path, std::unique_ptr<DosFile>& file) override {
         IsoPath iso;
-        CdName entry;
-        if (std::uint16_t error = Find(path, path.Parts.size(), iso, &entry); error != 0) return error;
-        if ((entry.Attr & AttrDirectory) != 0) return DosAccessDenied;
-        auto opened = std::make_unique<OpenCdFile>();
-        IsoStatus status = iso_->OpenFile(iso, opened->File);
+        if (std::uint16_t error = Find(path, path.Parts.size(), iso, nullptr); error != 0) return error;
+        IsoFile opened;
+        IsoStatus status = iso_->OpenFile(iso, opened);
         if (status != IsoStatus::Ok) return ErrorOf(status);
-        std::size_t slot = 0;
-        while (slot < files_.size() && files_[slot] != nullptr) ++slot;
-        if (slot == files_.size()) files_.emplace_back();
-        files_[slot] = std::move(opened);
-        file.Fd = static_cast<int>(slot);
+        file = std::make_unique<CdFile>(std::move(opened));
         return 0;
     }
 
-    std::uint16_t Create(const DosPath& path, SysFile&) override {
-        if (path.Parts.empty()) return DosAccessDenied;
-        if (std::uint16_t error = DirectoryOf(path, path.Parts.size() - 1, nullptr, nullptr); error != 0) return error;
-        if (!DosNewNameAccepted(path.Parts.back().Name)) return DosPathNotFound;
-        return Refused();
-    }
-
-    std::uint16_t Read(SysFile& file, void* buffer, std::size_t bytes, std::size_t& done) override {
-        done = 0;
-        OpenCdFile* open = OpenOf(file);
-        if (open == nullptr) return DosBadHandle;
-        IsoStatus status = open->File.Read(open->At, buffer, bytes, done);
-        open->At += done;
-        return status == IsoStatus::Ok ? 0 : DosReadFault;
-    }
-    std::uint16_t Write(SysFile& file, const void*, std::size_t, std::size_t& done) override {
-        done = 0;
-        return OpenOf(file) == nullptr ? DosBadHandle : Refused();
-    }
-    std::uint16_t Close(SysFile& file) override {
-        if (OpenOf(file) == nullptr) return DosBadHandle;
-        files_[static_cast<std::size_t>(file.Fd)].reset();
-        return 0;
-    }
-    std::uint16_t Discard(SysFile& file) override { return Close(file); }
-    std::int64_t FileSize(const SysFile& file) override {
-        OpenCdFile* open = OpenOf(file);
-        return open != nullptr ? static_cast<std::int64_t>(open->File.Size()) : 0;
-    }
-
-    std::uint16_t Rename(const DosPath& from, const DosPath& to) override {
-        if (from.Parts.empty()) return DosAccessDenied;
-        IsoPath iso;
-        if (std::uint16_t error = Find(from, from.Parts.size(), iso, nullptr); error != 0) return error;
-        if (to.Drive != from.Drive) return DosNotSameDevice;
-        return Refused();
-    }
-
-    std::uint16_t Erase(const DosPath& path) override {
-        if (path.Parts.empty()) return DosAccessDenied;
-        IsoPath iso;
-        CdName entry;
-        if (std::uint16_t error = Find(path, path.Parts.size(), iso, &entry); error != 0) return error;
-        if ((entry.Attr & AttrDirectory) != 0) return DosAccessDenied;
-        return Refused();
-    }
-
-    std::uint16_t MakeDir(const DosPath& path) override {
-        if (path.Parts.empty()) return DosAccessDenied;
-        if (DosDirectoryTextLength(path, path.Parts.size()) > DosMaxDirectoryText) return DosPathNotFound;
-        if (std::uint16_t error = DirectoryOf(path, path.Parts.size() - 1, nullptr, nullptr); error != 0) return error;
-        return Refused();
-    }
-
-    std::uint16_t RemoveDir(const DosPath& path, std::string_view lastTyped) override {
-        IsoPath iso;
-        if (std::uint16_t error = DirectoryOf(path, path.Parts.size(), &iso, nullptr); error != 0) return error;
-        const std::vector<std::string>& cwd = DosDrives[drive_].Cwd;
-        if (Holds(iso, cwd)) return DosCurrentDirectory;
-        if (lastTyped == "." || lastTyped == "..") return DosAccessDenied;
-        return Refused();
-    }
+    // The switch refuses every write before it gets here (WriteRefusal);
+    // these are the same refusal should one come.
+    std::uint16_t Create(const DosPath&, std::unique_ptr<DosFile>&) override { return CdRefused(); }
+    std::uint16_t Rename(const DosPath&, const DosPath&) override { return CdRefused(); }
+    std::uint16_t Erase(const DosPath&) override { return CdRefused(); }
+    std::uint16_t MakeDir(const DosPath&) override { return CdRefused(); }
+    std::uint16_t RemoveDir(const DosPath&) override { return CdRefused(); }
+    std::uint16_t WriteRefusal() override { return CdRefused(); }
 
     std::int64_t FreeBytes() override { return 0; }
     std::int64_t TotalBytes() override { return static_cast<std::int64_t>(iso_->SizeBytes()); }
 
-    DosEmulatorMount EmulatorMount() override { return DosEmulatorMount{DosEmulatorKind::CdImage, path_}; }
-    // Nobody can write the image, so there is nothing to give up; what is
-    // read afresh afterwards is the image as it is then.
-    void HandOver() override {}
-    void TakeBack() override { named_.clear(); }
-    void DropCreatedAtEnd() override {}
+    DosEmulatorMount EmulatorMount() override { return DosEmulatorMount{DosEmulatorKind::CdImage, Source()}; }
 
-private:
-    static std::uint16_t Refused() {
-        DosNoteCause(SysCause::CdImage);
-        return DosAccessDenied;
+    // The emulator reads the image's own names and cuts each name it is
+    // given to 8.3 before it looks: an image name that is a valid 8.3 name
+    // is found as it is; any other cannot be reached there.
+    DosEmulatorName EmulatorName(const DosPath& path) override {
+        DosEmulatorName name;
+        IsoPath iso;
+        if (Find(path, path.Parts.size(), iso, nullptr) != 0) return name;
+        for (const std::string& part : iso) {
+            if (!HostValid83(part) || HostUpper(part) != part) return name;
+            name.Below += "\\" + part;
+        }
+        name.Plain = true;
+        return name;
     }
 
+    // Nobody can write the image, so there is nothing to give up; what is
+    // read afresh afterwards is the image as it is then.
+    void TakeBack() override { named_.clear(); }
+
+private:
     static std::uint16_t ErrorOf(IsoStatus status) {
         switch (status) {
             case IsoStatus::Ok:
@@ -333,11 +289,6 @@ private:
             default:
                 return DosReadFault;
         }
-    }
-
-    OpenCdFile* OpenOf(const SysFile& file) {
-        if (file.Fd < 0 || static_cast<std::size_t>(file.Fd) >= files_.size()) return nullptr;
-        return files_[static_cast<std::size_t>(file.Fd)].get();
     }
 
     // The named directory at an image path, read once and kept among the
@@ -378,13 +329,12 @@ private:
         return 0;
     }
 
-    // The directory of the first count parts: 0 with its image names and
-    // its named entries set (each when asked for), else 3.
-    std::uint16_t DirectoryOf(const DosPath& path, std::size_t count, IsoPath* isoPath,
-                              std::shared_ptr<const CdDirectory>* dir) {
-        if (DosDirectoryTextLength(path, count) > DosMaxDirectoryText) return DosPathNotFound;
+    // The directory the path names: 0 with its image names and its named
+    // entries set (each when asked for), else 3.
+    std::uint16_t DirectoryOf(const DosPath& path, IsoPath* isoPath, std::shared_ptr<const CdDirectory>* dir) {
         IsoPath iso;
         CdName entry;
+        std::size_t count = path.Parts.size();
         if (Find(path, count, iso, &entry) != 0) return DosPathNotFound;
         if (count > 0 && (entry.Attr & AttrDirectory) == 0) return DosPathNotFound;
         if (dir != nullptr) *dir = Named(iso);
@@ -394,18 +344,21 @@ private:
 
     static constexpr std::size_t KeptDirectories = 4;
 
-    int drive_;
     std::unique_ptr<IsoVolume> iso_;
-    std::string path_;
     std::list<std::shared_ptr<const CdDirectory>> named_;
-    // Declared after the volume they read, so they go first.
-    std::vector<std::unique_ptr<OpenCdFile>> files_;
+    IsoPath cwd_;  // the image's names from the root down
 };
 
 }  // namespace
 
-std::unique_ptr<DosVolume> DosMakeCdVolume(int drive, const std::string& imagePath, std::string& why) {
-    std::unique_ptr<IsoVolume> iso = IsoVolume::Open(imagePath, why);
-    if (iso == nullptr) return nullptr;
-    return std::make_unique<CdVolume>(drive, std::move(iso), imagePath);
+DosMadeVolume DosMakeCdVolume(const std::string& imagePath) {
+    DosMadeVolume made;
+    std::unique_ptr<IsoVolume> iso = IsoVolume::Open(imagePath, made.Why);
+    if (iso != nullptr) {
+        made.Volume = std::make_unique<CdVolume>(std::move(iso), imagePath);
+        made.OfKind = true;
+    } else {
+        made.OfKind = made.Why != kIsoNoFileSystem;
+    }
+    return made;
 }

@@ -15,6 +15,6 @@
 
 #include "platform/dos/dos_volume.h"
 
-// The volume of a regular file that holds an ISO 9660 file system; null, with
-// why set, when it holds none that can be read.
-std::unique_ptr<DosVolume> DosMakeCdVolume(int drive, const std::string& imagePath, std::string& why);
+// The volume of a regular file that holds an ISO 9660 file system, or why it
+// holds none that can be read.
+DosMadeVolume DosMakeCdVolume(const std::string& imagePath);

@@ -2,23 +2,49 @@
 
 #include <unistd.h>
 
-#include "platform/host/host_directory.h"
+#include <memory>
+
 #include "platform/process/terminate.h"
 
-// Never destroyed: a signal that ends the program runs the exit hooks, which
-// read the drives' volumes, also while static objects are being destroyed.
-DosDrive (&DosDrives)[DosDriveCount] = *new DosDrive[1][DosDriveCount];
 int DosCurrentDrive = 2;
 
 namespace {
 
+// Never destroyed: a signal that ends the program runs the exit hooks, which
+// read the drives' volumes, also while static objects are being destroyed.
+std::unique_ptr<DosVolume> (&drives)[DosDriveCount] = *new std::unique_ptr<DosVolume>[1][DosDriveCount];
+
 // A created file that is not closed yet is dropped from its disk when the
 // program ends meanwhile, whatever ends it.
 void DropCreatedFiles() {
-    for (DosDrive& d : DosDrives) {
-        if (d.Volume != nullptr) d.Volume->DropCreatedAtEnd();
+    for (std::unique_ptr<DosVolume>& volume : drives) {
+        if (volume != nullptr) volume->DropCreatedAtEnd();
     }
 }
+
+// The volume of a number that names no drive: every call fails as for an
+// invalid drive, and it is nothing to an emulator.
+class NoDriveVolume final : public DosVolume {
+public:
+    NoDriveVolume() : DosVolume("") {}
+    std::uint16_t Lookup(const DosPath&, DosNode&) override { return DosInvalidDrive; }
+    std::uint16_t StartSearch(const DosPath&, std::string_view, std::uint8_t, std::unique_ptr<DosSearch>&) override {
+        return DosInvalidDrive;
+    }
+    bool CwdView(std::vector<DosPart>&) override { return false; }
+    std::uint16_t ChangeDir(const DosPath&) override { return DosInvalidDrive; }
+    void ToRoot() override {}
+    std::uint16_t OpenRead(const DosPath&, std::unique_ptr<DosFile>&) override { return DosInvalidDrive; }
+    std::uint16_t Create(const DosPath&, std::unique_ptr<DosFile>&) override { return DosInvalidDrive; }
+    std::uint16_t Rename(const DosPath&, const DosPath&) override { return DosInvalidDrive; }
+    std::uint16_t Erase(const DosPath&) override { return DosInvalidDrive; }
+    std::uint16_t MakeDir(const DosPath&) override { return DosInvalidDrive; }
+    std::uint16_t RemoveDir(const DosPath&) override { return DosInvalidDrive; }
+    std::int64_t FreeBytes() override { return -1; }
+    std::int64_t TotalBytes() override { return -1; }
+    DosEmulatorMount EmulatorMount() override { return {}; }
+    DosEmulatorName EmulatorName(const DosPath&) override { return {}; }
+};
 
 }  // namespace
 
@@ -29,7 +55,13 @@ int DosDriveOfNumber(int number) {
 }
 
 bool DosDriveValid(int drive) {
-    return drive >= 0 && drive < DosDriveCount && DosDrives[drive].Volume != nullptr;
+    return drive >= 0 && drive < DosDriveCount && drives[drive] != nullptr;
+}
+
+DosVolume& DosVolumeOf(int drive) {
+    static NoDriveVolume none;
+    if (!DosDriveValid(drive)) return none;
+    return *drives[drive];
 }
 
 bool DosMakeDrive(int drive, const std::string& root, std::string& why) {
@@ -38,28 +70,25 @@ bool DosMakeDrive(int drive, const std::string& root, std::string& why) {
         SysAddSignalSafeExitHook(DropCreatedFiles);
         hooked = true;
     }
-    DosDrive& d = DosDrives[drive];
-    if (d.Volume != nullptr && d.Root == root) return true;
+    if (drives[drive] != nullptr && drives[drive]->Source() == root) return true;
     DosDropDrive(drive);
-    d.Volume = DosMakeVolume(drive, root, why);
-    if (d.Volume == nullptr) return false;
-    d.Root = root;
-    return true;
+    drives[drive] = DosMakeVolume(root, why);
+    return drives[drive] != nullptr;
 }
 
 void DosDropDrive(int drive) {
-    DosDrives[drive] = DosDrive();
+    drives[drive].reset();
 }
 
 void DosHandOverDrives() {
-    for (DosDrive& d : DosDrives) {
-        if (d.Volume != nullptr) d.Volume->HandOver();
+    for (std::unique_ptr<DosVolume>& volume : drives) {
+        if (volume != nullptr) volume->HandOver();
     }
 }
 
 void DosTakeBackDrives() {
-    for (DosDrive& d : DosDrives) {
-        if (d.Volume != nullptr) d.Volume->TakeBack();
+    for (std::unique_ptr<DosVolume>& volume : drives) {
+        if (volume != nullptr) volume->TakeBack();
     }
 }
 
@@ -68,12 +97,6 @@ bool DosHostRoot(int drive, std::string& root) {
     DosPath path;
     path.Drive = drive;
     return DosVolumeOf(drive).HostPathOf(path, root);
-}
-
-std::string DosHostPath(int drive, const std::vector<std::string>& hostNames) {
-    std::string path = DosDrives[drive].Root;
-    for (const std::string& name : hostNames) path = HostJoinHost(path, name);
-    return path;
 }
 
 bool DosFollowHostCwd() {

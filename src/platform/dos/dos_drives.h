@@ -1,27 +1,17 @@
 #pragma once
 // Only the DOS view's own files use this.
 //
-// The drive table: the volume of each drive letter, which it owns, the root
-// it was made from, the current directory of every drive (kept as the
-// volume's own names below its root: host names for a host directory, so it
-// stays the same directory whatever aliases its neighbours get) and the
-// current drive, which the host process's working directory follows.
+// The drive table: the volume of each drive letter, which it owns, and the
+// current drive, which the host process's working directory follows. The
+// volumes keep everything else of a drive (what it was made from, its
+// current directory); the table holds nothing but them.
 
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/dos/dos_volume.h"
 
 constexpr int DosDriveCount = 26;
 
-struct DosDrive {
-    std::unique_ptr<DosVolume> Volume;  // null: no drive
-    std::string Root;                   // the host directory or image file it was made from
-    std::vector<std::string> Cwd;       // the volume's names from the root down to the current directory
-};
-
-extern DosDrive (&DosDrives)[DosDriveCount];
 extern int DosCurrentDrive;  // 0 = A:
 
 // The drive of a number as the services take it: 0 the current drive, 1 = A:.
@@ -44,9 +34,6 @@ void DosTakeBackDrives();
 
 // The host directory that is the drive's root, when the drive is one.
 bool DosHostRoot(int drive, std::string& root);
-
-// The host path of a directory given by host names below a drive's root.
-std::string DosHostPath(int drive, const std::vector<std::string>& hostNames);
 
 // Makes the host working directory the current directory of the current
 // drive, when that drive has one on the host (a disk image has none: the

@@ -1,68 +1,32 @@
-// Running a DOS program in the emulator: the run's directory (its
-// configuration, batch file, links and caught output), the emulator started
-// on it and waited for, and everything removed again. The rules are in
-// dos_emulator.h.
+// Running a DOS program in the emulator: what the run is given (the drives,
+// the program, the current directory and the parameter line, written into
+// its configuration and batch file), the images handed over around it, and
+// the output caught. The rules are in dos_emulator.h; the run's files and its
+// process are dos_emulator_files.h and dos_emulator_process.h.
 
 #include "platform/dos/dos_emulator.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <strings.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
-#include "platform/console/console.h"
-#include "platform/host/host_directory.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_emulator_files.h"
+#include "platform/dos/dos_emulator_process.h"
 #include "platform/dos/dos_exec.h"
 #include "platform/host/names_83.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/dos_volume.h"
 
 namespace {
 
-constexpr std::size_t MaxParams = 126;
-// Caught output kept for the run screen: its end, should a program write more.
-constexpr std::size_t MaxOutput = 64 * 1024;
 constexpr const char* BatchName = "DOSFM.BAT";
 constexpr const char* OutputName = "OUTPUT.TXT";
 constexpr const char* LinkDir = "PROGRAM";
 // The geometry a hard-disk image is given: DOSBox 0.74 cannot work it out
 // from an MBR by itself. Only the cylinder count follows from the image.
 constexpr long long HeadsTimesSectors = 16 * 63;
-
-bool HasDisplay() {
-    const char* x = getenv("DISPLAY");
-    const char* wayland = getenv("WAYLAND_DISPLAY");
-    return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
-}
-
-bool OnPath(const std::string& command) {
-    if (command.find('/') != std::string::npos) return access(command.c_str(), X_OK) == 0;
-    const char* path = getenv("PATH");
-    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-    std::size_t at = 0;
-    while (at <= dirs.size()) {
-        std::size_t end = dirs.find(':', at);
-        if (end == std::string::npos) end = dirs.size();
-        std::string dir = end > at ? dirs.substr(at, end - at) : ".";
-        std::string full = dir;
-        full += '/';
-        full += command;
-        struct stat st;
-        if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(full.c_str(), X_OK) == 0) return true;
-        at = end + 1;
-    }
-    return false;
-}
 
 // Text for the batch file: "%" would be expanded there.
 std::string BatchText(std::string_view text) {
@@ -72,35 +36,6 @@ std::string BatchText(std::string_view text) {
         if (c == '%') out += '%';
     }
     return out;
-}
-
-// A host name the emulator finds as it is: a plain 8.3 name (no "~", which
-// its own aliases hold, no "%"), no device, and no other entry of the
-// directory with the same name in another case.
-bool PlainHostName(const std::string& dir, const std::string& name) {
-    if (!HostValid83(name) || name.find_first_of("~%") != std::string::npos || HostDeviceName(name)) return false;
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return false;
-    bool twin = false;
-    while (dirent* e = readdir(d)) {
-        if (strcasecmp(e->d_name, name.c_str()) == 0 && name != e->d_name) twin = true;
-    }
-    closedir(d);
-    return !twin;
-}
-
-// The emulator's path below a host drive's root for the host names, or false
-// when one of them is not plain.
-bool PlainHostPath(int drive, const std::vector<std::string>& hostNames, std::string& path) {
-    path.clear();
-    std::string dir = DosDrives[drive].Root;
-    for (const std::string& name : hostNames) {
-        if (!PlainHostName(dir, name)) return false;
-        path += '\\';
-        path += HostUpper(name);
-        dir = HostJoinHost(dir, name);
-    }
-    return true;
 }
 
 struct Mount {
@@ -145,52 +80,39 @@ std::string Extension(std::string_view name) {
 }
 
 // The current drive and directory in the emulator: the default directory,
-// or the program's own when the default one is on a drive it cannot mount.
+// or the program's own when the default one is on a drive it cannot mount
+// or has no name there. A host directory the emulator would name otherwise
+// is mounted under a free letter and made current there.
 bool CurrentDirectory(const std::vector<EmulatorDrive>& drives, const DosPath& program, Setup& s) {
-    int drive = DosCurrentDrive;
-    std::vector<std::string> names = DosDrives[drive].Cwd;
-    const EmulatorDrive* d = DriveOf(drives, drive);
-    if (d == nullptr || d->Kind == DosEmulatorKind::NotMountable) {
-        drive = program.Drive;
-        names.clear();
-        for (std::size_t i = 0; i + 1 < program.Parts.size(); ++i) names.push_back(program.Parts[i].Name);
-        d = DriveOf(drives, drive);
-        if (d->Kind == DosEmulatorKind::HostDirectory) {
-            DosTarget t = DosResolve(program);
-            names = t.ParentHosts;
-        }
+    DosPath dir;
+    dir.Drive = DosCurrentDrive;
+    DosCwdView(dir.Drive, dir.Parts);
+    const EmulatorDrive* d = DriveOf(drives, dir.Drive);
+    DosEmulatorName name;
+    if (d != nullptr && d->Kind != DosEmulatorKind::NotMountable) name = DosVolumeOf(dir.Drive).EmulatorName(dir);
+    if (!name.Plain && name.HostPath.empty()) {
+        dir = DosDirectoryOf(program);
+        name = DosVolumeOf(dir.Drive).EmulatorName(dir);
     }
-    char letter = static_cast<char>('A' + drive);
-    std::string dir;
-    if (d->Kind != DosEmulatorKind::HostDirectory) {
-        for (const std::string& n : names) {
-            dir += '\\';
-            dir += n;
-        }
-    } else if (!PlainHostPath(drive, names, dir)) {
+    char letter = static_cast<char>('A' + dir.Drive);
+    if (!name.Plain) {
         letter = FreeLetter(drives, s.Mounts);
-        if (letter == 0) return false;
-        s.Mounts.push_back({letter, DosEmulatorKind::HostDirectory, DosHostPath(drive, names)});
-        dir.clear();
+        if (letter == 0 || name.HostPath.empty()) return false;
+        s.Mounts.push_back({letter, DosEmulatorKind::HostDirectory, name.HostPath});
+        name.Below.clear();
     }
-    s.CwdLines = std::string(1, letter) + ":\r\nCD " + BatchText(dir.empty() ? "\\" : dir) + "\r\n";
+    s.CwdLines = std::string(1, letter) + ":\r\nCD " + BatchText(name.Below.empty() ? "\\" : name.Below) + "\r\n";
     return true;
 }
 
 Setup Prepare(const std::string& dosPath, std::string_view params) {
     Setup s;
     std::string why;
-    if (!EmulatorParams(params.substr(0, MaxParams), s.Params, why)) {
+    if (!EmulatorParams(params.substr(0, DosParamsMax), s.Params, why)) {
         s.Why = "Not run: " + why;
         return s;
     }
-    std::string command = EmulatorCommand();
-    if (!OnPath(command)) {
-        // Cut so that the message stays one line of the screen.
-        if (command.size() > 16) command.replace(13, std::string::npos, "...");
-        s.Why = "Not run: no DOS emulator \"" + command + "\" here; install the package dosbox";
-        return s;
-    }
+    if (!EmulatorFound(s.Why)) return s;
     std::vector<EmulatorDrive> drives = EmulatorDrives();
     DosPath path = DosExpand(dosPath);
     const EmulatorDrive* own = DriveOf(drives, path.Drive);
@@ -208,43 +130,23 @@ Setup Prepare(const std::string& dosPath, std::string_view params) {
     s.RunLetter = FreeLetter(drives, s.Mounts);
     if (s.RunLetter != 0) s.Mounts.push_back({s.RunLetter, DosEmulatorKind::NotMountable, ""});
     s.Batch = Extension(path.Parts.back().Name) == "BAT";
-    if (own->Kind == DosEmulatorKind::HostDirectory) {
-        DosTarget t = DosResolve(path);
-        std::string below;
-        if (PlainHostPath(path.Drive, t.ParentHosts, below) && PlainHostName(t.ParentHost, t.Host)) {
-            s.ProgramPath = std::string(1, own->Letter) + ":" + below + "\\" + HostUpper(t.Host);
-        } else {
-            s.LinkTarget = t.HostPath;
-            s.LinkName = path.Parts.back().Name;
-            s.ProgramPath = std::string(1, s.RunLetter) + ":\\" + LinkDir + "\\" + s.LinkName;
-        }
+    DosEmulatorName name = DosVolumeOf(path.Drive).EmulatorName(path);
+    if (name.Plain) {
+        s.ProgramPath = std::string(1, own->Letter) + ":" + name.Below;
+    } else if (!name.HostPath.empty()) {
+        s.LinkTarget = name.HostPath;
+        s.LinkName = path.Parts.back().Name;
+        s.ProgramPath = std::string(1, s.RunLetter) + ":\\" + LinkDir + "\\" + s.LinkName;
     } else {
-        s.ProgramPath = DosPathText(path);
+        // The emulator cuts every name it is given to 8.3 before it looks,
+        // so an image name that is longer is out of its reach.
+        s.Why = "Not run: DOSBox 0.74 cannot reach a CD name on the way that is not 8.3";
+        return s;
     }
     if (s.RunLetter == 0 || !CurrentDirectory(drives, path, s)) {
         s.Why = "Not run: no drive letter is left for the emulator's own use";
     }
     return s;
-}
-
-// The run's directory under TMPDIR, or /tmp where TMPDIR holds a byte the
-// emulator's configuration could not take in a quoted path.
-std::string MakeRunDirectory() {
-    const char* tmp = getenv("TMPDIR");
-    std::string base = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
-    if (base.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-") !=
-        std::string::npos) {
-        base = "/tmp";
-    }
-    std::string pattern = base + "/dosfm-run-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return "";
-    return pattern;
-}
-
-bool WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return static_cast<bool>(out);
 }
 
 std::string MountLine(const Mount& m, const std::string& link) {
@@ -268,7 +170,8 @@ std::string MountLine(const Mount& m, const std::string& link) {
     return "mount " + letter + " \"" + link + "\"\r\n";
 }
 
-// The configuration, the batch file and the links; false when one cannot be made.
+// The configuration, the batch file and the links; false when one cannot be
+// made, with the errno of the call that failed.
 bool MakeRun(const std::string& dir, const Setup& s, bool headless) {
     std::string run = dir + "/run";
     std::string drives = dir + "/drives";
@@ -296,92 +199,7 @@ bool MakeRun(const std::string& dir, const Setup& s, bool headless) {
     if (s.Batch) line = (headless ? "COMMAND /C " : "CALL ") + line;
     if (headless) line = std::string(">") + s.RunLetter + ":\\" + OutputName + " " + line;
     std::string batch = "@echo off\r\n" + s.CwdLines + line + "\r\n";
-    return WriteFile(dir + "/dosbox.conf", conf) && WriteFile(run + "/" + BatchName, batch);
-}
-
-volatile sig_atomic_t interrupted = 0;
-
-void OnInterrupt(int) {
-    interrupted = 1;
-}
-
-bool Reaped(pid_t child, int timeoutMs) {
-    for (int waited = 0; waited <= timeoutMs; waited += 10) {
-        int status = 0;
-        pid_t got = waitpid(child, &status, WNOHANG);
-        if (got == child || (got < 0 && errno == ECHILD)) return true;
-        struct timespec tick = {0, 10 * 1000 * 1000};
-        nanosleep(&tick, nullptr);
-    }
-    return false;
-}
-
-// Until the emulator ends; true when Ctrl-C ended it: asked first, as
-// closing its window would; killed when it does not go within two seconds.
-bool WaitForEmulator(pid_t child) {
-    struct sigaction onInt = {};
-    onInt.sa_handler = OnInterrupt;
-    sigemptyset(&onInt.sa_mask);
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    struct sigaction oldInt;
-    struct sigaction oldQuit;
-    interrupted = 0;
-    sigaction(SIGINT, &onInt, &oldInt);
-    sigaction(SIGQUIT, &ignore, &oldQuit);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) break;
-        if (interrupted != 0) {
-            kill(child, SIGTERM);
-            if (!Reaped(child, 2000)) {
-                kill(child, SIGKILL);
-                while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-                }
-            }
-            break;
-        }
-    }
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGQUIT, &oldQuit, nullptr);
-    return interrupted != 0;
-}
-
-// In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void StartEmulator(const char* command, char* const* argv, char* const* envp, pid_t dosfm) {
-    DosChildStart(SIGTERM, dosfm);
-    // The emulator's own messages never reach dosfm's screen.
-    int null = open("/dev/null", O_RDWR);
-    if (null < 0) _exit(127);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    execvpe(command, argv, envp);
-    _exit(127);
-}
-
-// dosfm's environment for the emulator; without a display, SDL's dummy video
-// and sound.
-std::vector<std::string> EmulatorEnvironment(bool headless) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        std::string_view entry(*e);
-        if (headless && (entry.rfind("SDL_VIDEODRIVER=", 0) == 0 || entry.rfind("SDL_AUDIODRIVER=", 0) == 0)) continue;
-        env.emplace_back(entry);
-    }
-    if (headless) {
-        env.emplace_back("SDL_VIDEODRIVER=dummy");
-        env.emplace_back("SDL_AUDIODRIVER=dummy");
-    }
-    return env;
-}
-
-std::string ReadCaught(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (text.size() > MaxOutput) text.erase(0, text.size() - MaxOutput);
-    return text;
+    return EmulatorFilesWrite(dir + "/dosbox.conf", conf) && EmulatorFilesWrite(run + "/" + BatchName, batch);
 }
 
 }  // namespace
@@ -414,54 +232,32 @@ bool EmulatorParams(std::string_view typed, std::string& line, std::string& why)
     return true;
 }
 
-std::string EmulatorCommand() {
-    const char* named = getenv("DOSFM_DOSBOX");
-    return named != nullptr && *named != '\0' ? named : "dosbox";
-}
-
 EmulatorPlan EmulatorPlanRun(const std::string& dosPath, std::string_view params) {
     Setup s = Prepare(dosPath, params);
-    if (!s.Why.empty()) return {false, s.Why};
-    return {true, "Running " + dosPath + " in DOSBox"};
+    if (!s.Why.empty()) return {false, s.Why, ""};
+    return {true, "Running " + dosPath + " in DOSBox", EmulatorRunNote()};
 }
 
-void EmulatorRun(const std::string& dosPath, std::string_view params, bool& caught, std::string& output) {
-    caught = false;
-    output.clear();
+SysExecResult EmulatorRun(const std::string& dosPath, std::string_view params) {
+    SysExecResult result;
     Setup s = Prepare(dosPath, params);
-    if (!s.Why.empty()) return;
-    bool headless = !HasDisplay();
-    std::string dir = MakeRunDirectory();
-    if (dir.empty()) return;
-    std::string command = EmulatorCommand();
-    std::string conf = dir + "/dosbox.conf";
-    if (MakeRun(dir, s, headless)) {
-        // Made before the fork: the child allocates nothing.
-        std::vector<std::string> env = EmulatorEnvironment(headless);
-        std::vector<char*> envp;
-        envp.reserve(env.size() + 1);
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
+    if (!s.Why.empty()) return result;
+    bool headless = !EmulatorHasDisplay();
+    std::string dir = EmulatorFilesMakeDirectory(result.Why);
+    if (dir.empty()) return result;
+    if (!MakeRun(dir, s, headless)) {
+        result.Why = EmulatorFilesWhy(errno);
+    } else {
         EmulatorHandOverImages();
-        ConsoleBackend* console = ConBackend();
-        console->HandToChild();
-        pid_t dosfm = getpid();
-        pid_t child = fork();
-        if (child == 0) {
-            // Only pointers into what the parent made: nothing is allocated.
-            char* argv[] = {command.data(), const_cast<char*>("-conf"), conf.data(), const_cast<char*>("-exit"),
-                            nullptr};
-            StartEmulator(command.c_str(), argv, envp.data(), dosfm);
-        }
-        bool interrupted = child > 0 && WaitForEmulator(child);
-        console->TakeBackFromChild();
+        EmulatorEnd end = EmulatorStartAndWait({EmulatorCommand(), dir + "/dosbox.conf", dir, headless});
         EmulatorTakeBackImages();
-        // After a Ctrl-C the listing comes straight back.
-        if (headless && !interrupted) {
-            caught = true;
-            output = ReadCaught(dir + "/run/" + OutputName);
+        result.Why = end.Why;
+        // What the program wrote, also up to a Ctrl-C: it could not be watched.
+        if (headless && end.Why.empty()) {
+            result.Caught = true;
+            result.Output = EmulatorFilesCaught(dir + "/run/" + OutputName);
         }
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+    EmulatorFilesRemove(dir.c_str());
+    return result;
 }

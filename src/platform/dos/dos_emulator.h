@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/dos.h"
 #include "platform/dos/dos_volume.h"
 
 // What a drive is to the emulator, from what its volume says it is
@@ -60,17 +61,16 @@ bool DosIsDosProgram(std::string_view name, std::string_view firstBytes);
 // The parameter line as the run's batch file holds it, or false with why.
 bool EmulatorParams(std::string_view typed, std::string& line, std::string& why);
 
-// The emulator's command: DOSFM_DOSBOX, else "dosbox".
-std::string EmulatorCommand();
-
 // What a run of a DOS program at a full DOS path would do.
 struct EmulatorPlan {
     bool Runs = false;
     std::string Line;  // "Running D:\GAMES\KEEN4.EXE in DOSBox", or why it does not run
+    std::string Note;  // a second line: what to know while it runs
 };
 EmulatorPlan EmulatorPlanRun(const std::string& dosPath, std::string_view params);
 
 // Runs it, the console handed over until the emulator ends. With no display
-// the program's standard output is caught and handed back in output, and
-// caught is true. Ctrl-C ends the emulator, and nothing is caught then.
-void EmulatorRun(const std::string& dosPath, std::string_view params, bool& caught, std::string& output);
+// the program's standard output is caught and handed back, also what it
+// wrote before a Ctrl-C ended it. A run whose files cannot be written, or
+// whose emulator cannot be started, is not run, and Why says why.
+SysExecResult EmulatorRun(const std::string& dosPath, std::string_view params);

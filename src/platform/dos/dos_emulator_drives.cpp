@@ -9,15 +9,14 @@
 
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_emulator.h"
+#include "platform/dos/dos_host_facts.h"
 #include "platform/dos/dos_volume.h"
 
 namespace {
 
-// Image sizes DOSBox 0.74 knows as floppies, in KiB.
-constexpr long FloppyKiB[] = {160, 180, 320, 360, 720, 1200, 1440, 2880};
-
+// DOSBox 0.74 knows an image as a floppy by its size alone.
 bool FloppySized(long long bytes) {
-    for (long kib : FloppyKiB) {
+    for (long kib : DosFloppyKiB) {
         if (bytes == kib * 1024LL) return true;
     }
     return false;

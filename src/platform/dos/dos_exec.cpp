@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr std::size_t MaxParams = 126;
-
 bool Runnable(const std::string& hostPath) {
     struct stat st;
     return stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(hostPath.c_str(), X_OK) == 0;
@@ -68,6 +66,21 @@ void DosChildStart(int deathSignal, pid_t dosfm) {
     if (getppid() != dosfm) _exit(127);
 }
 
+void DosHandConsole(bool keysReachChild) {
+    ConsoleBackend* console = ConBackend();
+    if (console == nullptr) return;
+    if (keysReachChild) {
+        console->HandToChild();
+    } else {
+        console->HandToChildWithoutKeys();
+    }
+}
+
+void DosTakeConsoleBack() {
+    ConsoleBackend* console = ConBackend();
+    if (console != nullptr) console->TakeBackFromChild();
+}
+
 std::vector<std::string> DosSplitParams(std::string_view params) {
     std::vector<std::string> args;
     std::string arg;
@@ -95,13 +108,14 @@ namespace {
 // A DOS program for the emulator, by its name and, on a host drive, its
 // first bytes (a host program with a DOS extension stays a host program).
 bool ForEmulator(const DosPath& path) {
-    if (path.Parts.empty()) return false;
-    // A file inside an image is told by its name alone; on a host drive a
-    // name with no host path names nothing.
+    if (path.Parts.empty() || !DosDriveValid(path.Drive)) return false;
+    // A file that is no host file (one inside an image) is told by its name
+    // alone, when it is there.
     DosVolume& volume = DosVolumeOf(path.Drive);
     std::string hostPath;
     if (!volume.HostPathOf(path, hostPath)) {
-        return volume.EmulatorMount().Kind != DosEmulatorKind::HostDirectory &&
+        DosNode node;
+        return volume.Lookup(path, node) == 0 && node.Exists && (node.Attr & AttrDirectory) == 0 &&
                DosIsDosProgram(path.Parts.back().Name, "");
     }
     char head[4] = {};
@@ -123,20 +137,20 @@ SysExecPlan SysPlanExec(std::string_view program, std::string_view params) {
     DosPath path = DosExpand(program);
     if (!ForEmulator(path)) return {};
     EmulatorPlan plan = EmulatorPlanRun(DosPathText(path), params);
-    return {plan.Runs, plan.Line};
+    return {plan.Runs, plan.Line, plan.Note};
 }
 
 SysExecResult SysExec(std::string_view program, std::string_view params) {
     DosPath path = DosExpand(program);
     SysExecResult result;
-    if (ForEmulator(path)) {
-        EmulatorRun(DosPathText(path), params, result.Caught, result.Output);
-        return result;
-    }
+    if (ForEmulator(path)) return EmulatorRun(DosPathText(path), params);
     // Only a program that is a host file runs: none from inside a disk image.
     std::string hostPath;
-    if (path.Parts.empty() || !DosVolumeOf(path.Drive).HostPathOf(path, hostPath) || !Runnable(hostPath)) return result;
-    std::vector<std::string> args = DosSplitParams(params.substr(0, MaxParams));
+    if (path.Parts.empty() || !DosDriveValid(path.Drive) || !DosVolumeOf(path.Drive).HostPathOf(path, hostPath) ||
+        !Runnable(hostPath)) {
+        return result;
+    }
+    std::vector<std::string> args = DosSplitParams(params.substr(0, DosParamsMax));
     std::vector<char*> argv;
     argv.push_back(hostPath.data());
     for (std::string& a : args) argv.push_back(a.data());
@@ -151,12 +165,11 @@ SysExecResult SysExec(std::string_view program, std::string_view params) {
         cwd.assign(1, '.');
     }
 
-    ConsoleBackend* console = ConBackend();
-    if (console != nullptr) console->HandToChild();
+    DosHandConsole(true);
     pid_t dosfm = getpid();
     pid_t child = fork();
     if (child == 0) RunChild(hostPath.c_str(), argv.data(), cwd.c_str(), dosfm);
     if (child > 0) WaitFor(child);
-    if (console != nullptr) console->TakeBackFromChild();
+    DosTakeConsoleBack();
     return result;
 }

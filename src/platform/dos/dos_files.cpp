@@ -1,23 +1,15 @@
 // Files through the DOS view: open an existing file, create a new one, move
-// records in blocks, close.
+// records in blocks, close. The file is its volume's object; these only
+// check the shared rules, count records and end the call.
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <memory>
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
-#include "platform/dos/dos_cause.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/dos_host_volume.h"
+#include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/dos_rules.h"
 #include "platform/dos/dos_status.h"
-#include "platform/host/host_attributes.h"
-#include "platform/host/host_created.h"
-#include "platform/host/host_directory.h"
-#include "platform/host/host_kept_names.h"
-#include "platform/host/names_83.h"
+#include "platform/dos/dos_volume.h"
 
 namespace {
 
@@ -25,144 +17,59 @@ std::size_t RecordBytes(const SysFile& file) {
     return file.RecSize == 0 ? 1 : file.RecSize;
 }
 
-// DOS opens an existing file for reading and writing, so its attributes
-// decide as they would there: only a regular file that is not read-only
-// opens. The host file is opened for reading alone, since nothing is written
-// through it: a running program, which the host keeps from writers, opens
-// too, and a program watching the file sees no write. Opened without
-// waiting, in case a pipe or a device took its place meanwhile.
-std::uint16_t OpenExisting(const std::string& hostPath, int& fd) {
-    struct stat st;
-    std::uint8_t attr = HostAttributesOf(AT_FDCWD, hostPath.c_str(), st);
-    if ((attr & (AttrDirectory | AttrSystem | AttrReadOnly)) != 0) return DosAccessDenied;
-    fd = open(hostPath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return DosErrorOf(errno, DosAccessDenied);
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        fd = -1;
-        return DosAccessDenied;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return 0;
-}
-
-}  // namespace
-
-std::uint16_t HostVolume::OpenRead(const DosPath& path, SysFile& file) {
-    DosTarget t = DosResolve(path);
-    if (t.Error != 0) return t.Error;
-    if (t.IsRoot) return DosAccessDenied;
-    if (!t.Exists) return DosFileNotFound;
-    return OpenExisting(t.HostPath, file.Fd);
-}
-
-std::uint16_t HostVolume::Create(const DosPath& path, SysFile& file) {
-    DosTarget t = DosResolve(path);
-    if (t.Error != 0) return t.Error;
-    if (t.IsRoot || t.Exists) return DosAccessDenied;
-    if (!DosNewNameAccepted(t.Name)) return DosPathNotFound;
-    // The DOS name in lower case is the new host name; an existing host
-    // entry of that name is never replaced. The name is noted now, as the
-    // one the file will have.
-    std::string host = HostJoinHost(t.ParentHost, HostLower(t.Name));
-    int fd = HostCreateRemembered(t.ParentHost, host);
-    if (fd < 0) return DosErrorOf(errno, DosAccessDenied);
-    HostNoteMade(t.ParentHost, HostLower(t.Name), t.Name);
-    file.Fd = fd;
-    return 0;
-}
-
-std::uint16_t HostVolume::Read(SysFile& file, void* buffer, std::size_t bytes, std::size_t& done) {
-    done = 0;
-    auto* into = static_cast<unsigned char*>(buffer);
-    while (done < bytes) {
-        ssize_t n = read(file.Fd, into + done, bytes - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno == EBADF ? DosBadHandle : DosReadFault;
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
-std::uint16_t HostVolume::Write(SysFile& file, const void* buffer, std::size_t bytes, std::size_t& done) {
-    done = 0;
-    const auto* from = static_cast<const unsigned char*>(buffer);
-    while (done < bytes) {
-        ssize_t n = write(file.Fd, from + done, bytes - done);
-        if (n < 0 && errno == EINTR) continue;
-        // A full disk or the file-size limit ends the write short, as a full
-        // DOS disk does: fewer records done and no error.
-        if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) break;
-        if (n < 0) return errno == EBADF ? DosBadHandle : DosWriteFault;
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
-std::uint16_t HostVolume::Close(SysFile& file) {
-    int fd = file.Fd;
-    file.Fd = -1;
-    if (fd < 0) return DosBadHandle;
-    int unnamed = HostNameCreated(fd);
-    if (close(fd) != 0 && unnamed == 0) return errno == EBADF ? DosBadHandle : DosWriteFault;
-    if (unnamed == EEXIST) return DosFileExists;
-    if (unnamed == ENOSPC || unnamed == EDQUOT) return DosDiskFull;
-    return unnamed == 0 ? 0 : DosErrorOf(unnamed, DosWriteFault);
-}
-
-std::uint16_t HostVolume::Discard(SysFile& file) {
-    HostRemoveCreatedOf(file.Fd);
-    return Close(file);
-}
-
-std::int64_t HostVolume::FileSize(const SysFile& file) {
-    struct stat st {};
-    if (fstat(file.Fd, &st) != 0) return 0;
-    return static_cast<std::int64_t>(st.st_size);
-}
-
-namespace {
-
-// A file opened on a drive is the drive's until it is closed.
-void Opened(SysFile& file, const DosPath& path, std::uint16_t recSize) {
-    file.Drive = path.Drive;
+// The file a volume opened is kept by it, and the record's until closed.
+void Opened(SysFile& file, DosVolume& volume, std::unique_ptr<DosFile> opened, std::uint16_t recSize) {
+    file.Open = volume.Keep(std::move(opened));
     file.RecSize = recSize == 0 ? 1 : recSize;
+}
+
+void Forget(SysFile& file) {
+    file.Open->Owner().Forget(file.Open);
+    file.Open = nullptr;
 }
 
 std::uint16_t OpenRead(SysFile& file, std::string_view name, std::uint16_t recSize) {
     DosPath path = DosExpand(name);
-    std::uint16_t error = DosVolumeOf(path.Drive).OpenRead(path, file);
-    if (error == 0) Opened(file, path, recSize);
+    if (std::uint16_t error = DosCheck(path, DosNeed::Opens); error != 0) return error;
+    DosVolume& volume = DosVolumeOf(path.Drive);
+    std::unique_ptr<DosFile> opened;
+    std::uint16_t error = volume.OpenRead(path, opened);
+    if (error == 0) Opened(file, volume, std::move(opened), recSize);
     return error;
 }
 
 std::uint16_t Create(SysFile& file, std::string_view name, std::uint16_t recSize) {
     DosPath path = DosExpand(name);
-    std::uint16_t error = DosVolumeOf(path.Drive).Create(path, file);
-    if (error == 0) Opened(file, path, recSize);
+    if (std::uint16_t error = DosCheck(path, DosNeed::New, name); error != 0) return error;
+    DosVolume& volume = DosVolumeOf(path.Drive);
+    std::unique_ptr<DosFile> made;
+    std::uint16_t error = volume.Create(path, made);
+    if (error == 0) Opened(file, volume, std::move(made), recSize);
     return error;
 }
 
 std::uint16_t ReadBlock(SysFile& file, void* buffer, std::uint16_t count, std::uint16_t& done) {
+    done = 0;
+    if (file.Open == nullptr) return DosBadHandle;
     std::size_t got = 0;
-    std::uint16_t error = DosVolumeOf(file.Drive).Read(file, buffer, count * RecordBytes(file), got);
+    std::uint16_t error = file.Open->Read(buffer, count * RecordBytes(file), got);
     done = static_cast<std::uint16_t>(got / RecordBytes(file));
     return error;
 }
 
 std::uint16_t WriteBlock(SysFile& file, const void* buffer, std::uint16_t count, std::uint16_t& done) {
+    done = 0;
+    if (file.Open == nullptr) return DosBadHandle;
     std::size_t put = 0;
-    std::uint16_t error = DosVolumeOf(file.Drive).Write(file, buffer, count * RecordBytes(file), put);
+    std::uint16_t error = file.Open->Write(buffer, count * RecordBytes(file), put);
     done = static_cast<std::uint16_t>(put / RecordBytes(file));
     return error;
 }
 
 std::uint16_t Close(SysFile& file) {
-    std::uint16_t error = DosVolumeOf(file.Drive).Close(file);
-    file.Fd = -1;
-    file.Drive = -1;
+    if (file.Open == nullptr) return DosBadHandle;
+    std::uint16_t error = file.Open->Close();
+    Forget(file);
     return error;
 }
 
@@ -190,21 +97,29 @@ void SysWriteBlock(SysFile& file, const void* buffer, std::uint16_t count, std::
 
 void SysClose(SysFile& file, IoCheck check, const std::source_location& where) {
     std::uint16_t error = Close(file);
-    bool unnamed = error == DosFileExists || error == DosDiskFull;
+    bool unnamed = error == DosFileExists || error == DosDiskFull || error == DosCannotMake;
     DosFinish(error, unnamed ? IoCheck::Unguarded : check, where);
 }
 
 std::uint16_t SysCopyData(SysFile& from, SysFile& to, std::int64_t most, std::int64_t& done,
                           const std::source_location& where) {
-    std::uint16_t error = DosVolumeOf(to.Drive).CopyData(from, to, most, done);
+    done = 0;
+    std::uint16_t error = from.Open == nullptr || to.Open == nullptr ? DosBadHandle
+                                                                      : to.Open->CopyIn(*from.Open, most, done);
     if (error == DosInvalidFunction || error == DosDiskFull) return error;
     DosFinish(error, IoCheck::Stop, where);
     return 0;
 }
 
 void SysDiscard(SysFile& file, const std::source_location& where) {
-    std::uint16_t error = DosVolumeOf(file.Drive).Discard(file);
-    file.Fd = -1;
-    file.Drive = -1;
+    std::uint16_t error = DosBadHandle;
+    if (file.Open != nullptr) {
+        error = file.Open->Discard();
+        Forget(file);
+    }
     DosFinish(error, IoCheck::Stop, where);
+}
+
+std::int64_t SysFileSize(const SysFile& file) {
+    return file.Open != nullptr ? file.Open->Size() : 0;
 }

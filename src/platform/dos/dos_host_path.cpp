@@ -15,6 +15,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_host_facts.h"
 #include "platform/host/host_directory.h"
 #include "platform/host/names_83.h"
 
@@ -73,11 +74,6 @@ bool Exists(const std::string& hostPath) {
     return stat(hostPath.c_str(), &st) == 0;
 }
 
-bool IsDirectory(const std::string& hostPath) {
-    struct stat st;
-    return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
 bool SysDosPathOfHost(std::string_view hostPath, std::string& dosPath) {
@@ -118,13 +114,13 @@ bool SysDosPathOfHost(std::string_view hostPath, std::string& dosPath) {
     const std::vector<std::string>& parts = *bestForm;
     for (std::size_t i = static_cast<std::size_t>(bestDepth); i < parts.size(); ++i) {
         // Nothing lies below a file, a disk image's file among them.
-        if (i > static_cast<std::size_t>(bestDepth) && Exists(dir) && !IsDirectory(dir)) return false;
+        if (i > static_cast<std::size_t>(bestDepth) && Exists(dir) && !DosIsHostDirectory(dir)) return false;
         std::string name;
         if (!HostNameOfHost(dir, parts[i], name)) name = HostCut83(parts[i]);
         if (i > static_cast<std::size_t>(bestDepth)) dosPath += '\\';
         dosPath += name;
         dir = HostJoinHost(dir, parts[i]);
     }
-    if (static_cast<std::size_t>(bestDepth) < parts.size() && IsDirectory(dir)) dosPath += '\\';
+    if (static_cast<std::size_t>(bestDepth) < parts.size() && DosIsHostDirectory(dir)) dosPath += '\\';
     return true;
 }

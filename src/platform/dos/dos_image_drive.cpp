@@ -1,26 +1,16 @@
 // A disk image named on the command line made a drive of its own: a FAT
 // image or a CD image.
 
-#include <limits.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <string>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_host_facts.h"
 #include "platform/dos/dos_volume.h"
 
 namespace {
-
-// The largest floppy disk, 2.88 MB.
-constexpr std::int64_t FloppyImageBytes = 2949120;
-
-std::string RealPath(std::string_view path) {
-    char buffer[PATH_MAX];
-    std::string given(path);
-    return realpath(given.c_str(), buffer) != nullptr ? std::string(buffer) : std::string();
-}
 
 std::string Root(int drive) {
     std::string root(1, static_cast<char>('A' + drive));
@@ -39,11 +29,11 @@ int FreeLetter() {
 }  // namespace
 
 bool SysDriveOfImage(std::string_view hostPath, std::string& dosRoot) {
-    std::string real = RealPath(hostPath);
+    std::string real = DosRealPath(hostPath);
     struct stat st;
     if (real.empty() || stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     for (int drive = 0; drive < DosDriveCount; ++drive) {
-        if (DosDriveValid(drive) && RealPath(DosDrives[drive].Root) == real) {
+        if (DosDriveValid(drive) && DosRealPath(DosVolumeOf(drive).Source()) == real) {
             dosRoot = Root(drive);
             return true;
         }
@@ -57,9 +47,7 @@ bool SysDriveOfImage(std::string_view hostPath, std::string& dosRoot) {
     // the floppy drive was, when A: is free; a larger FAT image or a CD image
     // keeps the letter from D: on.
     constexpr int A = 0;
-    bool floppy = DosVolumeOf(drive).EmulatorMount().Kind == DosEmulatorKind::FloppyImage &&
-                  st.st_size <= FloppyImageBytes;
-    if (!DosDriveValid(A) && floppy) {
+    if (!DosDriveValid(A) && DosVolumeOf(drive).FloppyDisk()) {
         DosDropDrive(drive);
         if (DosMakeDrive(A, real, why)) {
             drive = A;

@@ -16,6 +16,6 @@
 
 #include "platform/dos/dos_volume.h"
 
-// The volume of a regular file that holds a FAT file system; null, with why
-// set, when it holds none that can be used.
-std::unique_ptr<DosVolume> DosMakeImageVolume(int drive, const std::string& imagePath, std::string& why);
+// The volume of a regular file that holds a FAT file system, or why it holds
+// none that can be used.
+DosMadeVolume DosMakeImageVolume(const std::string& imagePath);

@@ -10,6 +10,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_host_facts.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_status.h"
 #include "platform/host/host_kept_names.h"
@@ -22,9 +23,9 @@ std::string AbsoluteRoot(const std::string& root, const std::string& hostCwd) {
     return path;
 }
 
-std::string RealPath(const std::string& path) {
-    char buffer[PATH_MAX];
-    return realpath(path.c_str(), buffer) != nullptr ? std::string(buffer) : path;
+std::string RealOrGiven(const std::string& path) {
+    std::string real = DosRealPath(path);
+    return real.empty() ? path : real;
 }
 
 // The host names of path below root, when root holds it.
@@ -45,18 +46,6 @@ bool Below(const std::string& root, const std::string& path, std::vector<std::st
     return true;
 }
 
-// A working directory deeper than a DOS path can name starts the drive in the
-// deepest directory above it that can be named.
-void KeepWithinDosReach(int drive) {
-    for (;;) {
-        DosPath cwd;
-        cwd.Drive = drive;
-        if (!DosCwdView(drive, cwd.Parts)) return;
-        if (DosDirectoryTextLength(cwd, cwd.Parts.size()) <= DosMaxDirectoryText) return;
-        DosDrives[drive].Cwd.pop_back();
-    }
-}
-
 }  // namespace
 
 void DosInitFrom(const std::vector<DosDriveMapping>& mappings, const std::string& hostCwd) {
@@ -73,28 +62,26 @@ void DosInitFrom(const std::vector<DosDriveMapping>& mappings, const std::string
     }
     for (int drive = 0; drive < DosDriveCount; ++drive) {
         if (!mapped[drive]) DosDropDrive(drive);
-        DosDrives[drive].Cwd.clear();
+        if (DosDriveValid(drive)) DosVolumeOf(drive).ToRoot();
     }
-    std::string cwd = RealPath(hostCwd);
+    std::string cwd = RealOrGiven(hostCwd);
     int best = -1;
     std::size_t bestLength = 0;
     std::vector<std::string> names;
+    std::vector<std::string> bestNames;
     for (int drive = 0; drive < DosDriveCount; ++drive) {
         std::string root;
         if (!DosHostRoot(drive, root)) continue;
-        root = RealPath(root);
+        root = RealOrGiven(root);
         if (Below(root, cwd, names) && (best < 0 || root.size() > bestLength)) {
             best = drive;
             bestLength = root.size();
-            DosDrives[drive].Cwd = names;
+            bestNames = names;
         }
     }
     // Only the chosen drive starts below its root.
-    for (int drive = 0; drive < DosDriveCount; ++drive) {
-        if (drive != best) DosDrives[drive].Cwd.clear();
-    }
     DosCurrentDrive = best;
-    if (best >= 0) KeepWithinDosReach(best);
+    if (best >= 0) DosVolumeOf(best).StartIn(bestNames);
     if (best < 0) {
         // The working directory lies on no drive: the lowest drive, at its
         // root; with no drive at all, C:, which is then invalid.

@@ -1,8 +1,8 @@
 #pragma once
 // Only the DOS view's own files use this.
 //
-// DOS paths: expanding typed text to a full path on a drive, and finding the
-// host entry that a full path names.
+// DOS paths: typed text expanded to a full path on a drive, components cut
+// to 8.3, as every kind of drive takes them.
 
 #include <cstdint>
 #include <string>
@@ -12,7 +12,7 @@
 // One component of a DOS path.
 struct DosPart {
     std::string Name;  // upper case and cut to 8.3
-    std::string Host;  // its host name where already known, else empty
+    std::string Host;  // the volume's own name for it where already known (a host name), else empty
 };
 
 struct DosPath {
@@ -23,7 +23,7 @@ struct DosPath {
 
 // The longest directory a DOS path can name, drive and colon included
 // ("D:\DOS\SUB"): with its backslash and an 8.3 name it still fits the 79
-// characters of a full path. Deeper host directories are out of reach.
+// characters of a full path. Deeper directories are out of reach.
 constexpr std::size_t DosMaxDirectoryText = 66;
 
 // Length of "D:\A\B" for the first count components of the path.
@@ -40,29 +40,10 @@ DosPath DosExpand(std::string_view text);
 // "D:\DOS\SUB", with a final backslash when the path had one ("D:\" for a root).
 std::string DosPathText(const DosPath& path);
 
-// The DOS components of a drive's current directory, with their host names;
-// false (and the root) when the directory cannot be seen through the DOS view.
+// The DOS components of a drive's current directory, with the volume's own
+// names; false (and the root) when the directory cannot be seen through the
+// DOS view, or the drive is none.
 bool DosCwdView(int drive, std::vector<DosPart>& parts);
 
 // The directory a search's mask lies in: the path without its last component.
 DosPath DosDirectoryOf(const DosPath& mask);
-
-// Where a full path leads on the host.
-struct DosTarget {
-    std::uint16_t Error = 0;             // 15 invalid drive, 3 a directory on the way is missing
-    int Drive = 0;
-    std::vector<std::string> ParentHosts;  // host names from the root to the parent directory
-    std::string ParentHost;              // host path of the parent directory (the root for a root)
-    bool IsRoot = false;                 // the path names the drive's root itself
-    std::string Name;                    // the last component (empty for a root)
-    bool Exists = false;
-    std::string Host;                    // host name of the last component when it exists
-    std::string HostPath;                // host path of the entry (the root for a root)
-};
-
-DosTarget DosResolve(const DosPath& path);
-
-// The host path of a directory named by the text, or a DOS error code (3 when
-// it is missing or not a directory, 15 for an invalid drive).
-std::uint16_t DosResolveDirectory(const DosPath& path, std::string& hostPath,
-                                  std::vector<std::string>& hostNames);

@@ -6,7 +6,10 @@
 #include <string_view>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_cause.h"
+#include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/dos_rules.h"
 #include "platform/dos/dos_volume.h"
 
 std::uint16_t SysLastError = 0;
@@ -38,6 +41,18 @@ void Release(Slot& s) {
     s = Slot();
 }
 
+// The search of the mask's directory, once the shared rules hold for it; a
+// mask with no name to match ends at once (18) in a directory that exists.
+std::uint16_t StartSearch(const DosPath& mask, std::uint8_t attr, std::unique_ptr<DosSearch>& search) {
+    if (mask.Parts.empty() || mask.Trailing) {
+        std::uint16_t error = DosCheck(mask, DosNeed::Directory);
+        return error != 0 ? error : DosNoMoreFiles;
+    }
+    DosPath dir = DosDirectoryOf(mask);
+    if (std::uint16_t error = DosCheck(dir, DosNeed::Directory); error != 0) return error;
+    return DosVolumeOf(dir.Drive).StartSearch(dir, mask.Parts.back().Name, attr, search);
+}
+
 Slot& FreeSlot() {
     Slot* oldest = &slots[0];
     for (Slot& s : slots) {
@@ -56,7 +71,9 @@ void SysFindFirst(std::string_view mask, std::uint8_t attr, SysSearchRec& rec) {
     Slot& s = FreeSlot();
     // Like every name the DOS services take, the mask is cut to 79 characters.
     DosPath path = DosExpand(mask.substr(0, MaxMaskLength));
-    SysLastError = DosVolumeOf(path.Drive).StartSearch(path, attr, s.Search);
+    SysLastError = StartSearch(path, attr, s.Search);
+    // A search is no call that SysLastCause tells of: what it noted goes.
+    DosDropCause();
     if (SysLastError == 0 && s.Search->Next(rec)) {
         s.Id = ++lastId;
         rec.Search = s.Id;

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/dos_time.h"
 #include "platform/fat/fat_bytes.h"
 #include "platform/fat/fat_image.h"
 #include "platform/fat/fat_table.h"
@@ -248,7 +249,11 @@ std::uint16_t FatFreeSlot(FatStore& store, FatDir dir, std::uint64_t& offset) {
     return kFatOk;
 }
 
-bool FatRemoveEntry(FatStore& store, const FatSlot& slot, const std::uint8_t* renamed) {
+namespace {
+
+// Marks the long-name entries deleted, and the short entry too, or with
+// renamed gives it the new name.
+bool RemoveEntries(FatStore& store, const FatSlot& slot, const std::uint8_t* renamed) {
     std::vector<std::uint64_t> entries = slot.LongNames;
     entries.push_back(slot.Offset);
     // The pieces that each lie together in the image, as [first, end) of entries.
@@ -278,16 +283,21 @@ bool FatRemoveEntry(FatStore& store, const FatSlot& slot, const std::uint8_t* re
     return true;
 }
 
+}  // namespace
+
+bool FatRemoveEntry(FatStore& store, const FatSlot& slot) {
+    return RemoveEntries(store, slot, nullptr);
+}
+
+bool FatRenameEntry(FatStore& store, const FatSlot& slot, const std::uint8_t renamed[13]) {
+    return RemoveEntries(store, slot, renamed);
+}
+
 std::uint32_t FatNow() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    int year = local.tm_year + 1900;
-    if (year < 1980) year = 1980;
-    if (year > 2107) year = 2107;
-    std::uint32_t date = std::uint32_t(year - 1980) << 9 | std::uint32_t(local.tm_mon + 1) << 5 | std::uint32_t(local.tm_mday);
-    std::uint32_t time = std::uint32_t(local.tm_hour) << 11 | std::uint32_t(local.tm_min) << 5 | std::uint32_t(local.tm_sec / 2);
-    return date << 16 | time;
+    return DosPackTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 }
 
 void FatNewEntry(std::uint8_t raw[32], const std::uint8_t packed[11], std::uint8_t attr, std::uint32_t time) {

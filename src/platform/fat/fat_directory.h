@@ -71,10 +71,11 @@ std::uint16_t FatFind(FatStore& store, FatDir dir, const std::uint8_t packed[11]
 // 65,536 entries, or a full disk). The FAT is flushed before it returns, so
 // an entry written there lies in the chain.
 std::uint16_t FatFreeSlot(FatStore& store, FatDir dir, std::uint64_t& offset);
-// Marks the short entry and its long-name entries deleted, or with renamed
-// (the first 13 bytes of a new short entry) puts the new name in place of
-// the short entry's as it deletes the long name.
-bool FatRemoveEntry(FatStore& store, const FatSlot& slot, const std::uint8_t* renamed = nullptr);
+// Marks the short entry and its long-name entries deleted.
+bool FatRemoveEntry(FatStore& store, const FatSlot& slot);
+// Puts renamed (the first 13 bytes of a new short entry) in place of the
+// short entry's name as it deletes the long name.
+bool FatRenameEntry(FatStore& store, const FatSlot& slot, const std::uint8_t renamed[13]);
 
 // Today's local time as a DOS date (high word) and time (low word).
 std::uint32_t FatNow();

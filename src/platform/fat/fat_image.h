@@ -30,7 +30,6 @@ public:
     FatReadOnlyWhy ReadOnlyWhy() const { return readOnlyWhy_; }
     // Only read from now on, for a reason no lock changes.
     void MakeReadOnly(FatReadOnlyWhy why);
-    int Descriptor() const { return fd_; }
     // The bytes in the file now.
     std::uint64_t Size() const;
 

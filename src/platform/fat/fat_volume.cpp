@@ -245,7 +245,7 @@ public:
             name[11] = slot.Raw[11];
             name[12] = 0;  // no lower-case flags: the new name is as written
             // The long name goes with the same write where it lies beside its entry.
-            if (!FatRemoveEntry(store_, slot, name)) return kFatAccessDenied;
+            if (!FatRenameEntry(store_, slot, name)) return kFatAccessDenied;
             return Finish();
         }
         if (isDir && WithinTree(newParent, slot.StartCluster(geometry_))) return kFatAccessDenied;

@@ -55,6 +55,8 @@
 #include <string>
 #include <vector>
 
+#include "common/dos_codes.h"
+
 // The results: DOS error codes, kFatOk for success.
 constexpr std::uint16_t kFatOk = 0;
 // A copy inside the kernel that it cannot make between these two files.
@@ -72,6 +74,12 @@ constexpr std::uint16_t kFatBadHandle = 6;
 constexpr std::uint16_t kFatDiskFull = 39;
 // A broken chain, an image that cannot be read.
 constexpr std::uint16_t kFatReadFault = 100;
+
+// The same codes as the DOS view's, which it hands on as they are.
+static_assert(kFatNoKernelCopy == DosInvalidFunction && kFatFileNotFound == DosFileNotFound &&
+              kFatPathNotFound == DosPathNotFound && kFatNoHandleLeft == DosTooManyOpenFiles &&
+              kFatAccessDenied == DosAccessDenied && kFatBadHandle == DosBadHandle && kFatDiskFull == DosDiskFull &&
+              kFatReadFault == DosReadFault);
 
 // One directory entry as the search hands it out.
 struct FatEntry {

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "common/dos_codes.h"
+#include "common/dos_time.h"
 
 namespace {
 
@@ -80,10 +81,5 @@ std::uint8_t HostAttributesOf(int dirFd, const char* name, struct stat& st, cons
 std::uint32_t HostPackedTime(time_t when) {
     struct tm local;
     if (localtime_r(&when, &local) == nullptr) return 0;
-    int year = local.tm_year + 1900;
-    if (year < 1980) return (1u << 5 | 1u) << 16;  // 1 January 1980, the first DOS date
-    if (year > 2107) year = 2107;
-    std::uint32_t date = static_cast<std::uint32_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
-    std::uint32_t time = static_cast<std::uint32_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
-    return date << 16 | time;
+    return DosPackTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 }

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/host/host_leftovers.h"
+#include "platform/host/host_rename.h"
 #include "platform/process/terminate.h"
 
 namespace {
@@ -49,9 +51,7 @@ void Remember(int fd, const std::string& hostPath, const char* hidden) {
 int CreateHidden(const std::string& hostDir, const std::string& hostPath) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         char hidden[PATH_MAX];
-        int len = std::snprintf(hidden, sizeof hidden, "%s/.dosfm-%ld-%d.part", hostDir.c_str(),
-                                static_cast<long>(getpid()), attempt);
-        if (len < 0 || len >= static_cast<int>(sizeof hidden)) {
+        if (!HostHiddenPartPath(hidden, sizeof hidden, hostDir.c_str(), static_cast<long>(getpid()), attempt)) {
             errno = ENAMETOOLONG;
             return -1;
         }
@@ -61,7 +61,10 @@ int CreateHidden(const std::string& hostDir, const std::string& hostPath) {
         sigprocmask(SIG_BLOCK, &all, &before);
         int fd = open(hidden, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
         int openError = errno;
-        if (fd >= 0) Remember(fd, hostPath, hidden);
+        if (fd >= 0) {
+            HostHoldHidden(fd);
+            Remember(fd, hostPath, hidden);
+        }
         sigprocmask(SIG_SETMASK, &before, nullptr);
         errno = openError;
         if (fd >= 0 || openError != EEXIST) return fd;
@@ -95,13 +98,8 @@ bool CanLinkUnnamed() {
 }
 
 int RenameHidden() {
-    if (renameat2(AT_FDCWD, hiddenPath, AT_FDCWD, namePath, RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return -1;
-    // A file system without the flag: a second link, which never replaces
-    // either, and the hidden one removed.
-    if (link(hiddenPath, namePath) != 0) return -1;
-    unlink(hiddenPath);
-    return 0;
+    errno = HostRenameNoReplace(hiddenPath, namePath);
+    return errno == 0 ? 0 : -1;
 }
 
 }  // namespace

@@ -4,10 +4,11 @@
 // name when closed, so nobody sees it half written and nothing of it is left
 // when the program ends before, however it ends, SIGKILL included. Where the
 // file system has no unnamed files (or there is no /proc to link one through)
-// it is written under a hidden name of its own in that directory and renamed
-// at the close; that name is kept in a
-// fixed buffer, so a signal handler, which may make async-signal-safe calls
-// only, can remove it. Neither the link nor the rename ever replaces an
+// it is written under a hidden name of its own in that directory
+// (host_leftovers.h) and renamed at the close (host_rename.h); that name is
+// kept in a fixed buffer, so a signal handler, which may make
+// async-signal-safe calls only, can remove it, and what SIGKILL leaves of it
+// a later listing removes. Neither the link nor the rename ever replaces an
 // entry. One file is remembered at a time; only a copy creates files, one at
 // a time.
 

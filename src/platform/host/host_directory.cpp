@@ -12,6 +12,7 @@
 
 #include "common/dos_codes.h"
 #include "platform/host/host_aliases.h"
+#include "platform/host/host_leftovers.h"
 #include "platform/host/names_83.h"
 
 namespace {
@@ -128,6 +129,7 @@ bool ReadEntries(int dirFd, HostDirectory& dir) {
             const auto* entry = reinterpret_cast<const dirent64*>(buffer.Data() + at);
             at += entry->d_reclen;
             if (Dots(entry->d_name)) continue;
+            if (HostMayBeHiddenPart(entry->d_name)) dir.HiddenPartsSeen = true;
             if (!HostAddEntry(dir, entry->d_name, entry->d_type)) {
                 errno = ENOMEM;
                 return false;
@@ -142,6 +144,7 @@ bool ReadEntries(int dirFd, HostDirectory& dir) {
 bool HostReadDirectory(int dirFd, HostDirectory& dir) {
     dir.Records.Clear();
     dir.Count = 0;
+    dir.HiddenPartsSeen = false;
     if (!HostDirIdOf(dirFd, dir.Id) || !ReadEntries(dirFd, dir)) return false;
     if (!HostNameEntries(dir, HostGivenIn(dir.Id))) {
         errno = ENOMEM;

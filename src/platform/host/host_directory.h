@@ -3,8 +3,9 @@
 // DOS view above makes a drive of; it knows nothing of that view. The other
 // headers that the DOS view uses are names_83.h (the 8.3 name rules, which
 // every kind of drive keeps), host_kept_names.h, host_attributes.h,
-// host_created.h and host_search.h; host_arena.h, host_aliases.h and
-// host_entry_facts.h are the library's own.
+// host_created.h, host_rename.h, host_sparse_write.h and host_search.h;
+// host_arena.h, host_aliases.h, host_entry_facts.h and host_leftovers.h are
+// the library's own.
 //
 // One host directory seen through DOS names: its entries, read once, with
 // their DOS names, and the lookups between a DOS name and its host entry.
@@ -30,6 +31,7 @@ struct HostDirectory {
     HostArena Records;
     std::size_t Count = 0;
     HostDirId Id;  // the host directory read, whose names handed out before are kept
+    bool HiddenPartsSeen = false;  // a name read may be a new file's hidden one (host_leftovers.h)
 };
 
 // One entry of a HostDirectory, by the offset of its record.

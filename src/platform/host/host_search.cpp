@@ -29,6 +29,7 @@
 #include "platform/host/host_directory.h"
 #include "platform/host/host_entry_facts.h"
 #include "platform/host/host_kept_names.h"
+#include "platform/host/host_leftovers.h"
 #include "platform/host/names_83.h"
 
 namespace {
@@ -267,6 +268,7 @@ std::uint16_t HostSearch::Start(const std::string& hostDir, std::string_view mas
     s.DirFd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (s.DirFd < 0) return HostUnreadableError();
     if (!HostReadDirectory(s.DirFd, s.Dir)) return errno == ENOMEM ? DosOutOfMemory : HostUnreadableError();
+    if (s.Dir.HiddenPartsSeen) HostRemoveAbandoned(s.DirFd, s.Dir);
     s.Given = &HostGivenFor(s.Dir.Id);
 
     s.HasHint = HostFsHintOf(s.DirFd, s.Hint);

@@ -60,7 +60,7 @@ std::unique_ptr<IsoVolume> IsoVolume::Open(const std::string& imagePath, std::st
     blocks->Iso = iso9660_open_ext(imagePath.c_str(), ISO_EXTENSION_NONE);
     iso9660_pvd_t pvd {};
     if (blocks->Iso == nullptr || !iso9660_ifs_read_pvd(blocks->Iso, &pvd)) {
-        why = "no ISO 9660 file system";
+        why = kIsoNoFileSystem;
         return nullptr;
     }
     if (iso9660_get_pvd_block_size(&pvd) != static_cast<int>(kIsoBlockBytes)) {
@@ -69,7 +69,7 @@ std::unique_ptr<IsoVolume> IsoVolume::Open(const std::string& imagePath, std::st
     }
     int space = iso9660_get_pvd_space_size(&pvd);
     if (space <= 0) {
-        why = "no ISO 9660 file system";
+        why = "a volume of no blocks";
         return nullptr;
     }
     blocks->VolumeBlocks = static_cast<std::uint32_t>(space);

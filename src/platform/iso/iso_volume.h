@@ -55,6 +55,10 @@ struct IsoEntry {
     IsoDateTime Recorded;
 };
 
+// The reason of IsoVolume::Open for a file that holds no primary volume
+// descriptor at all, told apart from those of a damaged CD image.
+constexpr const char* kIsoNoFileSystem = "no ISO 9660 file system";
+
 // Names below the root, each as IsoEntry::Name gives it; matched byte for byte.
 using IsoPath = std::vector<std::string>;
 

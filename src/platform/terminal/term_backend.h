@@ -33,6 +33,7 @@ public:
     void Bell() override;
     void HandToChild() override;
     void TakeBackFromChild() override;
+    void HandToChildWithoutKeys() override;
     void ShowWhere(std::string_view title, std::string_view status) override;
     // The end that Esc asks for: the cursor stays where the console has it
     // (on the cleared screen) instead of going below the screen.
@@ -59,6 +60,7 @@ private:
 
     bool started_ = false;
     bool suspended_ = false;
+    bool keysDropped_ = false;  // lent to a child that reads no keys
     bool orderlyEnd_ = false;
     bool titleAllowed_ = false;  // the title is set only where it can be put back
     TermKeyboard keyboard_;

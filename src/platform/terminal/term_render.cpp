@@ -1,8 +1,8 @@
 #include "platform/terminal/term_render.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "platform/terminal/term_caps.h"
@@ -52,26 +52,47 @@ Bytes Plain(const char* cap) {
     return bytes;
 }
 
+// The cells a dry drawing has dealt with, by their index in the frame.
+using TakenCells = std::bitset<TermMaxRows * TermMaxCols>;
+
 class Renderer {
 public:
+    // Draws next over shown, which it makes next.
     Renderer(const TermCaps& caps, TermShown& shown, const TermFrame& next, TermSink& out)
-        : caps_(caps), shown_(shown), next_(next), out_(out) {}
+        : caps_(caps), state_(shown), was_(shown.Frame), into_(&shown.Frame), next_(next), out_(out) {}
+    // A dry drawing over was, for its bytes alone: it follows the cursor and
+    // attributes in state, and leaves was's cells as they are, only marking
+    // in taken the cells it has dealt with.
+    Renderer(const TermCaps& caps, TermShownState& state, const TermFrame& was, TakenCells& taken,
+             const TermFrame& next, TermSink& out)
+        : caps_(caps), state_(state), was_(was), taken_(&taken), next_(next), out_(out) {}
 
-    // Draws next, the block scrolled first when there is one (Shift not 0).
+    // Draws next, the block scrolled first when there is one (Shift not 0;
+    // never in a dry drawing).
     void Run(const TermScroll& scroll);
 
 private:
     TermLook LookOf(const TermCell& cell) const { return TermCellLook(caps_, cell); }
     bool IsBlank(const TermCell& cell) const { return TermCellBlank(caps_, cell); }
     bool Erasable(const TermLook& look) const { return TermEraseGives(caps_, look); }
-    bool Changed(int row, int col) const { return !known_ || !(shown_.Frame.At(row, col) == next_.At(row, col)); }
+    bool Changed(int row, int col) const {
+        if (!known_) return true;
+        if (taken_ != nullptr && taken_->test(Index(row, col))) return false;
+        return !(was_.At(row, col) == next_.At(row, col));
+    }
 
     void Send(const Bytes& bytes) { out_.Put(bytes.Data, bytes.Length); }
     Bytes Step(int row, int col) const;
     void MoveTo(int row, int col);
     void SetLook(const TermLook& look);
     void PutGlyph(const TermCell& cell, int row, int col);
-    void Take(int row, int col) { shown_.Frame.At(row, col) = next_.At(row, col); }
+    void Take(int row, int col) {
+        if (into_ != nullptr) into_->At(row, col) = next_.At(row, col);
+        else taken_->set(Index(row, col));
+    }
+    std::size_t Index(int row, int col) const {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(next_.Cols) + static_cast<std::size_t>(col);
+    }
 
     bool RewriteGapTo(int row, int col);
     int Repeat(int row, int col);
@@ -83,7 +104,10 @@ private:
     void ScrollBlock(const TermScroll& scroll);
 
     const TermCaps& caps_;
-    TermShown& shown_;
+    TermShownState& state_;
+    const TermFrame& was_;
+    TermFrame* into_ = nullptr;      // the cells drawn on; none in a dry drawing
+    TakenCells* taken_ = nullptr;    // a dry drawing's cells dealt with
     const TermFrame& next_;
     TermSink& out_;
     bool known_ = false;
@@ -94,8 +118,8 @@ private:
 // return with a step down or up. The shortest wins.
 Bytes Renderer::Step(int row, int col) const {
     Bytes best = Param(caps_.Cup, row, col);
-    int fromRow = shown_.Row;
-    int fromCol = shown_.Col;
+    int fromRow = state_.Row;
+    int fromCol = state_.Col;
     if (fromRow < 0 || (row == fromRow && col == fromCol)) {
         if (row == fromRow && col == fromCol) best.Length = 0;
         return best;
@@ -133,16 +157,16 @@ Bytes Renderer::Step(int row, int col) const {
 
 void Renderer::MoveTo(int row, int col) {
     Send(Step(row, col));
-    shown_.Row = row;
-    shown_.Col = col;
+    state_.Row = row;
+    state_.Col = col;
 }
 
 // An attribute that has to go takes a reset of all of them; then whatever the
 // new look adds, and its colours where they differ.
 void Renderer::SetLook(const TermLook& look) {
-    TermLook& now = shown_.Look;
-    if (shown_.LookKnown && SameLook(now, look)) return;
-    bool reset = !shown_.LookKnown || (now.Bold && !look.Bold) || (now.Reverse && !look.Reverse) ||
+    TermLook& now = state_.Look;
+    if (state_.LookKnown && SameLook(now, look)) return;
+    bool reset = !state_.LookKnown || (now.Bold && !look.Bold) || (now.Reverse && !look.Reverse) ||
                  (now.Underline && !look.Underline);
     if (reset) {
         TermRenderCap(caps_.Sgr0, out_);
@@ -170,7 +194,7 @@ void Renderer::SetLook(const TermLook& look) {
         Send(bg);
     }
     now = look;
-    shown_.LookKnown = true;
+    state_.LookKnown = true;
 }
 
 // The glyph at the cursor, which then stands on the next column; past the
@@ -179,22 +203,22 @@ void Renderer::SetLook(const TermLook& look) {
 void Renderer::PutGlyph(const TermCell& cell, int row, int col) {
     SetLook(LookOf(cell));
     out_.Put(caps_.Glyph[cell.Ch], caps_.GlyphLength[cell.Ch]);
-    bool known = shown_.Row == row && shown_.Col == col && caps_.GlyphOneColumn[cell.Ch] && col + 1 < next_.ScreenCols;
-    shown_.Row = known ? row : -1;
-    shown_.Col = known ? col + 1 : -1;
+    bool known = state_.Row == row && state_.Col == col && caps_.GlyphOneColumn[cell.Ch] && col + 1 < next_.ScreenCols;
+    state_.Row = known ? row : -1;
+    state_.Col = known ? col + 1 : -1;
 }
 
 // The cells from the cursor's column up to col on its row, when they all
 // share the look in use and writing them costs no more than the step over.
 bool Renderer::RewriteGapTo(int row, int col) {
-    int from = shown_.Col;
-    if (shown_.Row != row || from < 0 || from >= col || col - from > MostCellsRewritten || !shown_.LookKnown) {
+    int from = state_.Col;
+    if (state_.Row != row || from < 0 || from >= col || col - from > MostCellsRewritten || !state_.LookKnown) {
         return false;
     }
     std::size_t bytes = 0;
     for (int c = from; c < col; ++c) {
         const TermCell& cell = next_.At(row, c);
-        if (!SameLook(LookOf(cell), shown_.Look) || !caps_.GlyphOneColumn[cell.Ch]) return false;
+        if (!SameLook(LookOf(cell), state_.Look) || !caps_.GlyphOneColumn[cell.Ch]) return false;
         bytes += caps_.GlyphLength[cell.Ch];
     }
     if (bytes > Step(row, col).Length) return false;
@@ -257,7 +281,7 @@ void Renderer::PutLastCell(int row, int col) {
         TermRenderCap(caps_.Rmam, out_);
         PutGlyph(cell, row, col);
         TermRenderCap(caps_.Smam, out_);
-        shown_.Row = shown_.Col = -1;
+        state_.Row = state_.Col = -1;
     } else if (col > 0 && caps_.Ich[0] != '\0' && caps_.GlyphOneColumn[cell.Ch] &&
                caps_.GlyphOneColumn[next_.At(row, col - 1).Ch]) {
         MoveTo(row, col - 1);
@@ -266,7 +290,7 @@ void Renderer::PutLastCell(int row, int col) {
         TermRenderParam(caps_.Ich, 1, 0, out_);
         PutGlyph(next_.At(row, col - 1), row, col - 1);
         Take(row, col - 1);
-        shown_.Row = shown_.Col = -1;
+        state_.Row = state_.Col = -1;
     }
     Take(row, col);
 }
@@ -287,8 +311,8 @@ int Renderer::Repeat(int row, int col) {
     SetLook(LookOf(first));
     Send(repeat);
     for (int c = col; c < end; ++c) Take(row, c);
-    shown_.Col = shown_.Row == row ? end : -1;
-    if (end >= next_.ScreenCols) shown_.Row = shown_.Col = -1;
+    state_.Col = state_.Row == row ? end : -1;
+    if (end >= next_.ScreenCols) state_.Row = state_.Col = -1;
     return count;
 }
 
@@ -296,17 +320,17 @@ int Renderer::Repeat(int row, int col) {
 // of changed cells in these attributes elsewhere goes first, so that an
 // update of two runs (a highlight moved) changes attributes once, not twice.
 void Renderer::DrawRunInLook() {
-    if (!known_ || !shown_.LookKnown) return;
+    if (!known_ || !state_.LookKnown) return;
     int cells = next_.Rows * next_.Cols;
     int first = 0;
-    while (first < cells && shown_.Frame.Cells[first] == next_.Cells[first]) ++first;
-    if (first == cells || SameLook(LookOf(next_.Cells[first]), shown_.Look)) return;
+    while (first < cells && !Changed(first / next_.Cols, first % next_.Cols)) ++first;
+    if (first == cells || SameLook(LookOf(next_.Cells[first]), state_.Look)) return;
     for (int i = first + 1; i < cells; ++i) {
-        if (shown_.Frame.Cells[i] == next_.Cells[i] || !SameLook(LookOf(next_.Cells[i]), shown_.Look)) continue;
         int row = i / next_.Cols;
         int col = i % next_.Cols;
+        if (!Changed(row, col) || !SameLook(LookOf(next_.Cells[i]), state_.Look)) continue;
         int end = col;
-        while (end < next_.Cols && Changed(row, end) && SameLook(LookOf(next_.At(row, end)), shown_.Look) &&
+        while (end < next_.Cols && Changed(row, end) && SameLook(LookOf(next_.At(row, end)), state_.Look) &&
                caps_.GlyphOneColumn[next_.At(row, end).Ch]) {
             ++end;
         }
@@ -373,8 +397,8 @@ void Renderer::ScrollBlock(const TermScroll& scroll) {
     if (bytes.Length == 0) return;
     SetLook(LookOf(scroll.Fill));
     out_.Put(bytes.Data, bytes.Length);
-    shown_.Row = shown_.Col = -1;  // after a region is set, the cursor is anywhere
-    TermFrame& frame = shown_.Frame;
+    state_.Row = state_.Col = -1;  // after a region is set, the cursor is anywhere
+    TermFrame& frame = *into_;
     int cols = frame.Cols;
     int count = scroll.Shift > 0 ? scroll.Shift : -scroll.Shift;
     int kept = scroll.Bottom - scroll.Top + 1 - count;
@@ -390,32 +414,35 @@ void Renderer::ScrollBlock(const TermScroll& scroll) {
 }
 
 void Renderer::Run(const TermScroll& scroll) {
-    TermFrame& frame = shown_.Frame;
-    known_ = shown_.Known && frame.Rows == next_.Rows && frame.Cols == next_.Cols;
-    frame.Rows = next_.Rows;
-    frame.Cols = next_.Cols;
-    frame.ScreenRows = next_.ScreenRows;
-    frame.ScreenCols = next_.ScreenCols;
+    known_ = state_.Known && was_.Rows == next_.Rows && was_.Cols == next_.Cols;
+    if (into_ != nullptr) {
+        into_->Rows = next_.Rows;
+        into_->Cols = next_.Cols;
+        into_->ScreenRows = next_.ScreenRows;
+        into_->ScreenCols = next_.ScreenCols;
+    }
     bool onFrame = next_.CursorRow >= 0 && next_.CursorRow < next_.Rows && next_.CursorCol >= 0 &&
                    next_.CursorCol < next_.Cols;
     bool visible = next_.CursorVisible && onFrame;
     bool canHide = caps_.Civis[0] != '\0';
-    if (!visible && shown_.CursorVisible != 0 && canHide) {
+    if (!visible && state_.CursorVisible != 0 && canHide) {
         TermRenderCap(caps_.Civis, out_);  // hidden before the drawing
-        shown_.CursorVisible = 0;
+        state_.CursorVisible = 0;
     }
-    if (known_ && scroll.Shift != 0) ScrollBlock(scroll);
+    if (known_ && scroll.Shift != 0 && into_ != nullptr) ScrollBlock(scroll);
     DrawRunInLook();
     for (int row = 0; row < next_.Rows; ++row) DrawRow(row);
-    shown_.Known = true;
-    frame.CursorRow = next_.CursorRow;
-    frame.CursorCol = next_.CursorCol;
-    frame.CursorVisible = next_.CursorVisible;
+    state_.Known = true;
+    if (into_ != nullptr) {
+        into_->CursorRow = next_.CursorRow;
+        into_->CursorCol = next_.CursorCol;
+        into_->CursorVisible = next_.CursorVisible;
+    }
     // A cursor that cannot be hidden is put where it belongs, as if shown.
     if (visible || (!canHide && onFrame)) MoveTo(next_.CursorRow, next_.CursorCol);
-    if (visible && shown_.CursorVisible != 1) {
+    if (visible && state_.CursorVisible != 1) {
         TermRenderCap(caps_.Cnorm, out_);  // shown after it
-        shown_.CursorVisible = 1;
+        state_.CursorVisible = 1;
     }
 }
 
@@ -446,15 +473,18 @@ void TermRender(const TermCaps& caps, TermShown& shown, const TermFrame& next, T
         Renderer(caps, shown, next, out).Run(scroll);
         return;
     }
-    // Drawn both ways, the scroll on a copy of what is shown; the shorter
-    // one is sent.
-    auto scrolled = std::make_unique<TermShown>(shown);
-    Kept viaScroll;
-    Renderer(caps, *scrolled, next, viaScroll).Run(scroll);
+    // Drawn both ways and the shorter one sent. Without the scroll first, as
+    // a dry drawing over the cells as they are, which it leaves for the
+    // drawing with the scroll; both leave the cells next, so of the dry one
+    // only its cursor and attributes are kept, when it wins.
+    TermShownState plainState = shown;
+    TakenCells taken;
     Kept plain;
-    Renderer(caps, shown, next, plain).Run(TermScroll{});
+    Renderer(caps, plainState, shown.Frame, taken, next, plain).Run(TermScroll{});
+    Kept viaScroll;
+    Renderer(caps, shown, next, viaScroll).Run(scroll);
     bool scrollPays = viaScroll.Bytes.size() < plain.Bytes.size();
-    if (scrollPays) shown = *scrolled;
+    if (!scrollPays) static_cast<TermShownState&>(shown) = plainState;
     const std::string& sent = scrollPays ? viaScroll.Bytes : plain.Bytes;
     out.Put(sent.data(), sent.size());
 }

@@ -92,22 +92,29 @@ struct TermFrame {
     int CursorRow = 0;
     int CursorCol = 0;
     bool CursorVisible = false;
+    // Only the first Rows x Cols are in use; the pages beyond them are never
+    // touched, so they cost no memory.
     TermCell Cells[TermMaxRows * TermMaxCols];
 
     TermCell& At(int row, int col) { return Cells[row * Cols + col]; }
     const TermCell& At(int row, int col) const { return Cells[row * Cols + col]; }
 };
 
-// What the terminal shows: its cells (when Known), where its cursor is, the
-// attributes in use and whether the cursor is shown (-1: not known).
-struct TermShown {
-    TermFrame Frame;
+// What the terminal shows beside its cells: whether they are known, where
+// its cursor is, the attributes in use and whether the cursor is shown (-1:
+// not known).
+struct TermShownState {
     bool Known = false;
     int Row = -1;
     int Col = -1;
     bool LookKnown = false;
     TermLook Look{-1, -1, false, false, false};
     int CursorVisible = -1;
+};
+
+// What the terminal shows: its cells (when Known) and the rest.
+struct TermShown : TermShownState {
+    TermFrame Frame;
 };
 
 // Where the renderer's bytes go.

@@ -18,6 +18,7 @@
 #include "platform/terminal/term_caps.h"
 #include "platform/terminal/term_raw_restore.h"
 #include "platform/terminal/term_signals.h"
+#include "platform/terminal/term_spent_stack.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ TerminalStarted Terminal::Start() {
     std::atexit(TerminalRestore);  // also when the program simply returns from main
     TermResizePending = 0;
     screen_.Resize(nullptr);  // the console draws its first screen itself
+    TermGiveBackSpentStack();  // the description's reading is over
     return TerminalStarted{this, TerminalRefusal::None};
 }
 
@@ -208,9 +210,23 @@ void Terminal::HandToChild() {
     Lend(true);
 }
 
+void Terminal::HandToChildWithoutKeys() {
+    if (!Active()) return;
+    Lend(true);
+    // Nothing typed is echoed over what the run screen says; Ctrl-C still
+    // sends its signal.
+    termios quiet = TermUserModes;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &quiet);
+    keysDropped_ = true;
+}
+
 void Terminal::TakeBackFromChild() {
     if (!suspended_ || TermRestored != 0) return;
     BreakRequested = 0;  // a Ctrl-C meant for the child
+    // Keys that the child could not read are not dosfm's commands either.
+    if (keysDropped_) tcflush(STDIN_FILENO, TCIFLUSH);
+    keysDropped_ = false;
     TakeBack(true);
 }
 

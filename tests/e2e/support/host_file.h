@@ -17,8 +17,8 @@ bool MakeSparseFile(const std::string& path, off_t size, const std::string& head
 
 // A large sparse file on another file system than the drive's (/dev/shm's
 // tmpfs), reached through a link in the drive. The kernel cannot copy it
-// into the drive, so the copy goes through its buffer and writes every hole
-// out as zeros: long enough to be caught in the middle. Removed with the
+// into the drive, so the copy goes through its buffer and reads every hole
+// as zeros: long enough to be caught in the middle. Removed with the
 // object.
 class FarSparseFile {
 public:

@@ -1,5 +1,6 @@
 #include "e2e/support/process_probe.h"
 
+#include <dirent.h>
 #include <sys/syscall.h>
 
 #include <cstdio>
@@ -41,6 +42,34 @@ pid_t FirstChild(pid_t pid) {
     std::string children = ReadHostFile(Proc(pid, "task/" + std::to_string(pid) + "/children"));
     if (children.empty()) return -1;
     return static_cast<pid_t>(std::stol(children.substr(0, children.find(' '))));
+}
+
+std::vector<pid_t> Descendants(pid_t pid) {
+    std::vector<pid_t> found;
+    std::vector<pid_t> parents{pid};
+    for (std::size_t next = 0; next < parents.size(); ++next) {
+        // Each thread has its own list of the children it started.
+        std::string tasks = "/proc/" + std::to_string(parents[next]) + "/task";
+        DIR* dir = opendir(tasks.c_str());
+        if (dir == nullptr) continue;
+        while (dirent* e = readdir(dir)) {
+            if (e->d_name[0] == '.') continue;
+            std::string children = ReadHostFile(tasks + "/" + e->d_name + "/children");
+            std::size_t at = 0;
+            while (at < children.size()) {
+                std::size_t end = children.find(' ', at);
+                if (end == std::string::npos) end = children.size();
+                if (end > at) {
+                    pid_t child = static_cast<pid_t>(std::stol(children.substr(at, end - at)));
+                    found.push_back(child);
+                    parents.push_back(child);
+                }
+                at = end + 1;
+            }
+        }
+        closedir(dir);
+    }
+    return found;
 }
 
 std::string CommandName(pid_t pid) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 // A field of one of the process's /proc files given in kB ("VmHWM:" of
 // status, say), or -1 when it is not there.
@@ -15,6 +16,9 @@ long long CpuNanoseconds(pid_t pid);
 
 // The first child of a process, -1 when it has none.
 pid_t FirstChild(pid_t pid);
+
+// Every process below pid, children before their own children.
+std::vector<pid_t> Descendants(pid_t pid);
 
 // The command name of a process, "" when it is gone.
 std::string CommandName(pid_t pid);

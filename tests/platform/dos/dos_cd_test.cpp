@@ -48,12 +48,11 @@ std::uint16_t ReadAll(const std::string& name, std::string& bytes) {
     SysFile file;
     SysOpenRead(file, name, 1, IoCheck::Unguarded);
     if (std::uint16_t error = SysIOResult(); error != 0) return error;
-    DosVolume& volume = DosVolumeOf(file.Drive);
     char buffer[3000];
     std::size_t done = 0;
     std::uint16_t error = 0;
     do {
-        error = volume.Read(file, buffer, sizeof buffer, done);
+        error = file.Open->Read(buffer, sizeof buffer, done);
         bytes.append(buffer, done);
     } while (error == 0 && done > 0);
     SysClose(file, IoCheck::Unguarded);

@@ -1,6 +1,6 @@
 // What a run in the DOS emulator takes from dosfm: which files are DOS
 // programs, the parameter line as its batch file holds it (or why it cannot),
-// and what each drive is to the emulator.
+// what each drive is to the emulator, and the run's own files.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_emulator.h"
+#include "platform/dos/dos_emulator_files.h"
 #include "platform/fat/fat_image_tools.h"
 
 TEST(DosEmulator, DosProgramsByExtensionUnlessTheyAreHostPrograms) {
@@ -117,4 +118,31 @@ TEST_F(EmulatorDrivesTest, EachDriveIsMountedByItsKindOrLeftOutWithTheReason) {
         EXPECT_EQ(drives[i].HostPath, expected[i].hostPath);
         EXPECT_EQ(drives[i].Why, expected[i].why);
     }
+}
+
+// The run's directory holds links to the user's drives and whatever a DOS
+// program made there: it goes whole, and no link is ever followed.
+TEST(EmulatorFiles, TheRunsDirectoryGoesWholeAndLinksAreNotFollowed) {
+    std::string root = FatTempDir();
+    ASSERT_FALSE(root.empty());
+    std::string run = root + "/dosfm-run";
+    ASSERT_EQ(FatRun("mkdir -p " + ShellQuote(root + "/drive/SUB") + " " + ShellQuote(run + "/drives") + " " +
+                     ShellQuote(run + "/run/A/B/C/D/E/F/G/H") +
+                     " && echo keep > " + ShellQuote(root + "/drive/SUB/KEEP.TXT") +
+                     " && echo made > " + ShellQuote(run + "/run/A/B/C/D/E/F/G/H/MADE.TXT") +
+                     " && ln -s " + ShellQuote(root + "/drive") + " " + ShellQuote(run + "/drives/D") +
+                     " && ln -s " + ShellQuote(root + "/drive/SUB/KEEP.TXT") + " " + ShellQuote(run + "/run/PROG.COM") +
+                     " && ln -s /nowhere " + ShellQuote(run + "/run/DANGLING") +
+                     " && mkfifo " + ShellQuote(run + "/run/FIFO")),
+              0);
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(FatRun("touch " + ShellQuote(run + "/run/F" + std::to_string(i))), 0);
+
+    EmulatorFilesRemove(run.c_str());
+
+    std::string left;
+    EXPECT_NE(FatRun("ls " + ShellQuote(run), left), 0) << left;
+    std::string kept;
+    EXPECT_EQ(FatRun("cat " + ShellQuote(root + "/drive/SUB/KEEP.TXT"), kept), 0);
+    EXPECT_EQ(kept, "keep\n");
+    FatRun("rm -rf " + ShellQuote(root));
 }

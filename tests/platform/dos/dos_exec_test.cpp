@@ -1,8 +1,10 @@
 #include "platform/dos/dos_exec.h"
 
 #include <signal.h>
+#include <stdlib.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/dos.h"
@@ -109,4 +111,46 @@ TEST_F(DosExecTest, ChildGetsDefaultSignalsAndDosfmIgnoresInterruptsWhileWaiting
     // grep inherits what its shell was given: nothing blocked, nothing ignored
     // (SIGXFSZ, which dosfm ignores, included).
     EXPECT_EQ(tree.Read("d/work/out.txt"), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+}
+
+// A Ctrl-C that comes before dosfm waits for the emulator (here at the very
+// hand-over of the console) ends the run, which would otherwise last as long
+// as the emulator's sleep: the emulator is killed, deaf to SIGINT and SIGTERM
+// or not yet, and the run's directory is gone.
+TEST_F(DosExecTest, ACtrlCBeforeTheWaitEndsTheRun) {
+    tree.File("d/bin/wait.com", "\xB4\x4C\xCD\x21");
+    tree.File("fake/emulator", "#!/bin/sh\ntrap '' INT TERM\necho $$ > \"$PIDFILE\"\nexec sleep 1000\n", 0755);
+    tree.Dir("tmp");
+    struct Variable {
+        const char* name;
+        std::string value;  // empty: unset
+    } variables[] = {
+        {"DOSFM_DOSBOX", tree.Path("fake/emulator")},
+        {"PIDFILE", tree.Path("fake/pid")},
+        {"TMPDIR", tree.Path("tmp")},
+        {"DISPLAY", ""},
+        {"WAYLAND_DISPLAY", ""},
+    };
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const Variable& v : variables) {
+        if (const char* was = getenv(v.name)) saved.emplace_back(v.name, was);
+        if (v.value.empty()) {
+            unsetenv(v.name);
+        } else {
+            setenv(v.name, v.value.c_str(), 1);
+        }
+    }
+    console.OnHandToChild = [] { raise(SIGINT); };
+
+    SysExecResult result = SysExec("D:\\BIN\\WAIT.COM", "");
+
+    for (const Variable& v : variables) unsetenv(v.name);
+    for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+    EXPECT_EQ(result.Why, "");
+    EXPECT_TRUE(result.Caught);
+    std::string pid = tree.Read("fake/pid");
+    if (!pid.empty()) {
+        EXPECT_NE(kill(std::stoi(pid), 0), 0) << "the emulator is still there";
+    }
+    EXPECT_EQ(tree.List("tmp"), std::vector<std::string>{});
 }

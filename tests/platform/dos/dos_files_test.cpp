@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_volume.h"
 #include "platform/process/run_error.h"
 #include "support/busy_program.h"
 #include "support/dos_stop.h"
@@ -292,12 +293,16 @@ TEST_F(DosFilesTest, StopOnErrorReportsTheCallersLocation) {
     EXPECT_EQ(DosRunStopping([&] { SysWriteBlock(f, buffer, 4, done); }).Code, 6);
     EXPECT_EQ(DosRunStopping([&] { SysRename("D:\\A.TXT", "D:\\RO.TXT"); }).Code, 5);
 
-    // A host read error is a read fault.
-    SysFile dir;
-    dir.Fd = open(tree.Path("d/sub").c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(dir.Fd, 0);
-    EXPECT_EQ(DosRunStopping([&] { SysReadBlock(dir, buffer, 4, done); }).Code, 100);
-    close(dir.Fd);
+    // A host read error is a read fault: a directory put in place of the
+    // descriptor of an open file.
+    SysFile file;
+    SysOpenRead(file, "D:\\A.TXT", 1);
+    int dir = open(tree.Path("d/sub").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dir, 0);
+    ASSERT_GE(dup2(dir, file.Open->HostDescriptor()), 0);
+    close(dir);
+    EXPECT_EQ(DosRunStopping([&] { SysReadBlock(file, buffer, 4, done); }).Code, 100);
+    SysClose(file);
 }
 
 TEST_F(DosFilesTest, TooManyOpenFiles) {

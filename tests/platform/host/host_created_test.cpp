@@ -3,17 +3,22 @@
 // name of its own. Nobody sees it half written; the work given up or the
 // program ended before the close (Ctrl-Break, a run-time error, a signal)
 // leaves nothing; a name another program took meanwhile is never taken from
-// it. Every case runs both ways.
+// it. Every case runs both ways, and on the file systems that lack the
+// newest calls.
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/host/host_created.h"
+#include "platform/host/host_fs_fixture.h"
 #include "platform/process/terminate.h"
 #include "support/descriptors.h"
 #include "support/dos_tree.h"
@@ -109,7 +114,7 @@ TEST_P(CreatedFileTest, DiscardLeavesNothingAndClosesTheFile) {
     Create(file, "NEW.BIN");
     SysDiscard(file);
     EXPECT_EQ(tree.List("d"), Names{"old.txt"});
-    EXPECT_EQ(file.Fd, -1);
+    EXPECT_EQ(file.Open, nullptr);
     EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
@@ -131,7 +136,77 @@ TEST_P(CreatedFileTest, TheProgramsEndLeavesNothing) {
     EXPECT_EQ(tree.List("d"), Names{"old.txt"});
 }
 
+// The host refuses the name at the close: the directory was removed
+// meanwhile (by another program), or, on the hidden route, the hidden file
+// was. The close, stop-on-error, leaves that to SysIOResult as a name that
+// could not be made, and nothing of the file is left.
+TEST_P(CreatedFileTest, ANameTheHostRefusesAtTheCloseIsLeftForIOResult) {
+    struct Case {
+        const char* Name;
+        bool HiddenOnly;
+        const char* Removed;  // host path in the tree, removed with all in it
+    };
+    const Case cases[] = {
+        {"DirectoryRemoved", false, "d/sub"},
+        {"HiddenFileRemoved", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        if (c.HiddenOnly && GetParam()) continue;
+        SCOPED_TRACE(c.Name);
+        tree.Dir("d/sub");
+        int before = OpenDescriptorCount();
+        SysFile file;
+        Create(file, "D:\\SUB\\NEW.BIN");
+        if (c.Removed != nullptr) {
+            std::filesystem::remove_all(tree.Path(c.Removed));
+        } else {
+            Names hidden = tree.List("d/sub");
+            ASSERT_EQ(hidden.size(), 1u);
+            std::filesystem::remove(tree.Path("d/sub/" + hidden[0]));
+        }
+        SysClose(file);
+        EXPECT_EQ(SysIOResult(), DosCannotMake);
+        EXPECT_EQ(SysLastCause(), SysCause::Gone);
+        EXPECT_EQ(OpenDescriptorCount(), before);
+        EXPECT_FALSE(tree.Exists("d/sub/new.bin"));
+        std::filesystem::remove_all(tree.Path("d/sub"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Routes, CreatedFileTest, ::testing::Bool(), Route);
+
+// The file is written and named on every kind of host file system, also
+// where neither unnamed files nor RENAME_NOREPLACE are known (bindfs) and
+// where there are no hard links either (fusefat).
+class CreatedOnHostFsTest : public HostFsTest {
+protected:
+    // A new file for new.bin with these bytes, not yet named.
+    int Written(const std::string& bytes) {
+        int fd = HostCreateRemembered(Dir(), At("new.bin"));
+        EXPECT_GE(fd, 0) << std::strerror(errno);
+        EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        return fd;
+    }
+};
+
+TEST_P(CreatedOnHostFsTest, TheWholeFileGetsItsNameAndNothingElseStays) {
+    std::string bytes(200000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 1);
+    int fd = Written(bytes);
+    EXPECT_EQ(HostNameCreated(fd), 0);
+    close(fd);
+    EXPECT_EQ(Tree(), (HostTree{{"new.bin", bytes}}));
+}
+
+TEST_P(CreatedOnHostFsTest, ANameTakenMeanwhileStaysWithItsFile) {
+    int fd = Written("ours");
+    Make({{"new.bin", "theirs"}});
+    EXPECT_EQ(HostNameCreated(fd), EEXIST);
+    close(fd);
+    EXPECT_EQ(Tree(), (HostTree{{"new.bin", "theirs"}}));
+}
+
+INSTANTIATE_ON_HOST_FILE_SYSTEMS(CreatedOnHostFsTest);
 
 // Another program moved the hidden file away and made one of its own under
 // the hidden name: the end removes neither.

@@ -11,11 +11,14 @@
 #include "platform/terminal/term_render.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vterm.h>
 
 #include <clocale>
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -319,6 +322,91 @@ TEST(TermRender, AHighlightMovedSendsTheTwoEntriesWithOneStepEachAndOneChangeOfC
     TermRender(*caps, *shown, *next, out);
     // The new highlight first, in the colours in use, then the old one's.
     EXPECT_EQ(out.Bytes, "\x1b[9CF001.TXT \x1b[6b1\x1b[28G\x1b[37;40mF001.TXT \x1b[6b1");
+}
+
+// A value of T on anonymous pages of its own, constructed. HandBackFrom
+// gives back every page from the one after a byte of it: those pages hold
+// zeros, the value of the cells there, so a page that shows as resident
+// afterwards is one that was written or read since.
+template <class T>
+class OnOwnPages {
+public:
+    OnOwnPages() {
+        void* pages = mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED) return;
+        base_ = static_cast<unsigned char*>(pages);
+        value_ = new (base_) T();
+    }
+    void HandBackFrom(const void* used) {
+        std::size_t offset = static_cast<std::size_t>(static_cast<const unsigned char*>(used) - base_);
+        used_ = (offset + Page - 1) / Page * Page;
+        madvise(base_ + used_, Bytes - used_, MADV_DONTNEED);
+    }
+    ~OnOwnPages() {
+        if (base_ == nullptr) return;
+        value_->~T();
+        munmap(base_, Bytes);
+    }
+    OnOwnPages(const OnOwnPages&) = delete;
+    OnOwnPages& operator=(const OnOwnPages&) = delete;
+
+    T* Value() const { return value_; }
+    // The pages past the used bytes that are resident now.
+    int PagesTouchedBeyond() const {
+        std::vector<unsigned char> resident((Bytes + Page - 1) / Page);
+        if (mincore(base_, Bytes, resident.data()) != 0) return -1;
+        int touched = 0;
+        for (std::size_t page = used_ / Page; page < resident.size(); ++page) touched += resident[page] & 1;
+        return touched;
+    }
+
+private:
+    static constexpr std::size_t Page = 4096;
+    static constexpr std::size_t Bytes = (sizeof(T) + Page - 1) / Page * Page;
+    unsigned char* base_ = nullptr;
+    T* value_ = nullptr;
+    std::size_t used_ = 0;
+};
+
+// A drawing touches only the cells in use of the frame shown, also when it
+// weighs a scroll against drawing without one: the frames are large enough
+// for any terminal, and their untouched pages cost no memory.
+TEST(TermRender, AScrolledDrawingTouchesOnlyTheCellsInUse) {
+    ASSERT_TRUE(TermUseType("xterm-256color", STDERR_FILENO));
+    auto caps = std::make_unique<TermCaps>(TermReadCaps(true, nullptr));
+    constexpr int Rows = 25;
+    constexpr int Cols = 80;
+    OnOwnPages<TermShown> shown;
+    ASSERT_NE(shown.Value(), nullptr);
+    shown.HandBackFrom(&shown.Value()->Frame.Cells[Rows * Cols]);
+    auto next = std::make_unique<TermFrame>();
+    next->Rows = next->ScreenRows = Rows;
+    next->Cols = next->ScreenCols = Cols;
+    // Lines of text from line first on rows 0 to 17, a fixed last row.
+    auto lines = [&](int first) {
+        for (int row = 0; row < Rows; ++row) {
+            for (int col = 0; col < Cols; ++col) {
+                char ch = row < 18 ? static_cast<char>('A' + (first + row + col) % 26) : '*';
+                next->At(row, col) = TermCell{static_cast<std::uint8_t>(ch), 0x07, true};
+            }
+        }
+    };
+    Collect out;
+    TermRenderClear(*caps, *shown.Value(), Rows, Cols, out);
+    lines(0);
+    TermRender(*caps, *shown.Value(), *next, out);
+    std::size_t scrolls = 0;
+    for (int first = 1; first <= 3; ++first) {
+        lines(first);
+        out.Bytes.clear();
+        TermRender(*caps, *shown.Value(), *next, out);
+        scrolls += out.Bytes.find("\x1b[1;18r") != std::string::npos ? 1 : 0;
+        for (int row = 0; row < Rows; ++row) {
+            for (int col = 0; col < Cols; ++col) ASSERT_TRUE(shown.Value()->Frame.At(row, col) == next->At(row, col));
+        }
+    }
+    EXPECT_EQ(scrolls, 3u) << "each drawing scrolls the lines";
+    EXPECT_EQ(shown.PagesTouchedBeyond(), 0);
 }
 
 // What a scroll of the listing sends: Down on its last line moves its rows

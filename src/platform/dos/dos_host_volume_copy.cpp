@@ -14,7 +14,7 @@
 
 #include "common/kernel_copy_errors.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/dos_host_volume.h"
+#include "platform/dos/dos_host_volume_file.h"
 
 namespace {
 
@@ -33,15 +33,14 @@ void DataAt(int fd, off_t offset, off_t size, off_t& data, off_t& hole) {
 
 }  // namespace
 
-std::uint16_t HostVolume::CopyData(SysFile& from, SysFile& to, std::int64_t most, std::int64_t& done) {
+std::uint16_t HostFile::CopyIn(DosFile& from, std::int64_t most, std::int64_t& done) {
     done = 0;
-    // The source's own volume says whether it is a host file; one that is
-    // not (a file in an image) may still copy itself out in the kernel.
-    DosVolume& sourceVolume = DosVolumeOf(from.Drive);
-    int source = sourceVolume.HostDescriptor(from);
-    if (source < 0) return sourceVolume.CopyOutTo(from, to.Fd, most, done);
+    // The source says whether it is a host file; one that is not (a file in
+    // an image) may still copy itself out in the kernel.
+    int source = from.HostDescriptor();
+    if (source < 0) return from.CopyOutTo(fd_, most, done);
     off_t in = lseek(source, 0, SEEK_CUR);
-    off_t out = lseek(to.Fd, 0, SEEK_CUR);
+    off_t out = lseek(fd_, 0, SEEK_CUR);
     struct stat st {};
     if (in < 0 || out < 0 || fstat(source, &st) != 0) return DosInvalidFunction;
     if (in >= st.st_size) return 0;
@@ -53,7 +52,7 @@ std::uint16_t HostVolume::CopyData(SysFile& from, SysFile& to, std::int64_t most
         // A hole, passed whole: the target's position moves on over it, and
         // only a hole at the end is made by setting the size.
         off_t gap = data - in;
-        if (data < st.st_size || ftruncate(to.Fd, out + gap) == 0) {
+        if (data < st.st_size || ftruncate(fd_, out + gap) == 0) {
             in = data;
             out += gap;
             done = gap;
@@ -64,7 +63,7 @@ std::uint16_t HostVolume::CopyData(SysFile& from, SysFile& to, std::int64_t most
         std::size_t step = static_cast<std::size_t>(std::min<std::int64_t>(most, hole - in));
         ssize_t n = -1;
         do {
-            n = copy_file_range(source, &in, to.Fd, &out, step, 0);
+            n = copy_file_range(source, &in, fd_, &out, step, 0);
         } while (n < 0 && errno == EINTR);
         if (n >= 0) {
             done = n;
@@ -79,6 +78,6 @@ std::uint16_t HostVolume::CopyData(SysFile& from, SysFile& to, std::int64_t most
     // SEEK_DATA and SEEK_HOLE moved the source's position: both files go on
     // from what was moved.
     lseek(source, in, SEEK_SET);
-    lseek(to.Fd, out, SEEK_SET);
+    lseek(fd_, out, SEEK_SET);
     return result;
 }
