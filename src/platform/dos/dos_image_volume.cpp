@@ -42,6 +42,15 @@ public:
         return fat_.Write(handle_, buffer, bytes, done);
     }
     std::int64_t Size() override { return fat_.FileSize(handle_); }
+    // A FAT file holds at most 4 GiB less a byte.
+    std::uint16_t Seek(std::int64_t offset) override {
+        if (offset < 0 || offset > 0xFFFFFFFFLL) return DosInvalidFunction;
+        return fat_.Seek(handle_, static_cast<std::uint32_t>(offset));
+    }
+    std::uint16_t Truncate(std::int64_t size) override {
+        if (size < 0 || size > 0xFFFFFFFFLL) return DosDiskFull;
+        return fat_.Truncate(handle_, static_cast<std::uint32_t>(size));
+    }
     std::uint16_t Close() override { return fat_.Close(handle_); }
     std::uint16_t Discard() override { return fat_.Discard(handle_); }
 
@@ -133,6 +142,18 @@ public:
         return 0;
     }
 
+    std::uint16_t OpenToRead(const DosPath& path, std::unique_ptr<DosFile>& file) override {
+        int handle = -1;
+        if (std::uint16_t error = fat_->OpenToRead(PartsOf(path), handle); error != 0) return error;
+        file = std::make_unique<ImageFile>(*fat_, handle);
+        return 0;
+    }
+    std::uint16_t OpenWrite(const DosPath& path, std::unique_ptr<DosFile>& file) override {
+        int handle = -1;
+        if (std::uint16_t error = fat_->OpenWrite(PartsOf(path), handle); error != 0) return error;
+        file = std::make_unique<ImageFile>(*fat_, handle);
+        return 0;
+    }
     std::uint16_t Create(const DosPath& path, std::unique_ptr<DosFile>& file) override {
         int handle = -1;
         if (std::uint16_t error = fat_->Create(PartsOf(path), handle); error != 0) return error;

@@ -2,9 +2,11 @@
 // Only the FAT volume's own files use this.
 //
 // Open files of a FAT volume: a fixed table of handles (so the signal path
-// can look through it without allocating), each a file read along its chain
-// or a new file written at its end, a cluster at a time, on clusters taken
-// as it goes.
+// can look through it without allocating), each a file read along its chain,
+// or written: a new file, or an existing one opened for writing, written at
+// any position (what lies past the end grown on clusters taken as it goes,
+// a gap before it zeros) and cut to any size, the clusters past its end
+// given back.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,10 @@
 struct FatOpenFile {
     bool Used = false;
     bool Created = false;            // written by this volume, its entry not final yet
+    bool Writable = false;           // an existing file opened for writing
+    bool Changed = false;            // written or cut since it was opened
+    std::uint32_t StoredSize = 0;    // the size its entry holds on the disk
+    std::uint32_t StoredFirst = 0;   // the first cluster its entry holds
     std::uint64_t EntryOffset = 0;   // of its short entry in the directory
     std::uint32_t First = 0;         // first cluster, 0 for none yet
     std::uint32_t Size = 0;
@@ -38,6 +44,15 @@ struct FatHandles {
 std::uint16_t FatFileRead(FatStore& store, FatOpenFile& file, void* buffer, std::size_t count, std::size_t& done);
 // Appends; ends short, without an error, when the disk is full.
 std::uint16_t FatFileWrite(FatStore& store, FatOpenFile& file, const void* buffer, std::size_t count, std::size_t& done);
+// Writes at the position: over the bytes the file has, then on past its end
+// (a position past the end is reached with zeros first). Ends short, without
+// an error, when the disk is full.
+std::uint16_t FatFileWriteAt(FatStore& store, FatOpenFile& file, const void* buffer, std::size_t count,
+                             std::size_t& done);
+// Cuts the file to size, the clusters past it given back in the FAT cache,
+// or grows it with zeros; kFatDiskFull, the file as long as the disk
+// allowed, when it cannot grow that far.
+std::uint16_t FatFileTruncate(FatStore& store, FatOpenFile& file, std::uint32_t size);
 
 // The same moves inside the kernel, between the file and a host descriptor
 // at its position, with no buffer: one copy per run of contiguous clusters,

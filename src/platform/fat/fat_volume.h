@@ -152,9 +152,27 @@ public:
     // replaces an entry. The file is a whole, fsck-clean empty file from the
     // start: its data reach the directory entry only as written and closed.
     virtual std::uint16_t Create(const FatPath& path, int& handle) = 0;
-    // Done is 0 at the end; a write on a full disk ends short without an error.
+    // The same as DOS opens a file for reading alone: its read-only and
+    // system bits do not keep it shut.
+    virtual std::uint16_t OpenToRead(const FatPath& path, int& handle) = 0;
+    // An existing file for reading and writing, with the checks of OpenRead
+    // and a read-only volume refused. Written or cut, it gets the archive
+    // bit and the local time when it is closed, its new start and size
+    // reaching the entry after its chain is in every FAT copy (before it,
+    // when it became shorter, so the entry never holds more than the chain).
+    virtual std::uint16_t OpenWrite(const FatPath& path, int& handle) = 0;
+    // Done is 0 at the end; a write on a full disk ends short without an
+    // error. Both go on from the position; a write reaches past the end of
+    // a file that Create or OpenWrite opened, a gap before it filled with
+    // zeros. A created file reads back what was written to it.
     virtual std::uint16_t Read(int handle, void* buffer, std::size_t count, std::size_t& done) = 0;
     virtual std::uint16_t Write(int handle, const void* buffer, std::size_t count, std::size_t& done) = 0;
+    // The position of the next read or write, from the file's start.
+    virtual std::uint16_t Seek(int handle, std::uint32_t offset) = 0;
+    // A file that Create or OpenWrite opened cut to size, its clusters past
+    // the end given back, or grown with zeros (kFatDiskFull when the disk
+    // filled first). The position stays.
+    virtual std::uint16_t Truncate(int handle, std::uint32_t size) = 0;
     // The same inside the kernel, between an open file and a host descriptor
     // at its own position, with no buffer: up to most bytes, one copy per run
     // of contiguous clusters; done is 0 at the end. kFatNoKernelCopy with

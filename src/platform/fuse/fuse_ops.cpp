@@ -216,10 +216,10 @@ int RemoveDir(const char* path) {
     return -Tree().RemoveDir(PathOf(path));
 }
 
-int StatFs(const char*, struct statvfs* st) {
+int StatFs(const char* path, struct statvfs* st) {
     std::uint64_t total = 0;
     std::uint64_t free = 0;
-    int error = Tree().Space(total, free);
+    int error = Tree().Space(PathOf(path), total, free);
     if (error != 0) return -error;
     std::memset(st, 0, sizeof *st);
     st->f_bsize = StatfsBlock;

@@ -67,5 +67,6 @@ public:
     virtual int MakeDir(std::string_view path) = 0;
     virtual int RemoveDir(std::string_view path) = 0;
 
-    virtual int Space(std::uint64_t& totalBytes, std::uint64_t& freeBytes) = 0;
+    // The size and free room of the disk that holds the path.
+    virtual int Space(std::string_view path, std::uint64_t& totalBytes, std::uint64_t& freeBytes) = 0;
 };

@@ -191,7 +191,7 @@ public:
         nodes_.erase(found);
         return 0;
     }
-    int Space(std::uint64_t& totalBytes, std::uint64_t& freeBytes) override {
+    int Space(std::string_view, std::uint64_t& totalBytes, std::uint64_t& freeBytes) override {
         std::lock_guard<std::mutex> hold(lock_);
         if (int error = Failure("Space", "")) return error;
         totalBytes = Total;
