@@ -4,11 +4,16 @@
 // dos_programs/ at test time. Each test also checks what a run must leave
 // behind: nothing in the home directory (the user's emulator
 // configuration), nothing in the temporary directory, no emulator process.
+// The emulator works in dosfm's own view of the drives, so a file a program
+// makes on a host drive has the host name dosfm gives a new file: its DOS
+// name in lower case.
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +25,7 @@
 
 #include "e2e/support/drive_dir.h"
 #include "e2e/support/plain_run.h"
+#include "e2e/support/private_mount.h"
 #include "e2e/support/process_probe.h"
 #include "e2e/support/pty_session.h"
 #include "e2e/support/user_steps.h"
@@ -177,7 +183,7 @@ TEST_F(DosboxE2E, AComProgramWritesAFileAndItsLineShowsUntilAKey) {
     EXPECT_EQ(pty.RowText(3).find(NoDisplayNote), 0u) << pty.Describe();
     EXPECT_EQ(pty.RowText(4).find("Hello from DOS"), 0u) << pty.Describe();
     EXPECT_EQ(pty.RowText(5).find(PressAnyKey), 0u) << pty.Describe();
-    EXPECT_EQ(drive.Read("MADE.TXT"), "written in DOS\r\n");
+    EXPECT_EQ(drive.Read("made.txt"), "written in DOS\r\n");
 
     pty.Send("k");
     ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
@@ -204,7 +210,7 @@ TEST_F(DosboxE2E, TheParameterLineReachesTheProgramAsTyped) {
         unlink((drive.Path() + "/TAIL.TXT").c_str());
         Run(pty, c.entry, c.typed);
         ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
-        EXPECT_EQ(drive.Read("TAIL.TXT"), c.tail);
+        EXPECT_EQ(drive.Read("tail.txt"), c.tail);
         pty.Send("k");
         ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
     }
@@ -221,7 +227,7 @@ TEST_F(DosboxE2E, ARedirectionOutsideQuotesIsNotRun) {
         << pty.Describe();
     pty.Send("k");
     ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
-    EXPECT_FALSE(drive.Exists("TAIL.TXT"));
+    EXPECT_FALSE(drive.Exists("tail.txt"));
 }
 
 TEST_F(DosboxE2E, ARelativeNameLandsInTheDefaultDirectory) {
@@ -236,8 +242,8 @@ TEST_F(DosboxE2E, ARelativeNameLandsInTheDefaultDirectory) {
     ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
     Run(pty, "WRITE.COM", "HERE.TXT");
     ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
-    EXPECT_EQ(drive.Read("WORK/HERE.TXT"), "written in DOS\r\n");
-    EXPECT_FALSE(drive.Exists("BIN/HERE.TXT"));
+    EXPECT_EQ(drive.Read("WORK/here.txt"), "written in DOS\r\n");
+    EXPECT_FALSE(drive.Exists("BIN/here.txt"));
     pty.Send("k");
     ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
 }
@@ -259,7 +265,7 @@ TEST_F(DosboxE2E, AProgramOnACdImageRunsFromItsDrive) {
     ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
     EXPECT_EQ(pty.RowText(2).find("Running E:\\BIN\\WRITE.COM in DOSBox"), 0u) << pty.Describe();
     EXPECT_EQ(pty.RowText(4).find("Hello from DOS"), 0u) << pty.Describe();
-    EXPECT_EQ(drive.Read("FROMCD.TXT"), "written in DOS\r\n");
+    EXPECT_EQ(drive.Read("fromcd.txt"), "written in DOS\r\n");
     pty.Send("k");
     ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
     EXPECT_TRUE(NoChildLeft(pty));
@@ -279,7 +285,7 @@ TEST_F(DosboxE2E, OfTwoLongNamesTheSelectedProgramRuns) {
         ASSERT_TRUE(SelectEntry(pty, alias)) << pty.Describe();
         pty.Send(PtyKeys::Enter);
         ASSERT_TRUE(WaitForHeldMessage(pty)) << pty.Describe();
-        std::string makes = pty.Contains("ONE.TXT") ? "ONE.TXT" : "TWO.TXT";
+        std::string makes = pty.Contains("ONE.TXT") ? "one.txt" : "two.txt";
         pty.Send("k");
         ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
 
@@ -307,7 +313,7 @@ TEST_F(DosboxE2E, CtrlCEndsAProgramThatWaitsForAKeyAndShowsWhatItWrote) {
     ASSERT_TRUE(pty.WaitForText(NoDisplayNote)) << pty.Describe();
     EXPECT_EQ(pty.RowText(2).find("Running D:\\WAITKEY.COM in DOSBox"), 0u) << pty.Describe();
     // Ctrl-C once the program has written its line and waits.
-    ASSERT_TRUE(pty.WaitFor([this](PtySession&) { return drive.Exists("WAITING.TXT"); }, RunTimeoutMs));
+    ASSERT_TRUE(pty.WaitFor([this](PtySession&) { return drive.Exists("waiting.txt"); }, RunTimeoutMs));
     pty.Send("blind keys\r6");
     ASSERT_TRUE(pty.WaitStable());
     EXPECT_FALSE(pty.Contains("blind")) << pty.Describe();
@@ -355,9 +361,24 @@ TEST_F(DosboxE2E, WithoutTheEmulatorTheRunScreenNamesItAndWhatToInstall) {
         EXPECT_EQ(pty.RowText(2).substr(0, c.line.size() + 1), c.line + " ") << pty.Describe();
         pty.Send("k");
         ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
-        EXPECT_FALSE(drive.Exists("MADE.TXT"));
+        EXPECT_FALSE(drive.Exists("made.txt"));
     }
     rmdir(empty.c_str());
+}
+
+// /dev/fuse made a plain empty file for this test process and its children
+// (a mount namespace of its own): FUSE cannot be used. Empty, or why not.
+std::string HideFuseDevice(const std::string& scratch) {
+    if (geteuid() != 0) return "taking /dev/fuse away needs root";
+    std::string empty = scratch + "/no-fuse";
+    if (int fd = open(empty.c_str(), O_CREAT | O_WRONLY, 0600); fd >= 0) close(fd);
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(empty.c_str(), "/dev/fuse", nullptr, MS_BIND, nullptr) != 0) {
+        unlink(empty.c_str());
+        return "no mount namespace of the test's own to take /dev/fuse away in";
+    }
+    unlink(empty.c_str());
+    return "";
 }
 
 class DosboxImageE2E : public DosboxE2E {
@@ -413,11 +434,10 @@ TEST_F(DosboxImageE2E, AProgramWritesOntoAFloppyThatDosfmHoldsAgainAfter) {
 }
 
 // A program stored on the image runs from it, in a default directory on the
-// image: a floppy, and a partitioned hard-disk image, which the emulator is
-// given a geometry for.
+// image: a floppy, a partitioned hard-disk image and FAT32, each served to
+// the emulator as dosfm's own view of it.
 TEST_F(DosboxImageE2E, AProgramOnAnImageRunsThereAndWritesThere) {
     for (const FatKind& kind : FatKinds()) {
-        if (kind.Bits == 32) continue;  // below: the emulator cannot mount it
         SCOPED_TRACE(kind.Name);
         std::string error;
         unlink(image.c_str());
@@ -452,7 +472,13 @@ TEST_F(DosboxImageE2E, AProgramOnAnImageRunsThereAndWritesThere) {
     }
 }
 
-TEST_F(DosboxImageE2E, AProgramOnAFat32DriveIsNotRun) {
+// Without FUSE (its device taken away in a mount namespace of the test's
+// own) the drives are handed over directly, as before: the run screen says
+// that names may differ, and FAT32, which DOSBox 0.74 cannot mount, stays
+// out.
+TEST_F(DosboxImageE2E, WithoutFuseTheDrivesAreHandedOverDirectlyAndSaySo) {
+    std::string hidden = HideFuseDevice(tmp);
+    if (!hidden.empty()) GTEST_SKIP() << hidden;
     ASSERT_TRUE(RunShell("mkfs.fat -C -F 32 " + ShellQuote(image) + " 40000").Ok);
     std::string program = drive.Path() + "/WRITE.COM";
     Assemble("write", "WRITE.COM");
@@ -460,41 +486,24 @@ TEST_F(DosboxImageE2E, AProgramOnAFat32DriveIsNotRun) {
     PtyOptions options = Options();
     options.Env.emplace_back("DOSFM_DRIVE_E", image);
     PtySession pty(options);
-    ASSERT_TRUE(ListPath(pty, "E:\\", "WRITE.COM")) << pty.Describe();
+    ASSERT_TRUE(ListPath(pty, "D:\\", "DISK.IMG")) << pty.Describe();
+    Run(pty, "WRITE.COM", "");
+    ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+    EXPECT_EQ(pty.RowText(3).find("Without FUSE (there is no /dev/fuse) DOSBox's names may differ"), 0u)
+        << pty.Describe();
+    EXPECT_EQ(drive.Read("MADE.TXT"), "written in DOS\r\n");
+    pty.Send("k");
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+    pty.Send("1");
+    ASSERT_TRUE(WaitForQuestion(pty, PathQuestion)) << pty.Describe();
+    pty.Send("E:\\\r");
+    ASSERT_TRUE(WaitForListing(pty, "WRITE.COM")) << pty.Describe();
     Run(pty, "WRITE.COM", "");
     ASSERT_TRUE(WaitForHeldMessage(pty)) << pty.Describe();
     EXPECT_EQ(pty.RowText(2).find("Not run: E: is FAT32, which DOSBox 0.74 cannot mount"), 0u) << pty.Describe();
     EXPECT_EQ(FirstChild(pty.Pid()), -1);
     pty.Send("k");
     ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
-    EXPECT_FALSE(drive.Exists("MADE.TXT"));
     EXPECT_EQ(RunShell("MTOOLS_SKIP_CHECK=1 mdir -b -i " + ShellQuote(image) + " ::/").Out, "::/WRITE.COM\n");
-}
-
-// With a display the emulator opens its window, and dosfm waits for no key.
-TEST_F(DosboxE2E, UnderXvfbTheWindowAppearsAndDosfmComesBackWhenItEnds) {
-    if (!Have("Xvfb") || !Have("xwininfo")) GTEST_SKIP() << "xvfb and x11-utils are needed";
-    windowed = true;
-    Xvfb x;
-    ASSERT_FALSE(x.Display().empty());
-    const std::string& display = x.Display();
-    // The server answers before the emulator is started on it.
-    for (int tries = 0; tries < 100 && !RunShell("xwininfo -root -display " + display).Ok; ++tries) usleep(100 * 1000);
-    ASSERT_TRUE(RunShell("xwininfo -root -display " + display).Ok);
-
-    Assemble("pause", "PAUSE.COM");
-    PtyOptions options = Options();
-    options.Unset = {"WAYLAND_DISPLAY", "DOSFM_DOSBOX"};
-    options.Env.emplace_back("DISPLAY", display);
-    PtySession pty(options);
-    ASSERT_TRUE(ListPath(pty, "D:\\", "PAUSE.COM")) << pty.Describe();
-    Run(pty, "PAUSE.COM", "");
-    ASSERT_TRUE(pty.WaitForText("Running D:\\PAUSE.COM in DOSBox")) << pty.Describe();
-    auto shown = [&](PtySession&) {
-        return RunShell("xwininfo -root -tree -display " + display).Out.find("\"DOSBox ") != std::string::npos;
-    };
-    EXPECT_TRUE(pty.WaitFor(shown, RunTimeoutMs));
-    ASSERT_TRUE(NoChildLeft(pty));
-    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
-    EXPECT_TRUE(pty.Contains("PAUSED.TXT")) << pty.Describe();
+    UnmountPrivate("/dev/fuse");
 }

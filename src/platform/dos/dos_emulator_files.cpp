@@ -64,6 +64,10 @@ void RemoveAt(int at, const char* name, int depth) {
 
 }  // namespace
 
+std::string EmulatorFilesBase() {
+    return Base();
+}
+
 std::string EmulatorFilesMakeDirectory(std::string& why) {
     std::string pattern = Base() + DirectoryPattern;
     if (mkdtemp(pattern.data()) != nullptr) return pattern;

@@ -8,6 +8,10 @@
 
 #include <string>
 
+// Where a run's directories go: TMPDIR, unless it holds a byte the
+// emulator's configuration could not take in a quoted path; then /tmp.
+std::string EmulatorFilesBase();
+
 // A new directory under TMPDIR (or /tmp), or "" with why it cannot be made.
 std::string EmulatorFilesMakeDirectory(std::string& why);
 

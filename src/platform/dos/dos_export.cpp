@@ -23,8 +23,18 @@ std::string directory;
 
 }  // namespace
 
-bool DosExportUsable(std::string& why) {
-    return FuseUsable(why);
+bool DosExportUsable(const std::string& base, std::string& why) {
+    // Tried once with a mount of its own: only a mount tells a container
+    // that may not mount from one that may.
+    static int usable = -1;
+    static std::string refused;
+    if (usable < 0) {
+        std::string root;
+        usable = DosExportStart(base, root, refused) ? 1 : 0;
+        DosExportStop();
+    }
+    why = refused;
+    return usable == 1;
 }
 
 bool DosExportStart(const std::string& base, std::string& root, std::string& why) {

@@ -22,8 +22,9 @@
 
 #include <string>
 
-// Whether the view can be served at all here, or why not.
-bool DosExportUsable(std::string& why);
+// Whether the view can be served at all here, or why not: found out once,
+// by serving it under base for a moment.
+bool DosExportUsable(const std::string& base, std::string& why);
 
 // Serves the view in a directory of its own under base (marked with this
 // process, mode 0700); root is then the directory that holds the drives.

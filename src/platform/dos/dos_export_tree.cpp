@@ -249,7 +249,7 @@ int DosExportTree::Create(std::string_view path, FuseHandle& handle) {
     std::uint16_t error = DosCheck(named.Path, DosNeed::New, named.Text);
     if (error != 0) return ErrnoOf(error);
     std::unique_ptr<DosFile> file;
-    if ((error = volume.Create(named.Path, file)) != 0) return ErrnoOf(error);
+    if ((error = volume.CreateNamed(named.Path, file)) != 0) return ErrnoOf(error);
     auto opened = std::make_unique<Opened>();
     opened->File = volume.Keep(std::move(file));
     opened->Path = named.Text;

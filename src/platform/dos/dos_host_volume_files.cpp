@@ -111,6 +111,19 @@ std::uint16_t HostVolume::Create(const DosPath& path, std::unique_ptr<DosFile>& 
     return 0;
 }
 
+// The same file under its name at once, for a program the drive is served
+// to; still never over an existing entry.
+std::uint16_t HostVolume::CreateNamed(const DosPath& path, std::unique_ptr<DosFile>& file) {
+    Target t = Resolve(path);
+    if (t.Error != 0) return t.Error;
+    std::string host = HostJoinHost(t.ParentHost, HostLower(t.Name));
+    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return DosErrorOf(errno, DosAccessDenied);
+    HostNoteMade(t.ParentHost, HostLower(t.Name), t.Name);
+    file = std::make_unique<HostFile>(fd, true);
+    return 0;
+}
+
 HostFile::~HostFile() {
     // A file never closed through the DOS view (a program that ends first)
     // gives its descriptor back; a created one stays unnamed.

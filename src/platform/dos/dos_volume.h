@@ -176,6 +176,12 @@ public:
     virtual std::uint16_t OpenToRead(const DosPath& path, std::unique_ptr<DosFile>& file) {
         return OpenRead(path, file);
     }
+    // For the export: a new file that has its name from the start, as DOS
+    // makes one, so the program finds it by that name while it writes it;
+    // by default as Create.
+    virtual std::uint16_t CreateNamed(const DosPath& path, std::unique_ptr<DosFile>& file) {
+        return Create(path, file);
+    }
     // The same file for writing too, for the export, once the switch found
     // that the drive takes writes; by default refused.
     virtual std::uint16_t OpenWrite(const DosPath&, std::unique_ptr<DosFile>&) { return DosAccessDenied; }

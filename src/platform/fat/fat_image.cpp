@@ -218,11 +218,8 @@ bool FatImage::ChangedByOther() {
 
 void FatImage::Release() {
     (void)Sync();
-    if (!readOnly_) {
-        struct flock unlock = WholeFileLock(F_UNLCK);
-        fcntl(fd_, F_OFD_SETLK, &unlock);
-        flock(fd_, LOCK_UN);
-    }
+    // The lock is kept: another program that takes locks stays out while
+    // the image is lent, and only reads it.
     readOnly_ = true;
     readOnlyWhy_ = FatReadOnlyWhy::Lent;
 }

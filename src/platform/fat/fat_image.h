@@ -51,9 +51,9 @@ public:
     // hand other than ours; never while writes of ours wait for their sync.
     bool ChangedByOther();
 
-    // Gives up the lock (the descriptor stays open) and only reads until
-    // Reacquire, which takes the lock again or stays read-only when another
-    // program holds it now.
+    // Only reads until Reacquire, the lock held on meanwhile (so another
+    // program that takes locks only reads it too); Reacquire writes again,
+    // or stays read-only when another program held the lock before.
     void Release();
     void Reacquire();
 

@@ -129,11 +129,12 @@ public:
     // Why it is read-only (Writable when it is not).
     virtual FatReadOnlyWhy ReadOnlyWhy() const = 0;
 
-    // For another program that is to use the image meanwhile: Release
-    // flushes and syncs everything, gives up the lock and leaves the volume
-    // read-only (its descriptor stays open); Reacquire takes the lock again,
-    // or stays read-only when another program holds it now, and forgets
-    // everything read before, so the image is read afresh. No created file
+    // For another program that is to use the image meanwhile (one that
+    // takes no locks, as an emulator): Release flushes and syncs everything
+    // and leaves the volume read-only, its lock held on, so that a third
+    // program that takes locks does not write alongside; Reacquire writes
+    // again (or stays read-only when another program held the lock before)
+    // and forgets everything read before, so the image is read afresh. No created file
     // may be open across them. Release gives kFatAccessDenied when what it
     // had could not be written and synced.
     virtual std::uint16_t Release() = 0;

@@ -89,6 +89,7 @@ std::string FirstLine(const std::string& said) {
 struct MountSlot {
     volatile std::sig_atomic_t Used = 0;
     char Path[PATH_MAX] = {};
+    char Parent[PATH_MAX] = {};  // the directory the mount point lies in
 };
 
 MountSlot slots[MaxMounts];
@@ -101,6 +102,8 @@ void UnmountAllAtEnd() {
         slot.Used = 0;
         FuseUnmountLazily(slot.Path);
         rmdir(slot.Path);
+        // A run's directory made for the mount goes with it, once empty.
+        rmdir(slot.Parent);
     }
 }
 
@@ -178,6 +181,9 @@ int FuseNoteMount(const std::string& mountPoint) {
     for (int i = 0; i < MaxMounts; ++i) {
         if (slots[i].Used != 0) continue;
         std::memcpy(slots[i].Path, mountPoint.c_str(), mountPoint.size() + 1);
+        std::size_t slash = mountPoint.rfind('/');
+        std::string parent = slash == std::string::npos || slash == 0 ? std::string() : mountPoint.substr(0, slash);
+        std::memcpy(slots[i].Parent, parent.c_str(), parent.size() + 1);
         // Used only once the path is in place, for a handler that reads meanwhile.
         std::atomic_signal_fence(std::memory_order_release);
         slots[i].Used = 1;

@@ -10,7 +10,8 @@
 //
 // Every mount is noted in a fixed table from before it is made until it is
 // gone, and a signal-safe exit hook unmounts whatever the table holds, so an
-// end by a signal (or by any exit) leaves no mount point behind.
+// end by a signal (or by any exit) leaves no mount point behind, nor the
+// directory it lies in once that is empty (a run's directory made for it).
 
 #include <string>
 

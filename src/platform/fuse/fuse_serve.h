@@ -16,7 +16,8 @@
 // The mount is private to the user: its directory has mode 0700, and no
 // other user reaches it (no allow_other). It is gone when Stop returns, and
 // when the process ends in any other way but SIGKILL (a signal-safe exit
-// hook detaches it). After a SIGKILL, FuseRemoveLeftovers at the next start
+// hook detaches it and removes the mount point, and the directory that
+// holds it once that is empty). After a SIGKILL, FuseRemoveLeftovers at the next start
 // clears what was left (fuse_leftovers.cpp).
 
 #include <cstdint>

@@ -123,7 +123,7 @@ protected:
         std::string missing = column.ToolsMissing();
         if (!missing.empty()) GTEST_SKIP() << column.Name << " needs " << missing;
         std::string why;
-        if (!DosExportUsable(why)) GTEST_SKIP() << "FUSE cannot be used here: " << why;
+        if (!FuseUsable(why)) GTEST_SKIP() << "FUSE cannot be used here: " << why;
         work = FatTempDir();
         std::filesystem::create_directories(work + "/c");
         drive = column.Make(work, why);
