@@ -20,6 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,6 +64,60 @@ std::vector<std::string> Names(const std::string& dir) {
         closedir(d);
     }
     return names;
+}
+
+// One line of LIST.COM's output: an entry as DOS hands it out.
+struct DosListed {
+    unsigned Attr = 0;
+    unsigned long Size = 0;
+    unsigned Date = 0;
+};
+
+// LIST.COM's lines on the screen ("NAME.EXT AA SSSSSSSS DDDD"), by name.
+std::map<std::string, DosListed> ListOutput(PtySession& pty) {
+    std::map<std::string, DosListed> found;
+    for (int row = 1; row <= 25; ++row) {
+        std::istringstream line(pty.RowText(row));
+        std::string name, attr, size, date, more;
+        if (!(line >> name >> attr >> size >> date) || (line >> more) || attr.size() != 2 || size.size() != 8 ||
+            date.size() != 4) {
+            continue;
+        }
+        if (name == "." || name == "..") continue;
+        found[name] = {static_cast<unsigned>(std::stoul(attr, nullptr, 16)), std::stoul(size, nullptr, 16),
+                       static_cast<unsigned>(std::stoul(date, nullptr, 16))};
+    }
+    return found;
+}
+
+// The names dosfm's listing shows, the marks of a directory left off.
+std::set<std::string> ListingNames(PtySession& pty) {
+    std::set<std::string> names;
+    for (int row = 1; row <= 19; ++row) {
+        std::istringstream line(pty.RowText(row));
+        for (std::string word; line >> word;) {
+            if (word.find_first_not_of("0123456789") == std::string::npos) continue;
+            for (const char* mark : {"\u00ab", "\u00bb"}) {
+                for (std::size_t at; (at = word.find(mark)) != std::string::npos;) word.erase(at, std::strlen(mark));
+            }
+            names.insert(word);
+        }
+    }
+    return names;
+}
+
+std::set<std::string> NamesOf(const std::map<std::string, DosListed>& listed) {
+    std::set<std::string> names;
+    for (const auto& [name, entry] : listed) names.insert(name);
+    return names;
+}
+
+// Today as DOS packs a date.
+unsigned DosToday() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return static_cast<unsigned>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
 }
 
 class DosboxE2E : public ::testing::Test {
@@ -301,6 +360,49 @@ TEST_F(DosboxE2E, OfTwoLongNamesTheSelectedProgramRuns) {
     EXPECT_NE(made[0], made[1]);
 }
 
+// The emulator works in dosfm's own view of a host directory: long,
+// mixed-case, non-ASCII and DOS-invalid names are listed by a program's
+// FindFirst and FindNext exactly as dosfm lists them, the alias typed as
+// shown reaches that very file (dosfm numbers aliases by name, not in the
+// order the directory hands them out), and the file the program writes is
+// a plain file of today for both.
+TEST_F(DosboxE2E, AProgramSeesTheNamesDosfmListsAndATypedAliasReachesItsFile) {
+    Assemble("list", "LIST.COM");
+    Assemble("copyfile", "COPYFILE.COM");
+    drive.File("Long File Name Zeta.txt", "zeta, made first\r\n");
+    drive.File("Long File Name Alpha.txt", "alpha, 25 bytes in all.\r\n");
+    drive.File("Long File Name Mid.txt", "mid\r\n");
+    for (const char* odd : {"a+b.txt", "x,y.txt", "test [test].txt", "na\xC3\xAFve.txt", "Mixed.Case.Name.txt"}) {
+        drive.File(odd, odd);
+    }
+    PtySession pty(Options());
+    ASSERT_TRUE(ListPath(pty, "D:\\", "A_B~1.TXT")) << pty.Describe();
+    std::set<std::string> listed = ListingNames(pty);
+    for (const char* name : {"LONGFI~1.TXT", "A_B~1.TXT", "X_Y~1.TXT", "TEST_T~1.TXT", "NA_VE~1.TXT", "MIXEDC~1.TXT"}) {
+        EXPECT_TRUE(listed.count(name)) << name << "\n" << pty.Describe();
+    }
+
+    Run(pty, "COPYFILE.COM", "LONGFI~1.TXT");
+    ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+    EXPECT_TRUE(pty.Contains("Copied")) << pty.Describe();
+    pty.Send("k");
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+    EXPECT_EQ(drive.Read("copied.txt"), "alpha, 25 bytes in all.\r\n");
+    listed = ListingNames(pty);
+    EXPECT_TRUE(listed.count("COPIED.TXT")) << pty.Describe();
+    EXPECT_FALSE(pty.Contains("\u00abCOPIED.TXT\u00bb")) << pty.Describe();
+
+    Run(pty, "LIST.COM", "");
+    ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+    std::map<std::string, DosListed> seen = ListOutput(pty);
+    EXPECT_EQ(NamesOf(seen), listed) << pty.Describe();
+    EXPECT_EQ(seen["COPIED.TXT"].Attr, 0x20u);
+    EXPECT_EQ(seen["COPIED.TXT"].Date, DosToday());
+    EXPECT_EQ(seen["LONGFI~1.TXT"].Size, 25u);
+    pty.Send("k");
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+}
+
 // Without a display no key reaches the program: the run screen says so, and
 // keys typed meanwhile are neither echoed there nor taken as commands later.
 // Ctrl-C ends the emulator, and what the program wrote up to then is shown
@@ -506,4 +608,70 @@ TEST_F(DosboxImageE2E, WithoutFuseTheDrivesAreHandedOverDirectlyAndSaySo) {
     ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
     EXPECT_EQ(RunShell("MTOOLS_SKIP_CHECK=1 mdir -b -i " + ShellQuote(image) + " ::/").Out, "::/WRITE.COM\n");
     UnmountPrivate("/dev/fuse");
+}
+
+// On every kind of image drive, through dosfm's view of it: a program's
+// listing is dosfm's, a rewrite of an existing 6,000-byte file that cuts it
+// short gives its clusters back, and a file the program makes is a plain
+// file of today; fsck.fat finds nothing at all, and mtools reads the bytes.
+TEST_F(DosboxImageE2E, OnEveryImageKindAProgramsWritesLeaveItClean) {
+    Assemble("list", "LIST.COM");
+    Assemble("copyfile", "COPYFILE.COM");
+    Assemble("rewrite", "REWRITE.COM");
+    std::string source = drive.Path() + "/data.src";
+    std::string data = FatPattern(6000, 5);
+    FatWriteFile(source, data);
+    for (const FatKind& kind : FatKinds()) {
+        SCOPED_TRACE(kind.Name);
+        std::string error;
+        unlink(image.c_str());
+        ASSERT_TRUE(FatMakeImage(kind, image, error)) << error;
+        ASSERT_EQ(FatRun("mcopy " + FatMtools(kind, image) + " " + ShellQuote(source) + " ::/DATA.BIN"), 0);
+        ASSERT_EQ(FatRun("mcopy " + FatMtools(kind, image) + " " + ShellQuote(source) + " ::/KEEP.BIN"), 0);
+        PtyOptions options = Options();
+        options.Env.emplace_back("DOSFM_DRIVE_F", image);
+        PtySession pty(options);
+        ASSERT_TRUE(ListPath(pty, "F:\\", "DATA.BIN")) << pty.Describe();
+        std::set<std::string> listed = ListingNames(pty);
+        pty.Send("6");
+        ASSERT_TRUE(WaitForQuestion(pty, "Enter new default directory: ")) << pty.Describe();
+        pty.Send("F:\\\r");
+        ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+        pty.Send("1");
+        ASSERT_TRUE(WaitForQuestion(pty, PathQuestion)) << pty.Describe();
+        pty.Send("D:\\\r");
+        ASSERT_TRUE(WaitForListing(pty, "COPYFILE.COM")) << pty.Describe();
+
+        Run(pty, "LIST.COM", "");
+        ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+        EXPECT_EQ(NamesOf(ListOutput(pty)), listed) << pty.Describe();
+        pty.Send("k");
+        ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+        Run(pty, "REWRITE.COM", "F:\\DATA.BIN");
+        ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+        pty.Send("k");
+        ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+        Run(pty, "COPYFILE.COM", "F:\\KEEP.BIN");
+        ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+        pty.Send("k");
+        ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+        Run(pty, "LIST.COM", "F:\\*.*");
+        ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+        std::map<std::string, DosListed> seen = ListOutput(pty);
+        EXPECT_EQ(seen["COPIED.TXT"].Attr, 0x20u) << pty.Describe();
+        EXPECT_EQ(seen["COPIED.TXT"].Date, DosToday()) << pty.Describe();
+        EXPECT_EQ(seen["DATA.BIN"].Size, 18u) << pty.Describe();
+        pty.Send("k");
+        ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+        ASSERT_TRUE(EndWithEsc(pty));
+
+        FatCheck check = FatFsck(kind, image);
+        EXPECT_EQ(check.Status, 0) << check.Output;
+        EXPECT_EQ(check.Problems, std::vector<std::string>{}) << check.Output;
+        std::string typed;
+        EXPECT_EQ(FatRun("mtype " + FatMtools(kind, image) + " ::/DATA.BIN", typed), 0);
+        EXPECT_EQ(typed, "rewritten in DOS\r\n");
+        EXPECT_EQ(FatRun("mtype " + FatMtools(kind, image) + " ::/COPIED.TXT", typed), 0);
+        EXPECT_TRUE(typed == data);
+    }
 }
