@@ -21,6 +21,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <ctime>
 #include <map>
 #include <set>
@@ -51,6 +53,15 @@ bool Have(const char* tool) {
 std::string TempDir(const char* tag) {
     std::string pattern = std::string("/tmp/dosfm-") + tag + "-XXXXXX";
     return mkdtemp(pattern.data()) != nullptr ? pattern : "";
+}
+
+// Asks until done or the time is up.
+bool PollUntil(const std::function<bool()>& done, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+        if (done()) return true;
+        usleep(20 * 1000);
+    }
+    return done();
 }
 
 // The names in a directory, "." and ".." left out.
@@ -401,6 +412,45 @@ TEST_F(DosboxE2E, AProgramSeesTheNamesDosfmListsAndATypedAliasReachesItsFile) {
     EXPECT_EQ(seen["LONGFI~1.TXT"].Size, 25u);
     pty.Send("k");
     ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+}
+
+// Whether a mount of dosfm's served view lies below the directory.
+bool ViewMountedBelow(const std::string& dir) {
+    std::ifstream in("/proc/self/mountinfo");
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(" " + dir + "/") != std::string::npos && line.find(" - fuse.dosfm ") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// dosfm ended by a signal in the middle of a run: after SIGTERM nothing of
+// the run is left, its served view unmounted; after SIGKILL, what is left
+// (a mount whose server is gone) is removed by the next dosfm that starts.
+TEST_F(DosboxE2E, ASignalMidRunLeavesNoMountOrRunDirectory) {
+    Assemble("waitkey", "WAITKEY.COM");
+    for (int sig : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGKILL");
+        {
+            PtySession pty(Options());
+            ASSERT_TRUE(ListPath(pty, "D:\\", "WAITKEY.COM")) << pty.Describe();
+            Run(pty, "WAITKEY.COM", "");
+            ASSERT_TRUE(pty.WaitFor([this](PtySession&) { return drive.Exists("waiting.txt"); }, RunTimeoutMs))
+                << pty.Describe();
+            ASSERT_TRUE(ViewMountedBelow(tmp));
+            pty.Signal(sig);
+            ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return !s.Running(); }, RunTimeoutMs));
+        }
+        if (sig == SIGKILL) {
+            PtySession next(Options());
+            ASSERT_TRUE(ListPath(next, "D:\\", "WAITING.TXT")) << next.Describe();
+            ASSERT_TRUE(EndWithEsc(next));
+        }
+        EXPECT_TRUE(PollUntil([this] { return Names(tmp).empty() && !ViewMountedBelow(tmp); }, RunTimeoutMs))
+            << Names(tmp).size();
+        unlink((drive.Path() + "/waiting.txt").c_str());
+    }
 }
 
 // Without a display no key reaches the program: the run screen says so, and
