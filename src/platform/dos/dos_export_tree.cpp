@@ -19,6 +19,10 @@ namespace {
 
 // What the search hands out of every entry of a directory but the label.
 constexpr std::uint8_t EveryEntry = AttrHidden | AttrSystem | AttrDirectory;
+// How long a listing answers lookups: long enough for a program to look up
+// every entry it just listed, short enough that a change by another program
+// on the host shows soon after.
+constexpr std::chrono::milliseconds ListingLife{2000};
 
 int ErrnoOf(std::uint16_t code) {
     switch (code) {
@@ -152,6 +156,14 @@ bool DosExportTree::HeldOpen(const std::string& dosPath) const {
     return false;
 }
 
+bool DosExportTree::FromListing(const std::string& dir, const std::string& name, FuseAttr& attr) const {
+    if (listed_.Dir != dir || std::chrono::steady_clock::now() - listed_.At > ListingLife) return false;
+    auto found = listed_.Entries.find(name);
+    if (found == listed_.Entries.end()) return false;
+    attr = found->second;
+    return true;
+}
+
 int DosExportTree::Lookup(std::string_view path, FuseAttr& attr) {
     Named named;
     if (!NameOf(path, named)) return ENOENT;
@@ -162,6 +174,8 @@ int DosExportTree::Lookup(std::string_view path, FuseAttr& attr) {
         attr.ReadOnly = DriveReadOnly(named.Path.Drive);
         return 0;
     }
+    std::size_t cut = named.Text.rfind('\\');
+    if (FromListing(named.Text.substr(0, cut), named.Text.substr(cut + 1), attr)) return 0;
     SysSearchRec rec;
     if (!Entry(named, rec)) return ENOENT;
     attr = AttrOf(rec, DriveReadOnly(named.Path.Drive));
@@ -200,6 +214,8 @@ int DosExportTree::ReadDir(std::string_view path, FuseDirFiller& filler) {
     if (mask.back() != '\\') mask += '\\';
     mask += "*.*";
     bool readOnly = DriveReadOnly(named.Path.Drive);
+    listed_.Dir.clear();
+    listed_.Entries.clear();
     SysSearchRec rec;
     SysFindFirst(mask, EveryEntry, rec);
     if (SysLastError != 0) {
@@ -210,10 +226,18 @@ int DosExportTree::ReadDir(std::string_view path, FuseDirFiller& filler) {
     bool more = true;
     while (more && SysLastError == 0) {
         std::string name(CsView(rec.Name));
-        if (name != "." && name != "..") more = filler.Add(name, AttrOf(rec, readOnly));
+        if (name != "." && name != "..") {
+            FuseAttr attr = AttrOf(rec, readOnly);
+            listed_.Entries[name] = attr;
+            more = filler.Add(name, attr);
+        }
         SysFindNext(rec);
     }
     SysFindClose(rec);
+    if (more) {
+        listed_.Dir = mask.substr(0, mask.size() - 4);
+        listed_.At = std::chrono::steady_clock::now();
+    }
     return 0;
 }
 
@@ -239,6 +263,7 @@ int DosExportTree::Open(std::string_view path, bool write, FuseHandle& handle) {
 }
 
 int DosExportTree::Create(std::string_view path, FuseHandle& handle) {
+    listed_.Dir.clear();
     Named named;
     if (!NameOf(path, named)) return ENOENT;
     if (named.Top || named.Path.Parts.empty()) return EEXIST;
@@ -270,6 +295,7 @@ int DosExportTree::Read(FuseHandle handle, std::uint64_t offset, void* buffer, s
 
 int DosExportTree::Write(FuseHandle handle, std::uint64_t offset, const void* buffer, std::size_t bytes,
                          std::size_t& done) {
+    listed_.Dir.clear();
     done = 0;
     Opened* o = Find(handle);
     if (o == nullptr) return EBADF;
@@ -283,6 +309,7 @@ int DosExportTree::Write(FuseHandle handle, std::uint64_t offset, const void* bu
 }
 
 int DosExportTree::Truncate(std::string_view path, const FuseHandle* handle, std::uint64_t size) {
+    listed_.Dir.clear();
     if (size > 0xFFFFFFFFull) return EFBIG;
     if (handle != nullptr) {
         Opened* o = Find(*handle);
@@ -299,6 +326,7 @@ int DosExportTree::Truncate(std::string_view path, const FuseHandle* handle, std
 }
 
 int DosExportTree::Close(FuseHandle handle) {
+    listed_.Dir.clear();
     for (auto at = open_.begin(); at != open_.end(); ++at) {
         if (reinterpret_cast<FuseHandle>(at->get()) != handle) continue;
         DosFile* file = (*at)->File;
@@ -315,6 +343,7 @@ void DosExportTree::CloseAll() {
 }
 
 int DosExportTree::Rename(std::string_view from, std::string_view to) {
+    listed_.Dir.clear();
     Named old;
     Named now;
     if (!NameOf(from, old) || !NameOf(to, now)) return ENOENT;
@@ -329,6 +358,7 @@ int DosExportTree::Rename(std::string_view from, std::string_view to) {
 }
 
 int DosExportTree::Unlink(std::string_view path) {
+    listed_.Dir.clear();
     Named named;
     if (!NameOf(path, named)) return ENOENT;
     if (named.Top || named.Path.Parts.empty()) return EISDIR;
@@ -341,6 +371,7 @@ int DosExportTree::Unlink(std::string_view path) {
 }
 
 int DosExportTree::MakeDir(std::string_view path) {
+    listed_.Dir.clear();
     Named named;
     if (!NameOf(path, named)) return ENOENT;
     if (named.Top || named.Path.Parts.empty()) return EEXIST;
@@ -352,6 +383,7 @@ int DosExportTree::MakeDir(std::string_view path) {
 }
 
 int DosExportTree::RemoveDir(std::string_view path) {
+    listed_.Dir.clear();
     Named named;
     if (!NameOf(path, named)) return ENOENT;
     if (named.Top || named.Path.Parts.empty()) return EBUSY;

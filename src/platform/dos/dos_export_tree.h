@@ -5,8 +5,10 @@
 // turned into the DOS path it names and the call of the switch or the
 // volume that dosfm's own commands make, its DOS error code into an errno.
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/fuse/fuse_tree.h"
@@ -32,6 +34,11 @@ public:
     int MakeDir(std::string_view path) override;
     int RemoveDir(std::string_view path) override;
     int Space(std::string_view path, std::uint64_t& totalBytes, std::uint64_t& freeBytes) override;
+    // A second: each stat of an entry would otherwise ask again for every
+    // directory on its way, and each request costs two switches between
+    // processes. What the program changes the kernel knows at once; a
+    // change of another host program shows within the second.
+    double EntrySeconds() const override { return 1.0; }
 
     // Every file still open closed through its volume.
     void CloseAll();
@@ -43,6 +50,17 @@ private:
     };
     Opened* Find(FuseHandle handle);
     bool HeldOpen(const std::string& dosPath) const;
+    // The entry from the directory listed last, when that listing is fresh.
+    bool FromListing(const std::string& dir, const std::string& name, FuseAttr& attr) const;
 
     std::vector<std::unique_ptr<Opened>> open_;
+    // A program that lists a directory looks each entry up right after:
+    // the listing answers those lookups for a moment, until anything is
+    // changed through the view, instead of a search of the directory each.
+    struct Listing {
+        std::string Dir;  // "D:\SUB", empty for none
+        std::chrono::steady_clock::time_point At;
+        std::unordered_map<std::string, FuseAttr> Entries;
+    };
+    Listing listed_;
 };

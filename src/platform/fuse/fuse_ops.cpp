@@ -1,13 +1,14 @@
 // The kernel's requests turned into calls of the served tree, and the
 // settings that keep the kernel from answering anything on its own.
 //
-// Nothing is cached in the kernel: entries, attributes and missing names
-// time out at once and every file is opened for direct I/O, so each lookup,
-// read and write reaches the tree, and a write has reached it when the
+// No data is cached in the kernel: every file is opened for direct I/O, so
+// each read and write reaches the tree, and a write has reached it when the
 // client's call returns (no write-back cache, no page cache that a later
-// writeback would flush after the serving ended). The tree's view may change
-// in ways the kernel cannot foresee (a name, an attribute, a size the tree
-// rounds), and what the client saw last must never hide it. Without
+// writeback would flush after the serving ended). Missing names time out at
+// once; names and attributes as the tree says (FuseTree::EntrySeconds), at
+// once unless it allows more: its view may change in ways the kernel cannot
+// foresee (a name, an attribute, a size the tree rounds), and only the tree
+// knows how long what the client saw may stand. Without
 // default_permissions the kernel checks no modes either: the tree refuses
 // what it refuses, root's requests included.
 
@@ -71,8 +72,8 @@ void ToStat(const FuseAttr& attr, struct stat* st) {
 }
 
 void* Init(fuse_conn_info* conn, fuse_config* cfg) {
-    cfg->entry_timeout = 0;
-    cfg->attr_timeout = 0;
+    cfg->entry_timeout = Tree().EntrySeconds();
+    cfg->attr_timeout = Tree().EntrySeconds();
     cfg->negative_timeout = 0;
     cfg->direct_io = 1;
     cfg->kernel_cache = 0;

@@ -69,4 +69,10 @@ public:
 
     // The size and free room of the disk that holds the path.
     virtual int Space(std::string_view path, std::uint64_t& totalBytes, std::uint64_t& freeBytes) = 0;
+
+    // How long the kernel may keep the names and attributes the tree gave
+    // it before it asks again: 0 (the default) has every lookup and every
+    // getattr reach the tree. A name found missing is never kept, and no
+    // write is ever kept back, whatever this says.
+    virtual double EntrySeconds() const { return 0; }
 };
