@@ -64,6 +64,7 @@ private:
     int fd_ = -1;
     bool writable_ = false;  // opened read-write, its owner write bit set
     bool readOnly_ = true;
+    bool lentLocked_ = false;  // lent by Release with the locks held on
     FatReadOnlyWhy readOnlyWhy_ = FatReadOnlyWhy::FileNotWritable;
     FatReadOnlyWhy notWritableWhy_ = FatReadOnlyWhy::FileNotWritable;  // when the file cannot be opened to write
     FatReadOnlyWhy fixedWhy_ = FatReadOnlyWhy::Writable;  // a reason no lock changes: the file system itself
