@@ -425,13 +425,21 @@ bool ViewMountedBelow(const std::string& dir) {
     return false;
 }
 
-// dosfm ended by a signal in the middle of a run: after SIGTERM nothing of
-// the run is left, its served view unmounted; after SIGKILL, what is left
-// (a mount whose server is gone) is removed by the next dosfm that starts.
+// dosfm ended by a signal in the middle of a run: after SIGTERM, and after
+// SIGKILL (the run's keeper then takes the served view away), nothing of
+// the run is left; after a SIGKILL of dosfm and its keeper together, what
+// is left (a mount whose server is gone) is removed by the next dosfm that
+// starts.
 TEST_F(DosboxE2E, ASignalMidRunLeavesNoMountOrRunDirectory) {
     Assemble("waitkey", "WAITKEY.COM");
-    for (int sig : {SIGTERM, SIGKILL}) {
-        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGKILL");
+    struct End {
+        const char* Name;
+        int Signal;
+        bool Group;  // the whole process group: dosfm, the keeper, the emulator
+    };
+    for (const End& end : {End{"SIGTERM", SIGTERM, false}, End{"SIGKILL", SIGKILL, false},
+                           End{"SIGKILL of dosfm and its keeper", SIGKILL, true}}) {
+        SCOPED_TRACE(end.Name);
         {
             PtySession pty(Options());
             ASSERT_TRUE(ListPath(pty, "D:\\", "WAITKEY.COM")) << pty.Describe();
@@ -439,15 +447,20 @@ TEST_F(DosboxE2E, ASignalMidRunLeavesNoMountOrRunDirectory) {
             ASSERT_TRUE(pty.WaitFor([this](PtySession&) { return drive.Exists("waiting.txt"); }, RunTimeoutMs))
                 << pty.Describe();
             ASSERT_TRUE(ViewMountedBelow(tmp));
-            pty.Signal(sig);
+            if (end.Group) {
+                kill(-pty.Pid(), end.Signal);
+            } else {
+                pty.Signal(end.Signal);
+            }
             ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return !s.Running(); }, RunTimeoutMs));
         }
-        if (sig == SIGKILL) {
+        if (end.Group) {
+            EXPECT_TRUE(ViewMountedBelow(tmp));
             PtySession next(Options());
             ASSERT_TRUE(ListPath(next, "D:\\", "WAITING.TXT")) << next.Describe();
             ASSERT_TRUE(EndWithEsc(next));
         }
-        EXPECT_TRUE(PollUntil([this] { return Names(tmp).empty() && !ViewMountedBelow(tmp); }, RunTimeoutMs))
+        EXPECT_TRUE(PollUntil([this] { return !ViewMountedBelow(tmp) && Names(tmp).empty(); }, RunTimeoutMs))
             << Names(tmp).size();
         unlink((drive.Path() + "/waiting.txt").c_str());
     }

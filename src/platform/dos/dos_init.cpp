@@ -98,8 +98,9 @@ void DosInitFrom(const std::vector<DosDriveMapping>& mappings, const std::string
 }
 
 bool DosInit(DosDriveMapping& bad, std::string& why) {
-    // What a dosfm killed during a run left of its served view.
+    // What a dosfm killed during a run left of its served view and its run.
     DosExportRemoveLeftovers(EmulatorFilesBase());
+    EmulatorFilesRemoveLeftovers();
     char buffer[PATH_MAX];
     std::string cwd = getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string("/");
     std::vector<DosDriveMapping> mappings;

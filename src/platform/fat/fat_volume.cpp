@@ -409,7 +409,12 @@ private:
         };
         auto writeChain = [&]() { return table_.Flush() && table_.WriteFsInfo() && image_.Sync(); };
         bool shorter = file.Size < file.StoredSize && file.First == file.StoredFirst;
-        bool written = shorter ? writeEntry() && writeChain() : writeChain() && writeEntry();
+        bool written = false;
+        if (shorter) {
+            written = writeEntry() && writeChain();
+        } else {
+            written = writeChain() && writeEntry();
+        }
         return written ? kFatOk : kFatAccessDenied;
     }
 

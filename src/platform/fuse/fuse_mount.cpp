@@ -22,6 +22,7 @@
 #include <mutex>
 
 #include "platform/fuse/fuse_ops.h"
+#include "platform/fuse/fuse_serve.h"
 #include "platform/process/terminate.h"
 
 namespace {
@@ -96,7 +97,7 @@ MountSlot slots[MaxMounts];
 // The helper's path as found before the first mount; empty for none.
 char fusermount[PATH_MAX];
 
-void UnmountAllAtEnd() {
+void UnmountAll() {
     for (MountSlot& slot : slots) {
         if (slot.Used == 0) continue;
         slot.Used = 0;
@@ -113,6 +114,10 @@ bool Executable(const std::string& path) {
 }
 
 }  // namespace
+
+void FuseUnmountAllAtEnd() {
+    UnmountAll();
+}
 
 std::string FuseFusermountPath() {
     if (Executable(FusermountHome)) return FusermountHome;
@@ -174,7 +179,7 @@ int FuseNoteMount(const std::string& mountPoint) {
     static bool hooked = false;
     if (!hooked) {
         FuseFindHelper();
-        SysAddSignalSafeExitHook(UnmountAllAtEnd);
+        SysAddSignalSafeExitHook(UnmountAll);
         hooked = true;
     }
     if (mountPoint.size() >= PATH_MAX) return -1;

@@ -52,6 +52,12 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// For a process forked from the serving one that outlives it (a run's
+// keeper, once the serving process is gone): every mount of the serving
+// process detached and its mount point removed, as the exit hook does, with
+// async-signal-safe calls alone. Never while the serving process runs.
+void FuseUnmountAllAtEnd();
+
 // Makes the mount point (mode 0700; it must not exist yet, its parent must),
 // mounts the tree there and serves it. Null with why set when it cannot be
 // done; nothing is left then.

@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,6 +175,14 @@ TEST_P(DosExportTest, AProgramFindsWhatDosfmListsUnderTheSameNames) {
     EXPECT_TRUE(S_ISDIR(stat((x + "/SUB").c_str(), &st) == 0 ? st.st_mode : 0));
     for (const char* none : {"FILE.TXTX", "FILE.TX", "FIL*.TXT", "?ILE.TXT", "LONGNAMEFILE.TXT"}) {
         EXPECT_EQ(ErrnoOf([&] { return stat((x + "/" + none).c_str(), &st); }), ENOENT) << none;
+    }
+    // An image stays locked by dosfm while it is served: a second program
+    // that takes locks keeps out.
+    if (FatKindOf(column.Name) != nullptr) {
+        int other = open(drive.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+        close(other);
     }
 }
 
