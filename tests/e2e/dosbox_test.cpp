@@ -341,6 +341,56 @@ TEST_F(DosboxE2E, AProgramOnACdImageRunsFromItsDrive) {
     EXPECT_TRUE(NoChildLeft(pty));
 }
 
+// A CD through dosfm's view, as a CD-ROM drive: a program's listing of a
+// directory whose ISO names are long is dosfm's, with dosfm's aliases, the
+// alias typed as shown reaches that file, and a write onto the CD is
+// refused, the image untouched.
+TEST_F(DosboxE2E, OnACdAProgramFindsDosfmsAliasesAndCannotWrite) {
+    if (!Have("xorriso")) GTEST_SKIP() << "xorriso is needed";
+    Assemble("list", "LIST.COM");
+    Assemble("copyfile", "COPYFILE.COM");
+    Assemble("rewrite", "REWRITE.COM");
+    drive.Dir("cd");
+    drive.Dir("cd/LONGDIRECTORYNAME");
+    drive.File("cd/LONGDIRECTORYNAME/SECONDFILE.TXT", "second\r\n");
+    drive.File("cd/LONGDIRECTORYNAME/FIRSTFILE.TXT", "first\r\n");
+    std::string disc = drive.Path() + "/prog.iso";
+    ASSERT_TRUE(RunShell("xorriso -as mkisofs -quiet -iso-level 2 -o " + ShellQuote(disc) + " " +
+                         ShellQuote(drive.Path() + "/cd"))
+                    .Ok);
+    std::string before = FatReadFile(disc);
+    PtyOptions options = Options();
+    options.Env.emplace_back("DOSFM_DRIVE_E", disc);
+    std::set<std::string> listed;
+    {
+        PtySession first(options);
+        ASSERT_TRUE(ListPath(first, "E:\\LONGDI~1\\", ".")) << first.Describe();
+        listed = ListingNames(first);
+        listed.erase(".");
+        listed.erase("..");
+        ASSERT_TRUE(listed.count("FIRSTF~1.TXT")) << first.Describe();
+        ASSERT_TRUE(EndWithEsc(first));
+    }
+    PtySession pty(options);
+    ASSERT_TRUE(ListPath(pty, "D:\\", "CD")) << pty.Describe();
+
+    Run(pty, "LIST.COM", "E:\\LONGDI~1\\*.*");
+    ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+    EXPECT_EQ(NamesOf(ListOutput(pty)), listed) << pty.Describe();
+    pty.Send("k");
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+    Run(pty, "COPYFILE.COM", "E:\\LONGDI~1\\FIRSTF~1.TXT");
+    ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+    pty.Send("k");
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+    EXPECT_EQ(drive.Read("copied.txt"), "first\r\n");
+    Run(pty, "REWRITE.COM", "E:\\LONGDI~1\\FIRSTF~1.TXT");
+    ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+    pty.Send("k");
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+    EXPECT_TRUE(FatReadFile(disc) == before);
+}
+
 // Naive aliases of both names would be PROGRA~1.COM, and DOSBox makes up its
 // own: the program that runs is the one dosfm shows under the selected name,
 // as typing it tells (each holds the name of the file it makes).
