@@ -3,6 +3,9 @@
 //
 //   new file     entry (empty, no clusters); data and FAT as written; at
 //                Close the FAT copies, sync, then the entry's start and size
+//   rewrite      data in place and clusters taken as written; at Close the
+//                FAT copies, sync, then the entry's start, size, archive bit
+//                and time; the entry first when the file became shorter
 //   make dir     a free entry found (the directory grown first if full), the
 //                new cluster with "." and "..", the FAT copies, sync, the entry
 //   delete       the short entry with its long name, sync, the clusters
@@ -11,7 +14,9 @@
 //                old entry removed, sync, a directory's ".." set right, sync,
 //                the entry written there
 //
-// An interruption leaves at worst clusters no entry reaches, which fsck frees.
+// An interruption leaves at worst clusters no entry reaches, which fsck frees;
+// a rewrite, also a chain longer than its entry's size (never shorter),
+// which fsck cuts back to the size: the file as it was, or as rewritten.
 // Each operation finds its path once, then makes its checks in one order:
 // what is missing, then what may not be touched, then a read-only volume.
 
