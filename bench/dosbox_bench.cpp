@@ -1,12 +1,15 @@
-// A DOS program run in DOSBox through the run key, beside the same emulator
-// started directly in the same run.
+// DOS programs run in DOSBox through the run key, where the emulator works
+// in dosfm's own view of the drive served over FUSE, beside the same
+// emulator started directly on the same host directory in the same run.
 //
 //   dosbox_bench [rounds]     (default 5)
 //
 // - dosfm in a pseudo-terminal without a display: the clock from the Enter
 //   that ends the parameter line (the run itself) until the caught output of
-//   WRITE.COM, which writes a file and exits, is shown with its
-//   "Press any key to continue...".
+//   the program is shown with its "Press any key to continue...". Two
+//   programs: WRITE.COM, which writes a file and exits, and READSCAN.COM,
+//   which reads a 16 MiB file to its end in blocks of 32 KiB and then goes
+//   through a directory of 1,000 files by FindFirst and FindNext.
 // - The reference: `dosbox -conf` of a configuration with the same mounts
 //   (the drive's directory as D:, a directory for the caught output) that
 //   runs the same program the same way, SDL's dummy video, from its start
@@ -22,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,13 +45,13 @@ bool Shell(const std::string& command) {
 }
 
 // The run key's work through dosfm, in milliseconds; -1 when it failed.
-double ThroughDosfm(const std::string& dir) {
+double ThroughDosfm(const std::string& dir, const std::string& program) {
     PtyOptions options;
     options.Env = {{"DOSFM_DRIVE_D", dir}};
     options.Unset = {"DISPLAY", "WAYLAND_DISPLAY", "DOSFM_DOSBOX"};
     options.WorkDir = dir;
     PtySession pty(options);
-    if (!ListPath(pty, "D:\\", "RUN") || !SelectEntry(pty, "WRITE.COM")) {
+    if (!ListPath(pty, "D:\\", "BIG.BIN") || !SelectEntry(pty, program)) {
         std::fprintf(stderr, "no listing: %s\n", pty.Describe().c_str());
         return -1;
     }
@@ -70,16 +74,34 @@ double ThroughDosfm(const std::string& dir) {
     return ms;
 }
 
-// The same emulator started directly with the same mounts and run.
-double Directly(const std::string& dir, const std::string& conf) {
+// The same emulator started directly with the same mounts and run; the
+// program's output must hold what it says when it ends.
+double Directly(const std::string& dir, const std::string& conf, const std::string& said) {
+    std::filesystem::remove(dir + "/RUN/OUTPUT.TXT");
     auto start = std::chrono::steady_clock::now();
     if (!Shell("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy dosbox -conf '" + conf +
                "' -exit </dev/null")) {
         return -1;
     }
     double ms = SecondsSince(start) * 1000;
-    return std::filesystem::exists(dir + "/MADE.TXT") ? ms : -1;
+    std::ifstream in(dir + "/RUN/OUTPUT.TXT");
+    std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return output.find(said) != std::string::npos ? ms : -1;
 }
+
+// Made files taken away before each run, in both cases.
+void RemoveMade(const std::string& dir) {
+    for (const char* name : {"MADE.TXT", "made.txt"}) std::filesystem::remove(dir + "/" + name);
+}
+
+struct Program {
+    const char* Name;     // on the drive
+    const char* Source;   // in tests/e2e/dos_programs
+    const char* Said;     // in its output
+    const char* Figure;
+    const char* Goal;
+    double Most;          // the ratio it may reach
+};
 
 }  // namespace
 
@@ -94,35 +116,52 @@ int main(int argc, char** argv) {
     if (dir.empty()) return 1;
     std::string base = dir;
     dir = base + "/drive";
-    std::string source = std::filesystem::path(__FILE__).parent_path().string() + "/../tests/e2e/dos_programs/write.asm";
+    std::string sources = std::filesystem::path(__FILE__).parent_path().string() + "/../tests/e2e/dos_programs/";
     std::filesystem::create_directories(dir + "/RUN");
-    if (!Shell("nasm -f bin -o '" + dir + "/WRITE.COM' '" + source + "'")) {
-        std::fprintf(stderr, "WRITE.COM could not be assembled from %s\n", source.c_str());
-        return 1;
+    std::filesystem::create_directories(dir + "/MANY");
+    for (int i = 0; i < 1000; ++i) std::ofstream(dir + "/MANY/F" + std::to_string(i) + ".TXT");
+    {
+        std::ofstream big(dir + "/BIG.BIN", std::ios::binary);
+        std::string block(1 << 16, '\0');
+        for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131 % 251);
+        for (int i = 0; i < 256; ++i) big << block;
     }
-    std::string conf = base + "/reference.conf";
-    std::ofstream(conf) << "[mixer]\r\nnosound=true\r\n[autoexec]\r\n@echo off\r\nmount D \"" << dir
-                        << "\"\r\nmount Y \"" << dir << "/RUN\"\r\nD:\r\nCD \\\r\n>Y:\\OUTPUT.TXT D:\\WRITE.COM\r\nexit\r\n";
-
-    std::vector<double> dosfm, direct;
-    for (int r = 0; r < rounds; ++r) {
-        std::filesystem::remove(dir + "/MADE.TXT");
-        double through = ThroughDosfm(dir);
-        std::filesystem::remove(dir + "/MADE.TXT");
-        double plain = Directly(dir, conf);
-        if (through < 0 || plain < 0) {
-            std::fprintf(stderr, "round %d failed (dosfm %.0f ms, directly %.0f ms)\n", r + 1, through, plain);
+    const Program programs[] = {
+        {"WRITE.COM", "write", "Hello from DOS", "Run key to the end of a DOS .COM in DOSBox", "<= 1.10x", 1.10},
+        {"READSCAN.COM", "readscan", "entries", "A 16 MiB read and a 1,000-entry search in DOSBox", "<= 1.25x", 1.25},
+    };
+    for (const Program& p : programs) {
+        if (!Shell("nasm -f bin -o '" + dir + "/" + p.Name + "' '" + sources + p.Source + ".asm'")) {
+            std::fprintf(stderr, "%s could not be assembled from %s\n", p.Name, sources.c_str());
             return 1;
         }
-        dosfm.push_back(through);
-        direct.push_back(plain);
-        std::printf("round %d: dosfm %.0f ms, dosbox directly %.0f ms\n", r + 1, through, plain);
     }
-    double best = *std::min_element(dosfm.begin(), dosfm.end());
-    double reference = *std::min_element(direct.begin(), direct.end());
-    double ratio = best / reference;
-    BenchRow("Run key to the end of a DOS .COM in DOSBox", BenchFigure(best, "ms", 0),
-             BenchFigure(reference, "ms", 0) + " dosbox started directly", ratio, "<= 1.10x", BenchMet(ratio <= 1.10));
+    for (const Program& p : programs) {
+        std::string conf = base + "/reference.conf";
+        std::ofstream(conf) << "[mixer]\r\nnosound=true\r\n[autoexec]\r\n@echo off\r\nmount D \"" << dir
+                            << "\"\r\nmount Y \"" << dir << "/RUN\"\r\nD:\r\nCD \\\r\n>Y:\\OUTPUT.TXT D:\\" << p.Name
+                            << "\r\nexit\r\n";
+        std::vector<double> dosfm, direct;
+        for (int r = 0; r < rounds; ++r) {
+            RemoveMade(dir);
+            double through = ThroughDosfm(dir, p.Name);
+            RemoveMade(dir);
+            double plain = Directly(dir, conf, p.Said);
+            if (through < 0 || plain < 0) {
+                std::fprintf(stderr, "%s round %d failed (dosfm %.0f ms, directly %.0f ms)\n", p.Name, r + 1, through,
+                             plain);
+                return 1;
+            }
+            dosfm.push_back(through);
+            direct.push_back(plain);
+            std::printf("%s round %d: dosfm %.0f ms, dosbox directly %.0f ms\n", p.Name, r + 1, through, plain);
+        }
+        double best = *std::min_element(dosfm.begin(), dosfm.end());
+        double reference = *std::min_element(direct.begin(), direct.end());
+        double ratio = best / reference;
+        BenchRow(p.Figure, BenchFigure(best, "ms", 0), BenchFigure(reference, "ms", 0) + " dosbox started directly",
+                 ratio, p.Goal, BenchMet(ratio <= p.Most));
+    }
     std::filesystem::remove_all(base);
     return 0;
 }

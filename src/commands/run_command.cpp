@@ -2,12 +2,15 @@
 // cleared screen where the program then writes. Its outcome is not looked at:
 // whatever it did, the screen is put back from the windows and the listing is
 // read again, since the program may have changed the directory. A DOS program
-// runs in the emulator, and the run screen says so in one line (without a
-// display, a second one says that keys do not reach it and Ctrl-C ends it),
+// runs in the emulator, and the run screen says so in one line (with a line
+// below it where names may differ in the emulator, and without a display one
+// that says that keys do not reach it and Ctrl-C ends it),
 // or why it cannot run; its output caught without a display is shown
 // afterwards and held until a key, since the user could not watch it.
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "commands/commands.h"
 #include "commands/entry_steps.h"
@@ -28,9 +31,12 @@ void RunCommand(std::int16_t index) {
     CountedString<79> params;
     ConReadLn(params);
     SysExecPlan plan = SysPlanExec(CsView(program), CsView(params));
-    for (const std::string& line : {plan.Line, plan.Runs ? plan.Note : std::string()}) {
-        if (line.empty()) continue;
-        ConWrite(line);
+    // The note may hold more than one line, each ended by a line feed.
+    std::string lines = plan.Line + "\n" + (plan.Runs ? plan.Note : std::string());
+    for (std::size_t at = 0, end; at < lines.size(); at = end + 1) {
+        end = std::min(lines.find('\n', at), lines.size());
+        if (end == at) continue;
+        ConWrite(std::string_view(lines).substr(at, end - at));
         ConWriteLn();
     }
     ConFlush();

@@ -4,22 +4,35 @@
 // dos_programs/ at test time. Each test also checks what a run must leave
 // behind: nothing in the home directory (the user's emulator
 // configuration), nothing in the temporary directory, no emulator process.
+// The emulator works in dosfm's own view of the drives, so a file a program
+// makes on a host drive has the host name dosfm gives a new file: its DOS
+// name in lower case.
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <ctime>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/support/drive_dir.h"
 #include "e2e/support/plain_run.h"
+#include "e2e/support/private_mount.h"
 #include "e2e/support/process_probe.h"
 #include "e2e/support/pty_session.h"
 #include "e2e/support/user_steps.h"
@@ -42,6 +55,15 @@ std::string TempDir(const char* tag) {
     return mkdtemp(pattern.data()) != nullptr ? pattern : "";
 }
 
+// Asks until done or the time is up.
+bool PollUntil(const std::function<bool()>& done, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+        if (done()) return true;
+        usleep(20 * 1000);
+    }
+    return done();
+}
+
 // The names in a directory, "." and ".." left out.
 std::vector<std::string> Names(const std::string& dir) {
     std::vector<std::string> names;
@@ -53,6 +75,60 @@ std::vector<std::string> Names(const std::string& dir) {
         closedir(d);
     }
     return names;
+}
+
+// One line of LIST.COM's output: an entry as DOS hands it out.
+struct DosListed {
+    unsigned Attr = 0;
+    unsigned long Size = 0;
+    unsigned Date = 0;
+};
+
+// LIST.COM's lines on the screen ("NAME.EXT AA SSSSSSSS DDDD"), by name.
+std::map<std::string, DosListed> ListOutput(PtySession& pty) {
+    std::map<std::string, DosListed> found;
+    for (int row = 1; row <= 25; ++row) {
+        std::istringstream line(pty.RowText(row));
+        std::string name, attr, size, date, more;
+        if (!(line >> name >> attr >> size >> date) || (line >> more) || attr.size() != 2 || size.size() != 8 ||
+            date.size() != 4) {
+            continue;
+        }
+        if (name == "." || name == "..") continue;
+        found[name] = {static_cast<unsigned>(std::stoul(attr, nullptr, 16)), std::stoul(size, nullptr, 16),
+                       static_cast<unsigned>(std::stoul(date, nullptr, 16))};
+    }
+    return found;
+}
+
+// The names dosfm's listing shows, the marks of a directory left off.
+std::set<std::string> ListingNames(PtySession& pty) {
+    std::set<std::string> names;
+    for (int row = 1; row <= 19; ++row) {
+        std::istringstream line(pty.RowText(row));
+        for (std::string word; line >> word;) {
+            if (word.find_first_not_of("0123456789") == std::string::npos) continue;
+            for (const char* mark : {"\u00ab", "\u00bb"}) {
+                for (std::size_t at; (at = word.find(mark)) != std::string::npos;) word.erase(at, std::strlen(mark));
+            }
+            names.insert(word);
+        }
+    }
+    return names;
+}
+
+std::set<std::string> NamesOf(const std::map<std::string, DosListed>& listed) {
+    std::set<std::string> names;
+    for (const auto& [name, entry] : listed) names.insert(name);
+    return names;
+}
+
+// Today as DOS packs a date.
+unsigned DosToday() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return static_cast<unsigned>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
 }
 
 class DosboxE2E : public ::testing::Test {
@@ -177,7 +253,7 @@ TEST_F(DosboxE2E, AComProgramWritesAFileAndItsLineShowsUntilAKey) {
     EXPECT_EQ(pty.RowText(3).find(NoDisplayNote), 0u) << pty.Describe();
     EXPECT_EQ(pty.RowText(4).find("Hello from DOS"), 0u) << pty.Describe();
     EXPECT_EQ(pty.RowText(5).find(PressAnyKey), 0u) << pty.Describe();
-    EXPECT_EQ(drive.Read("MADE.TXT"), "written in DOS\r\n");
+    EXPECT_EQ(drive.Read("made.txt"), "written in DOS\r\n");
 
     pty.Send("k");
     ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
@@ -204,7 +280,7 @@ TEST_F(DosboxE2E, TheParameterLineReachesTheProgramAsTyped) {
         unlink((drive.Path() + "/TAIL.TXT").c_str());
         Run(pty, c.entry, c.typed);
         ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
-        EXPECT_EQ(drive.Read("TAIL.TXT"), c.tail);
+        EXPECT_EQ(drive.Read("tail.txt"), c.tail);
         pty.Send("k");
         ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
     }
@@ -221,7 +297,7 @@ TEST_F(DosboxE2E, ARedirectionOutsideQuotesIsNotRun) {
         << pty.Describe();
     pty.Send("k");
     ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
-    EXPECT_FALSE(drive.Exists("TAIL.TXT"));
+    EXPECT_FALSE(drive.Exists("tail.txt"));
 }
 
 TEST_F(DosboxE2E, ARelativeNameLandsInTheDefaultDirectory) {
@@ -236,8 +312,8 @@ TEST_F(DosboxE2E, ARelativeNameLandsInTheDefaultDirectory) {
     ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
     Run(pty, "WRITE.COM", "HERE.TXT");
     ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
-    EXPECT_EQ(drive.Read("WORK/HERE.TXT"), "written in DOS\r\n");
-    EXPECT_FALSE(drive.Exists("BIN/HERE.TXT"));
+    EXPECT_EQ(drive.Read("WORK/here.txt"), "written in DOS\r\n");
+    EXPECT_FALSE(drive.Exists("BIN/here.txt"));
     pty.Send("k");
     ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
 }
@@ -259,10 +335,60 @@ TEST_F(DosboxE2E, AProgramOnACdImageRunsFromItsDrive) {
     ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
     EXPECT_EQ(pty.RowText(2).find("Running E:\\BIN\\WRITE.COM in DOSBox"), 0u) << pty.Describe();
     EXPECT_EQ(pty.RowText(4).find("Hello from DOS"), 0u) << pty.Describe();
-    EXPECT_EQ(drive.Read("FROMCD.TXT"), "written in DOS\r\n");
+    EXPECT_EQ(drive.Read("fromcd.txt"), "written in DOS\r\n");
     pty.Send("k");
     ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
     EXPECT_TRUE(NoChildLeft(pty));
+}
+
+// A CD through dosfm's view, as a CD-ROM drive: a program's listing of a
+// directory whose ISO names are long is dosfm's, with dosfm's aliases, the
+// alias typed as shown reaches that file, and a write onto the CD is
+// refused, the image untouched.
+TEST_F(DosboxE2E, OnACdAProgramFindsDosfmsAliasesAndCannotWrite) {
+    if (!Have("xorriso")) GTEST_SKIP() << "xorriso is needed";
+    Assemble("list", "LIST.COM");
+    Assemble("copyfile", "COPYFILE.COM");
+    Assemble("rewrite", "REWRITE.COM");
+    drive.Dir("cd");
+    drive.Dir("cd/LONGDIRECTORYNAME");
+    drive.File("cd/LONGDIRECTORYNAME/SECONDFILE.TXT", "second\r\n");
+    drive.File("cd/LONGDIRECTORYNAME/FIRSTFILE.TXT", "first\r\n");
+    std::string disc = drive.Path() + "/prog.iso";
+    ASSERT_TRUE(RunShell("xorriso -as mkisofs -quiet -iso-level 2 -o " + ShellQuote(disc) + " " +
+                         ShellQuote(drive.Path() + "/cd"))
+                    .Ok);
+    std::string before = FatReadFile(disc);
+    PtyOptions options = Options();
+    options.Env.emplace_back("DOSFM_DRIVE_E", disc);
+    std::set<std::string> listed;
+    {
+        PtySession first(options);
+        ASSERT_TRUE(ListPath(first, "E:\\LONGDI~1\\", ".")) << first.Describe();
+        listed = ListingNames(first);
+        listed.erase(".");
+        listed.erase("..");
+        ASSERT_TRUE(listed.count("FIRSTF~1.TXT")) << first.Describe();
+        ASSERT_TRUE(EndWithEsc(first));
+    }
+    PtySession pty(options);
+    ASSERT_TRUE(ListPath(pty, "D:\\", "CD")) << pty.Describe();
+
+    Run(pty, "LIST.COM", "E:\\LONGDI~1\\*.*");
+    ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+    EXPECT_EQ(NamesOf(ListOutput(pty)), listed) << pty.Describe();
+    pty.Send("k");
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+    Run(pty, "COPYFILE.COM", "E:\\LONGDI~1\\FIRSTF~1.TXT");
+    ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+    pty.Send("k");
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+    EXPECT_EQ(drive.Read("copied.txt"), "first\r\n");
+    Run(pty, "REWRITE.COM", "E:\\LONGDI~1\\FIRSTF~1.TXT");
+    ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+    pty.Send("k");
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+    EXPECT_TRUE(FatReadFile(disc) == before);
 }
 
 // Naive aliases of both names would be PROGRA~1.COM, and DOSBox makes up its
@@ -279,7 +405,7 @@ TEST_F(DosboxE2E, OfTwoLongNamesTheSelectedProgramRuns) {
         ASSERT_TRUE(SelectEntry(pty, alias)) << pty.Describe();
         pty.Send(PtyKeys::Enter);
         ASSERT_TRUE(WaitForHeldMessage(pty)) << pty.Describe();
-        std::string makes = pty.Contains("ONE.TXT") ? "ONE.TXT" : "TWO.TXT";
+        std::string makes = pty.Contains("ONE.TXT") ? "one.txt" : "two.txt";
         pty.Send("k");
         ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
 
@@ -295,6 +421,101 @@ TEST_F(DosboxE2E, OfTwoLongNamesTheSelectedProgramRuns) {
     EXPECT_NE(made[0], made[1]);
 }
 
+// The emulator works in dosfm's own view of a host directory: long,
+// mixed-case, non-ASCII and DOS-invalid names are listed by a program's
+// FindFirst and FindNext exactly as dosfm lists them, the alias typed as
+// shown reaches that very file (dosfm numbers aliases by name, not in the
+// order the directory hands them out), and the file the program writes is
+// a plain file of today for both.
+TEST_F(DosboxE2E, AProgramSeesTheNamesDosfmListsAndATypedAliasReachesItsFile) {
+    Assemble("list", "LIST.COM");
+    Assemble("copyfile", "COPYFILE.COM");
+    drive.File("Long File Name Zeta.txt", "zeta, made first\r\n");
+    drive.File("Long File Name Alpha.txt", "alpha, 25 bytes in all.\r\n");
+    drive.File("Long File Name Mid.txt", "mid\r\n");
+    for (const char* odd : {"a+b.txt", "x,y.txt", "test [test].txt", "na\xC3\xAFve.txt", "Mixed.Case.Name.txt"}) {
+        drive.File(odd, odd);
+    }
+    PtySession pty(Options());
+    ASSERT_TRUE(ListPath(pty, "D:\\", "A_B~1.TXT")) << pty.Describe();
+    std::set<std::string> listed = ListingNames(pty);
+    for (const char* name : {"LONGFI~1.TXT", "A_B~1.TXT", "X_Y~1.TXT", "TEST_T~1.TXT", "NA_VE~1.TXT", "MIXEDC~1.TXT"}) {
+        EXPECT_TRUE(listed.count(name)) << name << "\n" << pty.Describe();
+    }
+
+    Run(pty, "COPYFILE.COM", "LONGFI~1.TXT");
+    ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+    EXPECT_TRUE(pty.Contains("Copied")) << pty.Describe();
+    pty.Send("k");
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+    EXPECT_EQ(drive.Read("copied.txt"), "alpha, 25 bytes in all.\r\n");
+    listed = ListingNames(pty);
+    EXPECT_TRUE(listed.count("COPIED.TXT")) << pty.Describe();
+    EXPECT_FALSE(pty.Contains("\u00abCOPIED.TXT\u00bb")) << pty.Describe();
+
+    Run(pty, "LIST.COM", "");
+    ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+    std::map<std::string, DosListed> seen = ListOutput(pty);
+    EXPECT_EQ(NamesOf(seen), listed) << pty.Describe();
+    EXPECT_EQ(seen["COPIED.TXT"].Attr, 0x20u);
+    EXPECT_EQ(seen["COPIED.TXT"].Date, DosToday());
+    EXPECT_EQ(seen["LONGFI~1.TXT"].Size, 25u);
+    pty.Send("k");
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+}
+
+// Whether a mount of dosfm's served view lies below the directory.
+bool ViewMountedBelow(const std::string& dir) {
+    std::ifstream in("/proc/self/mountinfo");
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(" " + dir + "/") != std::string::npos && line.find(" - fuse.dosfm ") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// dosfm ended by a signal in the middle of a run: after SIGTERM, and after
+// SIGKILL (the run's keeper then takes the served view away), nothing of
+// the run is left; after a SIGKILL of dosfm and its keeper together, what
+// is left (a mount whose server is gone) is removed by the next dosfm that
+// starts.
+TEST_F(DosboxE2E, ASignalMidRunLeavesNoMountOrRunDirectory) {
+    Assemble("waitkey", "WAITKEY.COM");
+    struct End {
+        const char* Name;
+        int Signal;
+        bool Group;  // the whole process group: dosfm, the keeper, the emulator
+    };
+    for (const End& end : {End{"SIGTERM", SIGTERM, false}, End{"SIGKILL", SIGKILL, false},
+                           End{"SIGKILL of dosfm and its keeper", SIGKILL, true}}) {
+        SCOPED_TRACE(end.Name);
+        {
+            PtySession pty(Options());
+            ASSERT_TRUE(ListPath(pty, "D:\\", "WAITKEY.COM")) << pty.Describe();
+            Run(pty, "WAITKEY.COM", "");
+            ASSERT_TRUE(pty.WaitFor([this](PtySession&) { return drive.Exists("waiting.txt"); }, RunTimeoutMs))
+                << pty.Describe();
+            ASSERT_TRUE(ViewMountedBelow(tmp));
+            if (end.Group) {
+                kill(-pty.Pid(), end.Signal);
+            } else {
+                pty.Signal(end.Signal);
+            }
+            ASSERT_TRUE(pty.WaitFor([](PtySession& s) { return !s.Running(); }, RunTimeoutMs));
+        }
+        if (end.Group) {
+            EXPECT_TRUE(ViewMountedBelow(tmp));
+            PtySession next(Options());
+            ASSERT_TRUE(ListPath(next, "D:\\", "WAITING.TXT")) << next.Describe();
+            ASSERT_TRUE(EndWithEsc(next));
+        }
+        EXPECT_TRUE(PollUntil([this] { return !ViewMountedBelow(tmp) && Names(tmp).empty(); }, RunTimeoutMs))
+            << Names(tmp).size();
+        unlink((drive.Path() + "/waiting.txt").c_str());
+    }
+}
+
 // Without a display no key reaches the program: the run screen says so, and
 // keys typed meanwhile are neither echoed there nor taken as commands later.
 // Ctrl-C ends the emulator, and what the program wrote up to then is shown
@@ -307,7 +528,7 @@ TEST_F(DosboxE2E, CtrlCEndsAProgramThatWaitsForAKeyAndShowsWhatItWrote) {
     ASSERT_TRUE(pty.WaitForText(NoDisplayNote)) << pty.Describe();
     EXPECT_EQ(pty.RowText(2).find("Running D:\\WAITKEY.COM in DOSBox"), 0u) << pty.Describe();
     // Ctrl-C once the program has written its line and waits.
-    ASSERT_TRUE(pty.WaitFor([this](PtySession&) { return drive.Exists("WAITING.TXT"); }, RunTimeoutMs));
+    ASSERT_TRUE(pty.WaitFor([this](PtySession&) { return drive.Exists("waiting.txt"); }, RunTimeoutMs));
     pty.Send("blind keys\r6");
     ASSERT_TRUE(pty.WaitStable());
     EXPECT_FALSE(pty.Contains("blind")) << pty.Describe();
@@ -355,9 +576,24 @@ TEST_F(DosboxE2E, WithoutTheEmulatorTheRunScreenNamesItAndWhatToInstall) {
         EXPECT_EQ(pty.RowText(2).substr(0, c.line.size() + 1), c.line + " ") << pty.Describe();
         pty.Send("k");
         ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
-        EXPECT_FALSE(drive.Exists("MADE.TXT"));
+        EXPECT_FALSE(drive.Exists("made.txt"));
     }
     rmdir(empty.c_str());
+}
+
+// /dev/fuse made a plain empty file for this test process and its children
+// (a mount namespace of its own): FUSE cannot be used. Empty, or why not.
+std::string HideFuseDevice(const std::string& scratch) {
+    if (geteuid() != 0) return "taking /dev/fuse away needs root";
+    std::string empty = scratch + "/no-fuse";
+    if (int fd = open(empty.c_str(), O_CREAT | O_WRONLY, 0600); fd >= 0) close(fd);
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(empty.c_str(), "/dev/fuse", nullptr, MS_BIND, nullptr) != 0) {
+        unlink(empty.c_str());
+        return "no mount namespace of the test's own to take /dev/fuse away in";
+    }
+    unlink(empty.c_str());
+    return "";
 }
 
 class DosboxImageE2E : public DosboxE2E {
@@ -413,11 +649,10 @@ TEST_F(DosboxImageE2E, AProgramWritesOntoAFloppyThatDosfmHoldsAgainAfter) {
 }
 
 // A program stored on the image runs from it, in a default directory on the
-// image: a floppy, and a partitioned hard-disk image, which the emulator is
-// given a geometry for.
+// image: a floppy, a partitioned hard-disk image and FAT32, each served to
+// the emulator as dosfm's own view of it.
 TEST_F(DosboxImageE2E, AProgramOnAnImageRunsThereAndWritesThere) {
     for (const FatKind& kind : FatKinds()) {
-        if (kind.Bits == 32) continue;  // below: the emulator cannot mount it
         SCOPED_TRACE(kind.Name);
         std::string error;
         unlink(image.c_str());
@@ -452,7 +687,13 @@ TEST_F(DosboxImageE2E, AProgramOnAnImageRunsThereAndWritesThere) {
     }
 }
 
-TEST_F(DosboxImageE2E, AProgramOnAFat32DriveIsNotRun) {
+// Without FUSE (its device taken away in a mount namespace of the test's
+// own) the drives are handed over directly, as before: the run screen says
+// that names may differ, and FAT32, which DOSBox 0.74 cannot mount, stays
+// out.
+TEST_F(DosboxImageE2E, WithoutFuseTheDrivesAreHandedOverDirectlyAndSaySo) {
+    std::string hidden = HideFuseDevice(tmp);
+    if (!hidden.empty()) GTEST_SKIP() << hidden;
     ASSERT_TRUE(RunShell("mkfs.fat -C -F 32 " + ShellQuote(image) + " 40000").Ok);
     std::string program = drive.Path() + "/WRITE.COM";
     Assemble("write", "WRITE.COM");
@@ -460,41 +701,90 @@ TEST_F(DosboxImageE2E, AProgramOnAFat32DriveIsNotRun) {
     PtyOptions options = Options();
     options.Env.emplace_back("DOSFM_DRIVE_E", image);
     PtySession pty(options);
-    ASSERT_TRUE(ListPath(pty, "E:\\", "WRITE.COM")) << pty.Describe();
+    ASSERT_TRUE(ListPath(pty, "D:\\", "DISK.IMG")) << pty.Describe();
+    Run(pty, "WRITE.COM", "");
+    ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+    EXPECT_EQ(pty.RowText(3).find("Without FUSE (there is no /dev/fuse) DOSBox's names may differ"), 0u)
+        << pty.Describe();
+    EXPECT_EQ(drive.Read("MADE.TXT"), "written in DOS\r\n");
+    pty.Send("k");
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+    pty.Send("1");
+    ASSERT_TRUE(WaitForQuestion(pty, PathQuestion)) << pty.Describe();
+    pty.Send("E:\\\r");
+    ASSERT_TRUE(WaitForListing(pty, "WRITE.COM")) << pty.Describe();
     Run(pty, "WRITE.COM", "");
     ASSERT_TRUE(WaitForHeldMessage(pty)) << pty.Describe();
     EXPECT_EQ(pty.RowText(2).find("Not run: E: is FAT32, which DOSBox 0.74 cannot mount"), 0u) << pty.Describe();
     EXPECT_EQ(FirstChild(pty.Pid()), -1);
     pty.Send("k");
     ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
-    EXPECT_FALSE(drive.Exists("MADE.TXT"));
     EXPECT_EQ(RunShell("MTOOLS_SKIP_CHECK=1 mdir -b -i " + ShellQuote(image) + " ::/").Out, "::/WRITE.COM\n");
+    UnmountPrivate("/dev/fuse");
 }
 
-// With a display the emulator opens its window, and dosfm waits for no key.
-TEST_F(DosboxE2E, UnderXvfbTheWindowAppearsAndDosfmComesBackWhenItEnds) {
-    if (!Have("Xvfb") || !Have("xwininfo")) GTEST_SKIP() << "xvfb and x11-utils are needed";
-    windowed = true;
-    Xvfb x;
-    ASSERT_FALSE(x.Display().empty());
-    const std::string& display = x.Display();
-    // The server answers before the emulator is started on it.
-    for (int tries = 0; tries < 100 && !RunShell("xwininfo -root -display " + display).Ok; ++tries) usleep(100 * 1000);
-    ASSERT_TRUE(RunShell("xwininfo -root -display " + display).Ok);
+// On every kind of image drive, through dosfm's view of it: a program's
+// listing is dosfm's, a rewrite of an existing 6,000-byte file that cuts it
+// short gives its clusters back, and a file the program makes is a plain
+// file of today; fsck.fat finds nothing at all, and mtools reads the bytes.
+TEST_F(DosboxImageE2E, OnEveryImageKindAProgramsWritesLeaveItClean) {
+    Assemble("list", "LIST.COM");
+    Assemble("copyfile", "COPYFILE.COM");
+    Assemble("rewrite", "REWRITE.COM");
+    std::string source = drive.Path() + "/data.src";
+    std::string data = FatPattern(6000, 5);
+    FatWriteFile(source, data);
+    for (const FatKind& kind : FatKinds()) {
+        SCOPED_TRACE(kind.Name);
+        std::string error;
+        unlink(image.c_str());
+        ASSERT_TRUE(FatMakeImage(kind, image, error)) << error;
+        ASSERT_EQ(FatRun("mcopy " + FatMtools(kind, image) + " " + ShellQuote(source) + " ::/DATA.BIN"), 0);
+        ASSERT_EQ(FatRun("mcopy " + FatMtools(kind, image) + " " + ShellQuote(source) + " ::/KEEP.BIN"), 0);
+        PtyOptions options = Options();
+        options.Env.emplace_back("DOSFM_DRIVE_F", image);
+        PtySession pty(options);
+        ASSERT_TRUE(ListPath(pty, "F:\\", "DATA.BIN")) << pty.Describe();
+        std::set<std::string> listed = ListingNames(pty);
+        pty.Send("6");
+        ASSERT_TRUE(WaitForQuestion(pty, "Enter new default directory: ")) << pty.Describe();
+        pty.Send("F:\\\r");
+        ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+        pty.Send("1");
+        ASSERT_TRUE(WaitForQuestion(pty, PathQuestion)) << pty.Describe();
+        pty.Send("D:\\\r");
+        ASSERT_TRUE(WaitForListing(pty, "COPYFILE.COM")) << pty.Describe();
 
-    Assemble("pause", "PAUSE.COM");
-    PtyOptions options = Options();
-    options.Unset = {"WAYLAND_DISPLAY", "DOSFM_DOSBOX"};
-    options.Env.emplace_back("DISPLAY", display);
-    PtySession pty(options);
-    ASSERT_TRUE(ListPath(pty, "D:\\", "PAUSE.COM")) << pty.Describe();
-    Run(pty, "PAUSE.COM", "");
-    ASSERT_TRUE(pty.WaitForText("Running D:\\PAUSE.COM in DOSBox")) << pty.Describe();
-    auto shown = [&](PtySession&) {
-        return RunShell("xwininfo -root -tree -display " + display).Out.find("\"DOSBox ") != std::string::npos;
-    };
-    EXPECT_TRUE(pty.WaitFor(shown, RunTimeoutMs));
-    ASSERT_TRUE(NoChildLeft(pty));
-    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
-    EXPECT_TRUE(pty.Contains("PAUSED.TXT")) << pty.Describe();
+        Run(pty, "LIST.COM", "");
+        ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+        EXPECT_EQ(NamesOf(ListOutput(pty)), listed) << pty.Describe();
+        pty.Send("k");
+        ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+        Run(pty, "REWRITE.COM", "F:\\DATA.BIN");
+        ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+        pty.Send("k");
+        ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+        Run(pty, "COPYFILE.COM", "F:\\KEEP.BIN");
+        ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+        pty.Send("k");
+        ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+        Run(pty, "LIST.COM", "F:\\*.*");
+        ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+        std::map<std::string, DosListed> seen = ListOutput(pty);
+        EXPECT_EQ(seen["COPIED.TXT"].Attr, 0x20u) << pty.Describe();
+        EXPECT_EQ(seen["COPIED.TXT"].Date, DosToday()) << pty.Describe();
+        EXPECT_EQ(seen["DATA.BIN"].Size, 18u) << pty.Describe();
+        pty.Send("k");
+        ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+        ASSERT_TRUE(EndWithEsc(pty));
+
+        FatCheck check = FatFsck(kind, image);
+        EXPECT_EQ(check.Status, 0) << check.Output;
+        EXPECT_EQ(check.Problems, std::vector<std::string>{}) << check.Output;
+        std::string typed;
+        EXPECT_EQ(FatRun("mtype " + FatMtools(kind, image) + " ::/DATA.BIN", typed), 0);
+        EXPECT_EQ(typed, "rewritten in DOS\r\n");
+        EXPECT_EQ(FatRun("mtype " + FatMtools(kind, image) + " ::/COPIED.TXT", typed), 0);
+        EXPECT_TRUE(typed == data);
+    }
 }

@@ -329,10 +329,14 @@ TEST_F(FakeEmulatorE2E, AnEmulatorThatCannotBeStartedIsSaid) {
         PtySession pty(options);
         RunProgram(pty);
         ASSERT_TRUE(WaitForHeldMessage(pty)) << pty.Describe();
-        std::string line = pty.RowText(4);
+        // Below the notes, one of which says that names may differ where a
+        // refused fork keeps dosfm from serving its view.
+        int row = 4;
+        while (row < 6 && pty.RowText(row).find("Not run: ") != 0) ++row;
+        std::string line = pty.RowText(row);
         EXPECT_EQ(line.find("Not run: cannot start \""), 0u) << pty.Describe();
         EXPECT_NE(line.find("\": " + std::string(c.reason)), std::string::npos) << pty.Describe();
-        EXPECT_EQ(pty.RowText(5).find(PressAnyKey), 0u) << pty.Describe();
+        EXPECT_EQ(pty.RowText(row + 1).find(PressAnyKey), 0u) << pty.Describe();
         pty.Send("k");
         ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
         EXPECT_FALSE(HostFileExists(pids));

@@ -244,7 +244,10 @@ std::int64_t SysClockMs();
 struct SysExecPlan {
     bool Runs = true;
     std::string Line;
-    std::string Note;  // a second line, for a run without a display: no keys reach it
+    // Lines below it, each ended by a line feed: where the drives are handed
+    // over directly, that names may differ there; for a run without a
+    // display, that no keys reach it.
+    std::string Note;
 };
 SysExecPlan SysPlanExec(std::string_view program, std::string_view params);
 

@@ -139,6 +139,10 @@ public:
         return CdRefused();
     }
     std::int64_t Size() override { return static_cast<std::int64_t>(file_.Size()); }
+    std::uint16_t Seek(std::int64_t offset) override {
+        at_ = static_cast<std::uint64_t>(offset < 0 ? 0 : offset);
+        return 0;
+    }
     std::uint16_t Close() override { return 0; }
     std::uint16_t Discard() override { return 0; }
 
@@ -252,6 +256,7 @@ public:
 
     std::int64_t FreeBytes() override { return 0; }
     std::int64_t TotalBytes() override { return static_cast<std::int64_t>(iso_->SizeBytes()); }
+    std::string Label() override { return iso_->Label(); }
 
     DosEmulatorMount EmulatorMount() override { return DosEmulatorMount{DosEmulatorKind::CdImage, Source()}; }
 

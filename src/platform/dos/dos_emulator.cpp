@@ -14,6 +14,7 @@
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_emulator_files.h"
 #include "platform/dos/dos_emulator_process.h"
+#include "platform/dos/dos_export.h"
 #include "platform/dos/dos_exec.h"
 #include "platform/host/names_83.h"
 #include "platform/dos/dos_path.h"
@@ -42,11 +43,15 @@ struct Mount {
     char Letter;
     DosEmulatorKind Kind;
     std::string Target;  // host directory or image the run's link points to
+    bool Served = false;  // a drive of the served DOS view: its directory there, once it is served
+    std::string Label;    // of a CD drive
 };
 
 // Everything a run needs, worked out before anything is made or handed over.
 struct Setup {
     std::string Why;  // not empty: the program does not run
+    bool Served = false;  // the drives go through the served DOS view
+    std::string Note;     // the line that says names may differ, without it
     std::vector<Mount> Mounts;
     char RunLetter = 0;       // the run's own directory
     std::string LinkTarget;   // the program's host path when it goes through a link
@@ -98,14 +103,76 @@ bool CurrentDirectory(const std::vector<EmulatorDrive>& drives, const DosPath& p
     if (!name.Plain) {
         letter = FreeLetter(drives, s.Mounts);
         if (letter == 0 || name.HostPath.empty()) return false;
-        s.Mounts.push_back({letter, DosEmulatorKind::HostDirectory, name.HostPath});
+        s.Mounts.push_back({letter, DosEmulatorKind::HostDirectory, name.HostPath, false, ""});
         name.Below.clear();
     }
     s.CwdLines = std::string(1, letter) + ":\r\nCD " + BatchText(name.Below.empty() ? "\\" : name.Below) + "\r\n";
     return true;
 }
 
-Setup Prepare(const std::string& dosPath, std::string_view params) {
+// A letter for the run's own directory: none of dosfm's drives, nor Z:.
+char FreeServedLetter(const std::vector<Mount>& mounts) {
+    for (char letter = 'Y'; letter >= 'C'; --letter) {
+        bool used = DosDriveValid(letter - 'A');
+        for (const Mount& m : mounts) used = used || m.Letter == letter;
+        if (!used) return letter;
+    }
+    return 0;
+}
+
+// A volume label as the emulator's command line takes it: one word.
+std::string LabelWord(const std::string& label) {
+    std::string word;
+    for (char c : HostUpper(label)) {
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-') word += c;
+    }
+    return word.substr(0, 11);
+}
+
+// Through the served view every drive is a directory whose names are
+// dosfm's own: the program and the current directory are named by their
+// DOS paths. Only Z:, the emulator's own drive, stays out.
+void PrepareServed(const DosPath& path, Setup& s) {
+    constexpr int Own = 'Z' - 'A';
+    s.Served = true;
+    if (!DosDriveValid(path.Drive) || path.Parts.empty()) {
+        s.Why = "Not run: no such program";
+        return;
+    }
+    if (path.Drive == Own) {
+        s.Why = "Not run: Z: is the emulator's own drive";
+        return;
+    }
+    for (int drive = 0; drive < Own; ++drive) {
+        if (!DosDriveValid(drive)) continue;
+        DosVolume& volume = DosVolumeOf(drive);
+        bool cd = volume.EmulatorMount().Kind == DosEmulatorKind::CdImage;
+        Mount m{static_cast<char>('A' + drive), cd ? DosEmulatorKind::CdImage : DosEmulatorKind::HostDirectory, "",
+                true, cd ? LabelWord(volume.Label()) : ""};
+        s.Mounts.push_back(m);
+    }
+    s.RunLetter = FreeServedLetter(s.Mounts);
+    if (s.RunLetter == 0) {
+        s.Why = "Not run: no drive letter is left for the emulator's own use";
+        return;
+    }
+    s.Mounts.push_back({s.RunLetter, DosEmulatorKind::NotMountable, "", false, ""});
+    s.Batch = Extension(path.Parts.back().Name) == "BAT";
+    s.ProgramPath = DosPathText(path);
+    DosPath dir;
+    dir.Drive = DosCurrentDrive;
+    if (dir.Drive == Own || !DosDriveValid(dir.Drive) || !DosCwdView(dir.Drive, dir.Parts)) dir = DosDirectoryOf(path);
+    std::string text = DosPathText(dir);
+    s.CwdLines = text.substr(0, 2) + "\r\nCD " + BatchText(text.substr(2)) + "\r\n";
+}
+
+// The line of a run whose drives are handed over directly.
+std::string NamesMayDiffer(const std::string& why) {
+    std::string line = "Without FUSE (" + why + ") DOSBox's names may differ from dosfm's";
+    return line.size() > 79 ? line.substr(0, 76) + "..." : line;
+}
+
+Setup Prepare(const std::string& dosPath, std::string_view params, bool serve = true) {
     Setup s;
     std::string why;
     if (!EmulatorParams(params.substr(0, DosParamsMax), s.Params, why)) {
@@ -113,8 +180,14 @@ Setup Prepare(const std::string& dosPath, std::string_view params) {
         return s;
     }
     if (!EmulatorFound(s.Why)) return s;
-    std::vector<EmulatorDrive> drives = EmulatorDrives();
     DosPath path = DosExpand(dosPath);
+    std::string noView = "it was refused";
+    if (serve && DosExportUsable(EmulatorFilesBase(), noView)) {
+        PrepareServed(path, s);
+        return s;
+    }
+    s.Note = NamesMayDiffer(noView);
+    std::vector<EmulatorDrive> drives = EmulatorDrives();
     const EmulatorDrive* own = DriveOf(drives, path.Drive);
     if (own == nullptr || path.Parts.empty()) {
         s.Why = "Not run: no such program";
@@ -125,10 +198,10 @@ Setup Prepare(const std::string& dosPath, std::string_view params) {
         return s;
     }
     for (const EmulatorDrive& d : drives) {
-        if (d.Kind != DosEmulatorKind::NotMountable) s.Mounts.push_back({d.Letter, d.Kind, d.HostPath});
+        if (d.Kind != DosEmulatorKind::NotMountable) s.Mounts.push_back({d.Letter, d.Kind, d.HostPath, false, ""});
     }
     s.RunLetter = FreeLetter(drives, s.Mounts);
-    if (s.RunLetter != 0) s.Mounts.push_back({s.RunLetter, DosEmulatorKind::NotMountable, ""});
+    if (s.RunLetter != 0) s.Mounts.push_back({s.RunLetter, DosEmulatorKind::NotMountable, "", false, ""});
     s.Batch = Extension(path.Parts.back().Name) == "BAT";
     DosEmulatorName name = DosVolumeOf(path.Drive).EmulatorName(path);
     if (name.Plain) {
@@ -162,6 +235,10 @@ std::string MountLine(const Mount& m, const std::string& link) {
                "\r\n";
     }
     case DosEmulatorKind::CdImage:
+        if (m.Served) {
+            return "mount " + letter + " \"" + link + "\" -t cdrom" + (m.Label.empty() ? "" : " -label " + m.Label) +
+                   "\r\n";
+        }
         return "imgmount " + letter + " \"" + link + "\" -t iso\r\n";
     case DosEmulatorKind::HostDirectory:
     case DosEmulatorKind::NotMountable:
@@ -235,7 +312,10 @@ bool EmulatorParams(std::string_view typed, std::string& line, std::string& why)
 EmulatorPlan EmulatorPlanRun(const std::string& dosPath, std::string_view params) {
     Setup s = Prepare(dosPath, params);
     if (!s.Why.empty()) return {false, s.Why, ""};
-    return {true, "Running " + dosPath + " in DOSBox", EmulatorRunNote()};
+    std::string note = s.Note;
+    std::string headless = EmulatorRunNote();
+    if (!headless.empty()) note += (note.empty() ? "" : "\n") + headless;
+    return {true, "Running " + dosPath + " in DOSBox", note};
 }
 
 SysExecResult EmulatorRun(const std::string& dosPath, std::string_view params) {
@@ -245,12 +325,33 @@ SysExecResult EmulatorRun(const std::string& dosPath, std::string_view params) {
     bool headless = !EmulatorHasDisplay();
     std::string dir = EmulatorFilesMakeDirectory(result.Why);
     if (dir.empty()) return result;
+    std::string root;
+    std::string refused;
+    if (s.Served && !DosExportStart(EmulatorFilesBase(), root, refused)) {
+        // Refused after all: the drives are handed over directly.
+        s = Prepare(dosPath, params, false);
+        if (!s.Why.empty()) {
+            EmulatorFilesRemove(dir.c_str());
+            return result;
+        }
+    }
+    for (Mount& m : s.Mounts) {
+        if (m.Served) m.Target = root + "/" + m.Letter;
+    }
     if (!MakeRun(dir, s, headless)) {
         result.Why = EmulatorFilesWhy(errno);
+        if (s.Served) DosExportStop();
     } else {
-        EmulatorHandOverImages();
+        // Served, every image stays dosfm's own, locked, through the run.
+        // Handed over directly, an image keeps its lock too, and is read
+        // afresh after.
+        if (!s.Served) EmulatorHandOverImages();
         EmulatorEnd end = EmulatorStartAndWait({EmulatorCommand(), dir + "/dosbox.conf", dir, headless});
-        EmulatorTakeBackImages();
+        if (s.Served) {
+            DosExportStop();
+        } else {
+            EmulatorTakeBackImages();
+        }
         result.Why = end.Why;
         // What the program wrote, also up to a Ctrl-C: it could not be watched.
         if (headless && end.Why.empty()) {

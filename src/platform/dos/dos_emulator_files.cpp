@@ -3,6 +3,8 @@
 
 #include "platform/dos/dos_emulator_files.h"
 
+#include "platform/fuse/fuse_serve.h"
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/syscall.h>
@@ -17,7 +19,7 @@ namespace {
 
 // Caught output kept for the run screen: its end, should a program write more.
 constexpr std::size_t MaxOutput = 64 * 1024;
-constexpr const char* DirectoryPattern = "/dosfm-run-XXXXXX";
+constexpr const char* DirectoryPrefix = "dosfm-run";
 // The DOS programs of a run make directories of their own in it; DOS paths
 // are at most 66 characters, so no deeper tree can come from them.
 constexpr int MaxDepth = 40;
@@ -64,11 +66,20 @@ void RemoveAt(int at, const char* name, int depth) {
 
 }  // namespace
 
+std::string EmulatorFilesBase() {
+    return Base();
+}
+
 std::string EmulatorFilesMakeDirectory(std::string& why) {
-    std::string pattern = Base() + DirectoryPattern;
-    if (mkdtemp(pattern.data()) != nullptr) return pattern;
-    why = EmulatorFilesWhy(errno);
-    return "";
+    // Marked with this process, so that the next dosfm removes it should
+    // both this one and its keeper be killed.
+    std::string made = FuseMakeRunDirectory(Base(), DirectoryPrefix, why);
+    if (made.empty()) why = EmulatorFilesWhy(errno);
+    return made;
+}
+
+void EmulatorFilesRemoveLeftovers() {
+    FuseRemoveLeftovers(Base(), DirectoryPrefix);
 }
 
 std::string EmulatorFilesWhy(int error) {

@@ -8,8 +8,17 @@
 
 #include <string>
 
-// A new directory under TMPDIR (or /tmp), or "" with why it cannot be made.
+// Where a run's directories go: TMPDIR, unless it holds a byte the
+// emulator's configuration could not take in a quoted path; then /tmp.
+std::string EmulatorFilesBase();
+
+// A new directory under TMPDIR (or /tmp), marked with this process
+// (dosfm-run-<pid>-<start>-XXXXXX), or "" with why it cannot be made.
 std::string EmulatorFilesMakeDirectory(std::string& why);
+
+// The run directories of dosfm processes that are gone (killed together
+// with their keepers), removed, never following a link out of them.
+void EmulatorFilesRemoveLeftovers();
 
 // Why the run's files could not be made, from the errno of the call that
 // failed: "Not run: the run's files cannot be written in TMPDIR: No space

@@ -28,6 +28,7 @@
 #include "platform/dos/dos_emulator_files.h"
 #include "platform/dos/dos_exec.h"
 #include "platform/process/terminate.h"
+#include "platform/fuse/fuse_serve.h"
 
 namespace {
 
@@ -252,7 +253,11 @@ void OnKeeperTerm(int) {
         ppoll(&control, 1, limit, &unblocked);
     }
     KillDescendants();
-    if (dosfmGone) EmulatorFilesRemove(p.RunDir);
+    if (dosfmGone) {
+        // dosfm's served view of the drives, whose server died with it.
+        FuseUnmountAllAtEnd();
+        EmulatorFilesRemove(p.RunDir);
+    }
     _exit(0);
 }
 

@@ -33,7 +33,10 @@ public:
     bool HostCwd(std::string& hostPath) override;
 
     std::uint16_t OpenRead(const DosPath& path, std::unique_ptr<DosFile>& file) override;
+    std::uint16_t OpenToRead(const DosPath& path, std::unique_ptr<DosFile>& file) override;
+    std::uint16_t OpenWrite(const DosPath& path, std::unique_ptr<DosFile>& file) override;
     std::uint16_t Create(const DosPath& path, std::unique_ptr<DosFile>& file) override;
+    std::uint16_t CreateNamed(const DosPath& path, std::unique_ptr<DosFile>& file) override;
     std::uint16_t Rename(const DosPath& oldPath, const DosPath& newPath) override;
     std::uint16_t Erase(const DosPath& path) override;
     std::uint16_t MakeDir(const DosPath& path) override;

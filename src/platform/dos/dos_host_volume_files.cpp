@@ -29,11 +29,12 @@ namespace {
 // running program, which the host keeps from writers, opens too, and a
 // program watching the file sees no write. Opened without waiting, in case a
 // pipe or a device took its place meanwhile.
-std::uint16_t OpenExisting(const std::string& hostPath, int& fd) {
+std::uint16_t OpenExisting(const std::string& hostPath, int& fd, int mode = O_RDONLY,
+                           std::uint8_t shut = AttrDirectory | AttrSystem | AttrReadOnly) {
     struct stat st;
     std::uint8_t attr = HostAttributesOf(AT_FDCWD, hostPath.c_str(), st);
-    if ((attr & (AttrDirectory | AttrSystem | AttrReadOnly)) != 0) return DosAccessDenied;
-    fd = open(hostPath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if ((attr & shut) != 0) return DosAccessDenied;
+    fd = open(hostPath.c_str(), mode | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return DosErrorOf(errno, DosAccessDenied);
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
@@ -41,6 +42,22 @@ std::uint16_t OpenExisting(const std::string& hostPath, int& fd) {
         return DosAccessDenied;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return 0;
+}
+
+// Every byte written as given, at the descriptor's position; a full disk,
+// quota or file-size limit ends it short with 0, as a full DOS disk does.
+int HostWriteAll(int fd, const void* buffer, std::size_t bytes, std::size_t& done) {
+    done = 0;
+    const auto* from = static_cast<const unsigned char*>(buffer);
+    while (done < bytes) {
+        ssize_t n = write(fd, from + done, bytes - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) return 0;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        done += static_cast<std::size_t>(n);
+    }
     return 0;
 }
 
@@ -56,6 +73,30 @@ std::uint16_t HostVolume::OpenRead(const DosPath& path, std::unique_ptr<DosFile>
     return 0;
 }
 
+// For a program the drive is served to: a file opened to be read alone,
+// whatever its attributes, so long as it is a regular file.
+std::uint16_t HostVolume::OpenToRead(const DosPath& path, std::unique_ptr<DosFile>& file) {
+    Target t = Resolve(path);
+    if (t.Error != 0) return t.Error;
+    if (!t.Exists) return DosFileNotFound;
+    int fd = -1;
+    if (std::uint16_t error = OpenExisting(t.HostPath, fd, O_RDONLY, AttrDirectory); error != 0) return error;
+    file = std::make_unique<HostFile>(fd);
+    return 0;
+}
+
+// For a program the drive is served to: the host file opened for writing
+// too, the same checks made first.
+std::uint16_t HostVolume::OpenWrite(const DosPath& path, std::unique_ptr<DosFile>& file) {
+    Target t = Resolve(path);
+    if (t.Error != 0) return t.Error;
+    if (!t.Exists) return DosFileNotFound;
+    int fd = -1;
+    if (std::uint16_t error = OpenExisting(t.HostPath, fd, O_RDWR); error != 0) return error;
+    file = std::make_unique<HostFile>(fd, true);
+    return 0;
+}
+
 std::uint16_t HostVolume::Create(const DosPath& path, std::unique_ptr<DosFile>& file) {
     Target t = Resolve(path);
     if (t.Error != 0) return t.Error;
@@ -67,6 +108,19 @@ std::uint16_t HostVolume::Create(const DosPath& path, std::unique_ptr<DosFile>& 
     if (fd < 0) return DosErrorOf(errno, DosAccessDenied);
     HostNoteMade(t.ParentHost, HostLower(t.Name), t.Name);
     file = std::make_unique<HostFile>(fd);
+    return 0;
+}
+
+// The same file under its name at once, for a program the drive is served
+// to; still never over an existing entry.
+std::uint16_t HostVolume::CreateNamed(const DosPath& path, std::unique_ptr<DosFile>& file) {
+    Target t = Resolve(path);
+    if (t.Error != 0) return t.Error;
+    std::string host = HostJoinHost(t.ParentHost, HostLower(t.Name));
+    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return DosErrorOf(errno, DosAccessDenied);
+    HostNoteMade(t.ParentHost, HostLower(t.Name), t.Name);
+    file = std::make_unique<HostFile>(fd, true);
     return 0;
 }
 
@@ -93,7 +147,7 @@ std::uint16_t HostFile::Read(void* buffer, std::size_t bytes, std::size_t& done)
 // may stay holes. A full disk or the file-size limit ends the write short,
 // as a full DOS disk does: fewer records done and no error.
 std::uint16_t HostFile::Write(const void* buffer, std::size_t bytes, std::size_t& done) {
-    int error = HostWriteKeepingHoles(fd_, buffer, bytes, done);
+    int error = literal_ ? HostWriteAll(fd_, buffer, bytes, done) : HostWriteKeepingHoles(fd_, buffer, bytes, done);
     if (error == 0) return 0;
     return error == EBADF ? DosBadHandle : DosWriteFault;
 }
@@ -122,4 +176,16 @@ std::int64_t HostFile::Size() {
     struct stat st {};
     if (fstat(fd_, &st) != 0) return 0;
     return static_cast<std::int64_t>(st.st_size);
+}
+
+std::uint16_t HostFile::Seek(std::int64_t offset) {
+    literal_ = true;
+    return lseek(fd_, offset, SEEK_SET) < 0 ? DosInvalidFunction : 0;
+}
+
+std::uint16_t HostFile::Truncate(std::int64_t size) {
+    literal_ = true;
+    if (ftruncate(fd_, size) == 0) return 0;
+    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return DosDiskFull;
+    return errno == EBADF ? DosBadHandle : DosWriteFault;
 }

@@ -42,6 +42,15 @@ public:
         return fat_.Write(handle_, buffer, bytes, done);
     }
     std::int64_t Size() override { return fat_.FileSize(handle_); }
+    // A FAT file holds at most 4 GiB less a byte.
+    std::uint16_t Seek(std::int64_t offset) override {
+        if (offset < 0 || offset > 0xFFFFFFFFLL) return DosInvalidFunction;
+        return fat_.Seek(handle_, static_cast<std::uint32_t>(offset));
+    }
+    std::uint16_t Truncate(std::int64_t size) override {
+        if (size < 0 || size > 0xFFFFFFFFLL) return DosDiskFull;
+        return fat_.Truncate(handle_, static_cast<std::uint32_t>(size));
+    }
     std::uint16_t Close() override { return fat_.Close(handle_); }
     std::uint16_t Discard() override { return fat_.Discard(handle_); }
 
@@ -133,11 +142,33 @@ public:
         return 0;
     }
 
+    std::uint16_t OpenToRead(const DosPath& path, std::unique_ptr<DosFile>& file) override {
+        int handle = -1;
+        if (std::uint16_t error = fat_->OpenToRead(PartsOf(path), handle); error != 0) return error;
+        file = std::make_unique<ImageFile>(*fat_, handle);
+        return 0;
+    }
+    std::uint16_t OpenWrite(const DosPath& path, std::unique_ptr<DosFile>& file) override {
+        int handle = -1;
+        if (std::uint16_t error = fat_->OpenWrite(PartsOf(path), handle); error != 0) return error;
+        file = std::make_unique<ImageFile>(*fat_, handle);
+        return 0;
+    }
     std::uint16_t Create(const DosPath& path, std::unique_ptr<DosFile>& file) override {
         int handle = -1;
         if (std::uint16_t error = fat_->Create(PartsOf(path), handle); error != 0) return error;
         file = std::make_unique<ImageFile>(*fat_, handle);
         return 0;
+    }
+    // A program served the drive finds its new file by name while it writes
+    // it, as DOS makes one: the entry is made at once, empty and with no
+    // cluster (a copy's new file gets its entry only at its close), and the
+    // file is then written as an existing one.
+    std::uint16_t CreateNamed(const DosPath& path, std::unique_ptr<DosFile>& file) override {
+        int handle = -1;
+        if (std::uint16_t error = fat_->Create(PartsOf(path), handle); error != 0) return error;
+        if (std::uint16_t error = fat_->Close(handle); error != 0) return error;
+        return OpenWrite(path, file);
     }
 
     std::uint16_t Rename(const DosPath& from, const DosPath& to) override {

@@ -13,6 +13,8 @@
 #include "platform/dos/dos_host_facts.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_status.h"
+#include "platform/dos/dos_emulator_files.h"
+#include "platform/dos/dos_export.h"
 #include "platform/host/host_kept_names.h"
 
 namespace {
@@ -96,6 +98,9 @@ void DosInitFrom(const std::vector<DosDriveMapping>& mappings, const std::string
 }
 
 bool DosInit(DosDriveMapping& bad, std::string& why) {
+    // What a dosfm killed during a run left of its served view and its run.
+    DosExportRemoveLeftovers(EmulatorFilesBase());
+    EmulatorFilesRemoveLeftovers();
     char buffer[PATH_MAX];
     std::string cwd = getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string("/");
     std::vector<DosDriveMapping> mappings;

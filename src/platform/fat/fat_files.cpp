@@ -8,7 +8,9 @@
 // before the data go there, so that another program reading the FAT sees
 // those clusters taken; nothing points at the chain until the file is
 // closed. A conflict with another program's FAT change ends the write
-// short, and the close tells it.
+// short, and the close tells it. A write at a position
+// inside an existing file goes over its clusters in place; one that reaches
+// past the end goes on as an append.
 
 #include "platform/fat/fat_files.h"
 
@@ -274,4 +276,82 @@ std::uint16_t FatFileWrite(FatStore& store, FatOpenFile& file, const void* buffe
     }
     if (writeRun()) return kFatOk;
     return conflict ? shortByConflict() : kFatAccessDenied;
+}
+
+namespace {
+
+// The file's cluster moved to its last one, where an append goes on; none
+// for an empty file.
+std::uint16_t ToEnd(FatStore& store, FatOpenFile& file) {
+    if (file.Size == 0) {
+        file.Cluster = 0;
+        file.ClusterIndex = 0;
+        return file.First == 0 ? kFatOk : kFatReadFault;
+    }
+    return Seek(store, file, file.Size - 1);
+}
+
+// Zeros appended until the file reaches size; false when the disk filled first.
+std::uint16_t GrowWithZeros(FatStore& store, FatOpenFile& file, std::uint32_t size) {
+    static const std::uint8_t zeros[4096] = {};
+    if (std::uint16_t error = ToEnd(store, file)) return error;
+    while (file.Size < size) {
+        std::size_t piece = std::min<std::size_t>(sizeof zeros, size - file.Size);
+        std::size_t done = 0;
+        if (std::uint16_t error = FatFileWrite(store, file, zeros, piece, done)) return error;
+        if (done < piece) return kFatDiskFull;
+    }
+    return kFatOk;
+}
+
+}  // namespace
+
+std::uint16_t FatFileWriteAt(FatStore& store, FatOpenFile& file, const void* buffer, std::size_t count,
+                             std::size_t& done) {
+    done = 0;
+    const auto* in = static_cast<const std::uint8_t*>(buffer);
+    const std::uint32_t clusterSize = store.Geometry.ClusterSize;
+    std::uint32_t position = file.Position;
+    if (position > file.Size) {
+        std::uint16_t error = GrowWithZeros(store, file, position);
+        if (error == kFatDiskFull) return kFatOk;
+        if (error != kFatOk) return error;
+    }
+    file.Position = position;
+    Run run;
+    auto writeRun = [&]() { return run.Length == 0 || store.Image.Write(run.At, in + run.From, run.Length); };
+    while (done < count && file.Position < file.Size) {
+        if (std::uint16_t error = Seek(store, file, file.Position)) return writeRun() ? error : kFatAccessDenied;
+        std::uint32_t within = file.Position % clusterSize;
+        std::size_t piece = std::min<std::size_t>({count - done, clusterSize - within, file.Size - file.Position});
+        std::uint64_t at = store.Geometry.ClusterAt(file.Cluster) + within;
+        if (!run.Continues(at, done)) {
+            if (!writeRun()) return kFatAccessDenied;
+            run = Run{at, done, 0};
+        }
+        run.Length += piece;
+        done += piece;
+        file.Position += static_cast<std::uint32_t>(piece);
+    }
+    if (!writeRun()) return kFatAccessDenied;
+    if (done == count) return kFatOk;
+    if (std::uint16_t error = ToEnd(store, file)) return error;
+    std::size_t appended = 0;
+    std::uint16_t error = FatFileWrite(store, file, in + done, count - done, appended);
+    done += appended;
+    return error;
+}
+
+std::uint16_t FatFileTruncate(FatStore& store, FatOpenFile& file, std::uint32_t size) {
+    std::uint32_t position = file.Position;
+    std::uint16_t error = kFatOk;
+    if (size > file.Size) {
+        error = GrowWithZeros(store, file, size);
+    } else if (size < file.Size) {
+        file.Size = size;
+        if (!TrimToSize(store, file)) error = kFatAccessDenied;
+        if (file.Size == 0) file.First = 0;
+    }
+    file.Position = position;
+    return error;
 }

@@ -2,9 +2,11 @@
 // Only the FAT volume's own files use this.
 //
 // Open files of a FAT volume: a fixed table of handles (so the signal path
-// can look through it without allocating), each a file read along its chain
-// or a new file written at its end, a cluster at a time, on clusters taken
-// as it goes. A new file has no directory entry until it is closed: its
+// can look through it without allocating), each a file read along its chain,
+// or written: a new file, or an existing one opened for writing, written at
+// any position (what lies past the end grown on clusters taken as it goes,
+// a gap before it zeros) and cut to any size, the clusters past its end
+// given back. A new file has no directory entry until it is closed: its
 // name and the free entry it will take are held here, so that no other
 // entry of this volume takes either meanwhile.
 
@@ -18,6 +20,10 @@ struct FatOpenFile {
     bool Used = false;
     bool Created = false;            // written by this volume, its entry not final yet
     bool Named = false;              // a created file whose entry is being written at its close
+    bool Writable = false;           // an existing file opened for writing
+    bool Changed = false;            // written or cut since it was opened
+    std::uint32_t StoredSize = 0;    // the size its entry holds on the disk
+    std::uint32_t StoredFirst = 0;   // the first cluster its entry holds
     std::uint64_t EntryOffset = 0;   // of its short entry in the directory (kept free for a created file)
     FatDir Parent = 0;               // of a created file: the directory its entry goes in
     std::uint8_t Name[11] = {};      // of a created file: its packed name
@@ -43,6 +49,15 @@ struct FatHandles {
 std::uint16_t FatFileRead(FatStore& store, FatOpenFile& file, void* buffer, std::size_t count, std::size_t& done);
 // Appends; ends short, without an error, when the disk is full.
 std::uint16_t FatFileWrite(FatStore& store, FatOpenFile& file, const void* buffer, std::size_t count, std::size_t& done);
+// Writes at the position: over the bytes the file has, then on past its end
+// (a position past the end is reached with zeros first). Ends short, without
+// an error, when the disk is full.
+std::uint16_t FatFileWriteAt(FatStore& store, FatOpenFile& file, const void* buffer, std::size_t count,
+                             std::size_t& done);
+// Cuts the file to size, the clusters past it given back in the FAT cache,
+// or grows it with zeros; kFatDiskFull, the file as long as the disk
+// allowed, when it cannot grow that far.
+std::uint16_t FatFileTruncate(FatStore& store, FatOpenFile& file, std::uint32_t size);
 
 // The same moves inside the kernel, between the file and a host descriptor
 // at its position, with no buffer: one copy per run of contiguous clusters,

@@ -230,13 +230,20 @@ bool FatImage::Sync() {
 
 void FatImage::Release() {
     (void)Sync();
-    if (!readOnly_) Unlock();
+    // The lock is kept: another program that takes locks stays out while
+    // the image is lent, and only reads it.
+    lentLocked_ = !readOnly_;
     readOnly_ = true;
     readOnlyWhy_ = FatReadOnlyWhy::Lent;
 }
 
 void FatImage::Reacquire() {
-    if (fixedWhy_ != FatReadOnlyWhy::Writable) {
+    if (lentLocked_) {
+        // Still ours: the locks were held on throughout.
+        lentLocked_ = false;
+        readOnly_ = false;
+        readOnlyWhy_ = FatReadOnlyWhy::Writable;
+    } else if (fixedWhy_ != FatReadOnlyWhy::Writable) {
         readOnlyWhy_ = fixedWhy_;
     } else if (!writable_) {
         readOnlyWhy_ = notWritableWhy_;

@@ -54,9 +54,9 @@ public:
     long CopyIn(int fromFd, std::uint64_t offset, std::size_t count);
     bool Sync();
 
-    // Gives up the lock (the descriptor stays open) and only reads until
-    // Reacquire, which takes the lock again or stays read-only when another
-    // program holds it now.
+    // Only reads until Reacquire, the lock held on meanwhile (so another
+    // program that takes locks only reads it too); Reacquire writes again,
+    // or stays read-only when another program held the lock before.
     void Release();
     void Reacquire();
 
@@ -68,6 +68,7 @@ private:
     int fd_ = -1;
     bool writable_ = false;  // opened read-write, its owner write bit set
     bool readOnly_ = true;
+    bool lentLocked_ = false;  // lent by Release with the locks held on
     FatReadOnlyWhy readOnlyWhy_ = FatReadOnlyWhy::FileNotWritable;
     FatReadOnlyWhy notWritableWhy_ = FatReadOnlyWhy::FileNotWritable;  // when the file cannot be opened to write
     FatReadOnlyWhy fixedWhy_ = FatReadOnlyWhy::Writable;  // a reason no lock changes: the file system itself

@@ -5,6 +5,9 @@
 //                data and FAT as written; at Close the FAT copies, sync,
 //                the name and the entry looked for afresh, then the whole
 //                entry, so the name appears only with the data there
+//   rewrite      data in place and clusters taken as written; at Close the
+//                FAT copies, sync, then the entry's start, size, archive bit
+//                and time; the entry first when the file became shorter
 //   make dir     a free entry found (the directory grown first if full), the
 //                new cluster with "." and "..", the FAT copies, sync, the entry
 //   delete       the short entry with its long name, sync, the clusters
@@ -13,7 +16,9 @@
 //                old entry removed, sync, a directory's ".." set right, sync,
 //                the entry written there
 //
-// An interruption leaves at worst clusters no entry reaches, which fsck frees.
+// An interruption leaves at worst clusters no entry reaches, which fsck frees;
+// a rewrite, also a chain longer than its entry's size (never shorter),
+// which fsck cuts back to the size: the file as it was, or as rewritten.
 // Each operation finds its path once, then makes its checks in one order:
 // what is missing, then what may not be touched, then a read-only volume.
 
@@ -98,20 +103,42 @@ public:
     }
 
     std::uint16_t OpenRead(const FatPath& path, int& handle) override {
+        // As DOS opens a file for reading and writing: a read-only file, a
+        // system file, a directory or a label does not open.
+        return Open(path, handle, kReadOnlyAttr | kSystemAttr | kFatDirectory | kFatVolumeLabel);
+    }
+
+    std::uint16_t OpenToRead(const FatPath& path, int& handle) override {
+        return Open(path, handle, kFatDirectory | kFatVolumeLabel);
+    }
+
+    // An existing file whose attributes hold none of those that keep it shut.
+    std::uint16_t Open(const FatPath& path, int& handle, std::uint8_t shut) {
         Fresh();
         FatDir parent = 0;
         FatSlot slot;
         if (path.empty()) return kFatAccessDenied;
         if (std::uint16_t error = FindEntry(path, parent, slot)) return error;
-        // As DOS opens a file for reading and writing: a read-only file, a
-        // system file, a directory or a label does not open.
-        if ((slot.Attr() & (kReadOnlyAttr | kSystemAttr | kFatDirectory | kFatVolumeLabel)) != 0) return kFatAccessDenied;
+        if ((slot.Attr() & shut) != 0) return kFatAccessDenied;
         handle = handles_.Take();
         if (handle < 0) return kFatNoHandleLeft;
         FatOpenFile& file = *handles_.Get(handle);
         file.EntryOffset = slot.Offset;
         file.First = slot.StartCluster(geometry_);
         file.Size = slot.Size();
+        return kFatOk;
+    }
+
+    std::uint16_t OpenWrite(const FatPath& path, int& handle) override {
+        if (std::uint16_t error = OpenRead(path, handle)) return error;
+        if (image_.ReadOnly()) {
+            Release(*handles_.Get(handle));
+            return kFatAccessDenied;
+        }
+        FatOpenFile& file = *handles_.Get(handle);
+        file.Writable = true;
+        file.StoredSize = file.Size;
+        file.StoredFirst = file.First;
         return kFatOk;
     }
 
@@ -145,7 +172,6 @@ public:
         done = 0;
         FatOpenFile* file = handles_.Get(handle);
         if (file == nullptr) return kFatBadHandle;
-        if (file->Created) return kFatAccessDenied;
         return FatFileRead(store_, *file, buffer, count, done);
     }
 
@@ -153,8 +179,24 @@ public:
         done = 0;
         FatOpenFile* file = handles_.Get(handle);
         if (file == nullptr) return kFatBadHandle;
-        if (!file->Created) return kFatAccessDenied;
-        return FatFileWrite(store_, *file, buffer, count, done);
+        if (!file->Created && !file->Writable) return kFatAccessDenied;
+        file->Changed = true;
+        return FatFileWriteAt(store_, *file, buffer, count, done);
+    }
+
+    std::uint16_t Seek(int handle, std::uint32_t offset) override {
+        FatOpenFile* file = handles_.Get(handle);
+        if (file == nullptr) return kFatBadHandle;
+        file->Position = offset;
+        return kFatOk;
+    }
+
+    std::uint16_t Truncate(int handle, std::uint32_t size) override {
+        FatOpenFile* file = handles_.Get(handle);
+        if (file == nullptr) return kFatBadHandle;
+        if (!file->Created && !file->Writable) return kFatAccessDenied;
+        file->Changed = true;
+        return FatFileTruncate(store_, *file, size);
     }
 
     std::uint16_t CopyOut(int handle, int hostFd, std::int64_t most, std::int64_t& done) override {
@@ -187,6 +229,7 @@ public:
     std::uint16_t Close(int handle) override {
         FatOpenFile* file = handles_.Get(handle);
         if (file == nullptr) return kFatBadHandle;
+        if (file->Writable) return CloseWritten(*file);
         if (!file->Created) {
             Release(*file);
             return kFatOk;
@@ -366,6 +409,7 @@ private:
         file.Used = false;
         file.Created = false;
         file.Named = false;
+        file.Writable = false;
     }
 
     // The clusters of a created file that gets no name freed, the FAT
@@ -385,6 +429,41 @@ private:
         return held;
     }
 
+    // An existing file written or cut: its entry gets the new start and
+    // size, the archive bit and the local time, in the order that never has
+    // it reach further than its chain.
+    std::uint16_t CloseWritten(FatOpenFile& file) {
+        struct ReleaseAtEnd {
+            FatImageVolume& Volume;
+            FatOpenFile& File;
+            ~ReleaseAtEnd() { Volume.Release(File); }
+        } release{*this, file};
+        if (!file.Changed) return kFatOk;
+        std::uint8_t attr = 0;
+        if (!image_.Read(file.EntryOffset + 11, &attr, 1)) return kFatAccessDenied;
+        attr |= kArchiveAttr;
+        std::uint8_t tail[12];
+        std::uint32_t now = FatNow();
+        FatPut16(tail, file.First >> 16);
+        FatPut16(tail + 2, now & 0xFFFF);
+        FatPut16(tail + 4, now >> 16);
+        FatPut16(tail + 6, file.First & 0xFFFF);
+        FatPut32(tail + 8, file.Size);
+        auto writeEntry = [&]() {
+            return image_.Write(file.EntryOffset + 11, &attr, 1) &&
+                   image_.Write(file.EntryOffset + 20, tail, sizeof tail) && image_.Sync();
+        };
+        auto writeChain = [&]() { return table_.Flush() && table_.WriteFsInfo() && image_.Sync(); };
+        bool shorter = file.Size < file.StoredSize && file.First == file.StoredFirst;
+        bool written = false;
+        if (shorter) {
+            written = writeEntry() && writeChain();
+        } else {
+            written = writeChain() && writeEntry();
+        }
+        return written ? kFatOk : kFatAccessDenied;
+    }
+
     // Another program may have written the image since the last operation,
     // within the same tick of any clock: nothing read before is trusted, and
     // a path that names another file now mounts that one. A file being
@@ -394,7 +473,7 @@ private:
     void Fresh() {
         bool open = false;
         for (const FatOpenFile& file : handles_.Files) {
-            if (file.Used && file.Created) return;
+            if (file.Used && (file.Created || file.Writable)) return;
             open = open || file.Used;
         }
         if (image_.Replaced()) {

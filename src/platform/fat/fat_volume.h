@@ -143,11 +143,12 @@ public:
     // Why it is read-only (Writable when it is not).
     virtual FatReadOnlyWhy ReadOnlyWhy() const = 0;
 
-    // For another program that is to use the image meanwhile: Release
-    // flushes and syncs everything, gives up the lock and leaves the volume
-    // read-only (its descriptor stays open); Reacquire takes the lock again,
-    // or stays read-only when another program holds it now, and forgets
-    // everything read before, so the image is read afresh. No created file
+    // For another program that is to use the image meanwhile (one that
+    // takes no locks, as an emulator): Release flushes and syncs everything
+    // and leaves the volume read-only, its lock held on, so that a third
+    // program that takes locks does not write alongside; Reacquire writes
+    // again (or stays read-only when another program held the lock before)
+    // and forgets everything read before, so the image is read afresh. No created file
     // may be open across them. Release gives kFatAccessDenied when what it
     // had could not be written and synced.
     virtual std::uint16_t Release() = 0;
@@ -167,9 +168,27 @@ public:
     // one, once its data and chain are on the disk: ended before, it leaves
     // no name, only clusters no entry reaches.
     virtual std::uint16_t Create(const FatPath& path, int& handle) = 0;
-    // Done is 0 at the end; a write on a full disk ends short without an error.
+    // The same as DOS opens a file for reading alone: its read-only and
+    // system bits do not keep it shut.
+    virtual std::uint16_t OpenToRead(const FatPath& path, int& handle) = 0;
+    // An existing file for reading and writing, with the checks of OpenRead
+    // and a read-only volume refused. Written or cut, it gets the archive
+    // bit and the local time when it is closed, its new start and size
+    // reaching the entry after its chain is in every FAT copy (before it,
+    // when it became shorter, so the entry never holds more than the chain).
+    virtual std::uint16_t OpenWrite(const FatPath& path, int& handle) = 0;
+    // Done is 0 at the end; a write on a full disk ends short without an
+    // error. Both go on from the position; a write reaches past the end of
+    // a file that Create or OpenWrite opened, a gap before it filled with
+    // zeros. A created file reads back what was written to it.
     virtual std::uint16_t Read(int handle, void* buffer, std::size_t count, std::size_t& done) = 0;
     virtual std::uint16_t Write(int handle, const void* buffer, std::size_t count, std::size_t& done) = 0;
+    // The position of the next read or write, from the file's start.
+    virtual std::uint16_t Seek(int handle, std::uint32_t offset) = 0;
+    // A file that Create or OpenWrite opened cut to size, its clusters past
+    // the end given back, or grown with zeros (kFatDiskFull when the disk
+    // filled first). The position stays.
+    virtual std::uint16_t Truncate(int handle, std::uint32_t size) = 0;
     // The same inside the kernel, between an open file and a host descriptor
     // at its own position, with no buffer: up to most bytes, one copy per run
     // of contiguous clusters; done is 0 at the end. kFatNoKernelCopy with

@@ -1,8 +1,8 @@
-// A DOS program on a CD image, asked of the emulator: DOSBox 0.74 reads the
-// image's own ISO names and cuts each name it is given to 8.3, so a program
-// below a directory whose ISO name is longer cannot be reached there. Such
-// a run is said not to run, before anything starts, instead of ending in
-// the emulator's "Illegal command".
+// A DOS program on a CD image, asked of the emulator. Handed the image
+// itself, DOSBox 0.74 reads its own ISO names and cuts each name it is given
+// to 8.3, so a program below a directory whose ISO name is longer cannot be
+// reached there: such a run is said not to run, before anything starts,
+// instead of ending in the emulator's "Illegal command".
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/fuse/fuse_serve.h"
 #include "platform/fat/fat_image_tools.h"
 #include "platform/iso/iso_image_tools.h"
 
@@ -44,14 +45,24 @@ protected:
     std::string work_;
 };
 
-TEST_F(DosCdProgramsTest, AProgramBelowALongIsoNameIsSaidNotToRun) {
+// Through dosfm's view of the CD, served over FUSE, the emulator finds
+// dosfm's own names, the aliases included, so the program runs; where FUSE
+// cannot be used the emulator is handed the image itself and the run is
+// refused as before.
+TEST_F(DosCdProgramsTest, AProgramBelowALongIsoNameRunsThroughDosfmsViewOnly) {
     SysExecPlan plain = SysPlanExec("E:\\GAMES\\WRITE.COM", "");
     EXPECT_TRUE(plain.Runs) << plain.Line;
     EXPECT_EQ(plain.Line, "Running E:\\GAMES\\WRITE.COM in DOSBox");
 
     SysExecPlan longName = SysPlanExec("E:\\LONGDI~1\\WRITE.COM", "");
-    EXPECT_FALSE(longName.Runs);
-    EXPECT_EQ(longName.Line, "Not run: DOSBox 0.74 cannot reach a CD name on the way that is not 8.3");
+    std::string why;
+    if (FuseUsable(why)) {
+        EXPECT_TRUE(longName.Runs) << longName.Line;
+        EXPECT_EQ(longName.Line, "Running E:\\LONGDI~1\\WRITE.COM in DOSBox");
+    } else {
+        EXPECT_FALSE(longName.Runs);
+        EXPECT_EQ(longName.Line, "Not run: DOSBox 0.74 cannot reach a CD name on the way that is not 8.3");
+    }
 }
 
 }  // namespace

@@ -280,11 +280,12 @@ TEST_P(DosImageTest, TheDriveSaysWhatItIsAndWhyItRefusesWrites) {
 TEST_P(DosImageTest, TheImageIsHandedOverToAnotherProgramAndTakenBack) {
     EXPECT_EQ(Found("A:\\*.*", 0x37).size(), 5u);
     DosHandOverDrives();
-    // Its lock is free while handed over, and what the other program writes
-    // is seen afterwards, its clusters never given to another file.
+    // Its lock stays held while handed over, so a third program that takes
+    // locks keeps out; what the program handed it writes is seen
+    // afterwards, its clusters never given to another file.
     int other = open(image_.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(other, 0);
-    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
     close(other);
     std::string source = work_ + "/theirs";
     FatWriteFile(source, FatPattern(20000, 7));

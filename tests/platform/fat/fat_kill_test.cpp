@@ -24,8 +24,17 @@ namespace {
 // What fsck.fat may say of an image whose writer was killed: clusters no
 // entry reaches, a free count behind (which it would correct), and the FAT copies differing while a
 // sector had reached the first copy and not yet the second.
-bool AllowedAfterKill(const std::string& line, bool orphansAllowed = false) {
+// A rewrite of an existing file killed between its chain and its entry
+// may also leave the chain longer than the entry's size (never shorter),
+// which fsck cuts back to the size: the file as it was, or as the rewrite
+// made it.
+bool AllowedAfterKill(const std::string& line, bool orphansAllowed = false, const char* rewritten = nullptr) {
     if (orphansAllowed && (line.rfind("Orphaned long file name part", 0) == 0 || line == "  Auto-deleting.")) return true;
+    if (rewritten != nullptr && (line == rewritten || line.rfind("  Truncating file to ", 0) == 0 ||
+                                 (line.rfind("  File size is ", 0) == 0 &&
+                                  line.find(" bytes, cluster chain length is > ") != std::string::npos))) {
+        return true;
+    }
     for (const char* allowed : {"Reclaimed ", "Free cluster summary", "Leaving filesystem unchanged",
                                 "  Auto-correcting.", "FATs differ but appear to be intact", "  Using first FAT."}) {
         if (line.rfind(allowed, 0) == 0) return true;
@@ -48,6 +57,8 @@ struct KillCommand {
     // the command gives up.
     const char* Made = nullptr;
     bool Kept = true;
+    // The file it rewrites, whose chain may outrun its size when killed.
+    const char* Rewritten = nullptr;
 };
 
 void PrintTo(const KillCommand& command, std::ostream* out) { *out << command.Name; }
@@ -109,6 +120,30 @@ const std::vector<KillCommand>& KillCommands() {
              return v.Discard(handle);
          },
          nullptr, false, "GONE.BIN", false},
+        // An existing file opened for writing, as a program served the drive
+        // rewrites it: cut short, and grown past its end over a gap.
+        {"RewriteShorter",
+         [](FatVolume& v) {
+             int handle = -1;
+             if (std::uint16_t error = v.OpenWrite({"SUB", "BIG.BIN"}, handle)) return error;
+             std::string bytes = FatPattern(100, 64);
+             std::size_t done = 0;
+             if (std::uint16_t error = v.Write(handle, bytes.data(), bytes.size(), done)) return error;
+             if (std::uint16_t error = v.Truncate(handle, 100)) return error;
+             return v.Close(handle);
+         },
+         nullptr, false, nullptr, true, "/SUB/BIG.BIN"},
+        {"WritePastTheEnd",
+         [](FatVolume& v) {
+             int handle = -1;
+             if (std::uint16_t error = v.OpenWrite({"SUB", "BIG.BIN"}, handle)) return error;
+             std::string bytes = FatPattern(30000, 65);
+             std::size_t done = 0;
+             if (std::uint16_t error = v.Seek(handle, 75000)) return error;
+             if (std::uint16_t error = v.Write(handle, bytes.data(), bytes.size(), done)) return error;
+             return v.Close(handle);
+         },
+         nullptr, false, nullptr, true, "/SUB/BIG.BIN"},
         {"MakeDir", [](FatVolume& v) { return v.MakeDir({"SUB", "NEWDIR"}); }},
         {"RemoveDir",
          [](FatVolume& v) {
@@ -318,7 +353,7 @@ TEST_P(FatKillEveryWriteTest, EveryStateLeftIsWhole) {
         std::string when = finished ? "finished" : "killed at write " + std::to_string(writes);
         FatCheck check = FatFsck(Kind(), image);
         for (const std::string& line : check.Problems) {
-            EXPECT_TRUE(!finished && AllowedAfterKill(line, command.OrphansAllowed)) << when << ": " << check.Output;
+            EXPECT_TRUE(!finished && AllowedAfterKill(line, command.OrphansAllowed, command.Rewritten)) << when << ": " << check.Output;
         }
         if (command.Made != nullptr) {
             std::string copy = work_ + "/made";

@@ -468,7 +468,8 @@ TEST_P(FatImageTest, ImageFileWithoutWriteBitIsOnlyRead) {
 }
 
 // Release hands the image to another program: what it writes meanwhile is
-// read after Reacquire, which holds the image against others again.
+// read after Reacquire. The lock stays held throughout, so a third program
+// that takes locks never writes alongside.
 TEST_P(FatImageTest, ReleasedImageIsReadAfreshOnReacquire) {
     FatVolume& v = Mounted();
     ASSERT_FALSE(v.ReadOnly());
@@ -477,9 +478,9 @@ TEST_P(FatImageTest, ReleasedImageIsReadAfreshOnReacquire) {
     ASSERT_EQ(v.Release(), 0);
     EXPECT_TRUE(v.ReadOnly());
     {
-        // Another program can take the lock while it is released.
+        // Another program that takes locks cannot while it is released.
         int other = open(image_.c_str(), O_RDWR);
-        EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+        EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
         close(other);
     }
     FatWriteFile(work_ + "/lent", FatPattern(9000, 31));
