@@ -57,6 +57,13 @@ public:
     // Ends a file that Create made and removes it.
     virtual std::uint16_t Discard() = 0;
 
+    // For a program that is served the drive (the export, dos_export.h):
+    // the position of the next Read or Write, from the file's start, and the
+    // file cut to a size or grown with zeros. A write after a Seek writes
+    // every byte as given. By default a file can do neither.
+    virtual std::uint16_t Seek(std::int64_t) { return DosInvalidFunction; }
+    virtual std::uint16_t Truncate(std::int64_t) { return DosAccessDenied; }
+
     // The host descriptor of a file that is a host file of its own, which the
     // kernel can copy from and into; -1 for one inside an image.
     virtual int HostDescriptor() const { return -1; }
@@ -164,6 +171,21 @@ public:
     // RemoveDir: an existing directory that is no root, nor the current
     // directory or one above it.
     virtual std::uint16_t OpenRead(const DosPath& path, std::unique_ptr<DosFile>& file) = 0;
+    // For the export: a file opened as DOS opens one for reading alone,
+    // whose read-only and system bits do not keep it shut; by default as
+    // OpenRead.
+    virtual std::uint16_t OpenToRead(const DosPath& path, std::unique_ptr<DosFile>& file) {
+        return OpenRead(path, file);
+    }
+    // For the export: a new file that has its name from the start, as DOS
+    // makes one, so the program finds it by that name while it writes it;
+    // by default as Create.
+    virtual std::uint16_t CreateNamed(const DosPath& path, std::unique_ptr<DosFile>& file) {
+        return Create(path, file);
+    }
+    // The same file for writing too, for the export, once the switch found
+    // that the drive takes writes; by default refused.
+    virtual std::uint16_t OpenWrite(const DosPath&, std::unique_ptr<DosFile>&) { return DosAccessDenied; }
     virtual std::uint16_t Create(const DosPath& path, std::unique_ptr<DosFile>& file) = 0;
     virtual std::uint16_t Rename(const DosPath& from, const DosPath& to) = 0;
     virtual std::uint16_t Erase(const DosPath& path) = 0;
@@ -173,6 +195,9 @@ public:
     // noted: a CD image, a disk image that is read-only. A host drive says 0
     // and lets the host refuse.
     virtual std::uint16_t WriteRefusal() { return 0; }
+
+    // The volume label an emulator gives a CD drive; empty for none.
+    virtual std::string Label() { return ""; }
 
     // An image of a floppy disk, which takes the letter A: when it is free.
     virtual bool FloppyDisk() { return false; }
