@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -155,6 +156,11 @@ public:
         return DosAccessDenied;
     }
     std::int64_t Size() override { return static_cast<std::int64_t>(reader_.Size()); }
+    std::uint16_t Seek(std::int64_t offset) override {
+        if (offset < 0) return DosInvalidFunction;
+        at_ = static_cast<std::uint64_t>(offset);
+        return 0;
+    }
     std::uint16_t Close() override { return 0; }
     std::uint16_t Discard() override { return 0; }
 
@@ -165,21 +171,33 @@ private:
 
 class ZipVolume;
 
-// A file being made: its bytes in a scratch file with no name, beside the
-// archive; the close adds it to the archive in one commit.
-class ZipNewFile final : public DosFile {
+// A file being written: its bytes in a scratch file with no name, beside the
+// archive, read and written at any position; the close puts it into the
+// archive in one commit, as a new entry (a file that Create made) or as the
+// new bytes of the entry it was opened from, when they changed.
+class ZipWriteFile final : public DosFile {
 public:
-    ZipNewFile(ZipVolume& volume, ZipPath path, std::string dosName, int scratch)
-        : volume_(volume), path_(std::move(path)), dosName_(std::move(dosName)), fd_(scratch) {}
-    ~ZipNewFile() override {
+    enum class Ends : std::uint8_t { AddsEntry, ReplacesEntry };
+    ZipWriteFile(ZipVolume& volume, Ends ends, ZipPath path, std::string dosName, std::uint8_t attr, int scratch)
+        : volume_(volume), ends_(ends), path_(std::move(path)), dosName_(std::move(dosName)), attr_(attr),
+          fd_(scratch) {}
+    ~ZipWriteFile() override {
         if (fd_ >= 0) close(fd_);
     }
-    ZipNewFile(const ZipNewFile&) = delete;
-    ZipNewFile& operator=(const ZipNewFile&) = delete;
+    ZipWriteFile(const ZipWriteFile&) = delete;
+    ZipWriteFile& operator=(const ZipWriteFile&) = delete;
 
-    std::uint16_t Read(void*, std::size_t, std::size_t& done) override {
+    std::uint16_t Read(void* buffer, std::size_t bytes, std::size_t& done) override {
         done = 0;
-        return DosAccessDenied;
+        auto* to = static_cast<unsigned char*>(buffer);
+        while (done < bytes) {
+            ssize_t got = read(fd_, to + done, bytes - done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return DosReadFault;
+            if (got == 0) break;
+            done += static_cast<std::size_t>(got);
+        }
+        return 0;
     }
     // A full disk ends the write short, without an error.
     std::uint16_t Write(const void* buffer, std::size_t bytes, std::size_t& done) override {
@@ -191,11 +209,22 @@ public:
             if (put <= 0) break;
             done += static_cast<std::size_t>(put);
         }
+        changed_ = changed_ || done > 0;
         return 0;
     }
     std::int64_t Size() override {
-        off_t end = lseek(fd_, 0, SEEK_CUR);
-        return end < 0 ? 0 : end;
+        struct stat st {};
+        return fstat(fd_, &st) == 0 ? st.st_size : 0;
+    }
+    std::uint16_t Seek(std::int64_t offset) override {
+        if (offset < 0) return DosInvalidFunction;
+        return lseek(fd_, offset, SEEK_SET) < 0 ? DosInvalidFunction : 0;
+    }
+    std::uint16_t Truncate(std::int64_t size) override {
+        if (size < 0) return DosAccessDenied;
+        if (ftruncate(fd_, size) != 0) return KernelCopyDiskFull(errno) ? DosDiskFull : DosWriteFault;
+        changed_ = true;
+        return 0;
     }
     int HostDescriptor() const override { return fd_; }
     // From a host file inside the kernel: up to most bytes, from the
@@ -212,6 +241,7 @@ public:
             if (moved == 0) break;
             done += moved;
         }
+        changed_ = changed_ || done > 0;
         return 0;
     }
     std::uint16_t Close() override;
@@ -223,9 +253,12 @@ public:
 
 private:
     ZipVolume& volume_;
+    Ends ends_;
     ZipPath path_;
     std::string dosName_;
+    std::uint8_t attr_;
     int fd_;
+    bool changed_ = false;
 };
 
 class ZipVolume final : public DosVolume {
@@ -325,14 +358,56 @@ public:
     std::uint16_t Create(const DosPath& path, std::unique_ptr<DosFile>& file) override {
         ZipPath stored;
         if (std::uint16_t error = NewPath(path, stored); error != 0) return error;
-        int scratch = archive_->ScratchFile();
-        if (scratch < 0) {
-            if (KernelCopyDiskFull(errno)) return DosDiskFull;
-            DosNoteHostCause(errno);
-            return DosAccessDenied;
-        }
-        file = std::make_unique<ZipNewFile>(*this, std::move(stored), path.Parts.back().Name, scratch);
+        int scratch = -1;
+        if (std::uint16_t error = Scratch(scratch); error != 0) return error;
+        file = std::make_unique<ZipWriteFile>(*this, ZipWriteFile::Ends::AddsEntry, std::move(stored),
+                                              path.Parts.back().Name, AttrArchive, scratch);
         return 0;
+    }
+
+    // For a served program, which looks for the file by its name while it
+    // writes it: the empty entry is committed at once, and the bytes written
+    // replace it at the close, each step one commit.
+    std::uint16_t CreateNamed(const DosPath& path, std::unique_ptr<DosFile>& file) override {
+        ZipPath stored;
+        if (std::uint16_t error = NewPath(path, stored); error != 0) return error;
+        int scratch = -1;
+        if (std::uint16_t error = Scratch(scratch); error != 0) return error;
+        if (std::uint16_t error = AddNew(stored, path.Parts.back().Name, scratch); error != 0) {
+            close(scratch);
+            return error;
+        }
+        file = std::make_unique<ZipWriteFile>(*this, ZipWriteFile::Ends::ReplacesEntry, std::move(stored),
+                                              path.Parts.back().Name, AttrArchive, scratch);
+        return 0;
+    }
+
+    // An existing file for a served program to write anywhere in: its bytes
+    // copied into a scratch file, which the close commits when they changed.
+    std::uint16_t OpenWrite(const DosPath& path, std::unique_ptr<DosFile>& file) override {
+        ZipPath stored;
+        ZipDosName entry;
+        if (std::uint16_t error = Find(path, path.Parts.size(), stored, &entry); error != 0) return error;
+        ZipReader reader;
+        if (std::uint16_t error = CodeOf(archive_->OpenFile(stored, reader)); error != 0) return error;
+        int scratch = -1;
+        if (std::uint16_t error = Scratch(scratch); error != 0) return error;
+        if (std::uint16_t error = CopyInto(reader, scratch); error != 0) {
+            close(scratch);
+            return error;
+        }
+        file = std::make_unique<ZipWriteFile>(*this, ZipWriteFile::Ends::ReplacesEntry, std::move(stored),
+                                              path.Parts.back().Name, entry.Attr, scratch);
+        return 0;
+    }
+
+    // The new bytes of an existing entry, in one commit; it gets today's date
+    // and the archive bit, as DOS gives a file written.
+    std::uint16_t Replace(const ZipPath& stored, std::uint8_t attr, int fd) {
+        std::uint8_t kept = static_cast<std::uint8_t>((attr & (AttrReadOnly | AttrHidden | AttrSystem)) | AttrArchive);
+        ZipStatus status = Committed([&] { return archive_->ReplaceFile(stored, fd, NewFacts(kept)); });
+        named_.clear();
+        return CodeOf(status);
     }
 
     // The whole file, in one commit; a name another program took meanwhile
@@ -398,7 +473,36 @@ public:
     void TakeBack() override { named_.clear(); }
 
 private:
-    friend class ZipNewFile;
+    friend class ZipWriteFile;
+
+    // A scratch file beside the archive for a file's bytes.
+    std::uint16_t Scratch(int& fd) {
+        fd = archive_->ScratchFile();
+        if (fd >= 0) return 0;
+        if (KernelCopyDiskFull(errno)) return DosDiskFull;
+        DosNoteHostCause(errno);
+        return DosAccessDenied;
+    }
+
+    // An entry's bytes into the scratch file, which is left at its start.
+    static std::uint16_t CopyInto(ZipReader& reader, int fd) {
+        std::vector<unsigned char> buffer(64 * 1024);
+        std::uint64_t at = 0;
+        for (;;) {
+            std::size_t done = 0;
+            if (CodeOf(reader.Read(at, buffer.data(), buffer.size(), done)) != 0) return DosReadFault;
+            if (done == 0) break;
+            std::size_t put = 0;
+            while (put < done) {
+                ssize_t n = write(fd, buffer.data() + put, done - put);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return KernelCopyDiskFull(errno) ? DosDiskFull : DosWriteFault;
+                put += static_cast<std::size_t>(n);
+            }
+            at += done;
+        }
+        return lseek(fd, 0, SEEK_SET) == 0 ? 0 : DosWriteFault;
+    }
 
     // Whether the archive can be read now (gone, it may be back).
     bool Fresh() {
@@ -577,8 +681,13 @@ private:
     ZipPath cwd_;  // the stored names from the root down
 };
 
-std::uint16_t ZipNewFile::Close() {
-    std::uint16_t code = volume_.AddNew(path_, dosName_, fd_);
+std::uint16_t ZipWriteFile::Close() {
+    std::uint16_t code = 0;
+    if (ends_ == Ends::AddsEntry) {
+        code = volume_.AddNew(path_, dosName_, fd_);
+    } else if (changed_) {
+        code = volume_.Replace(path_, attr_, fd_);
+    }
     close(fd_);
     fd_ = -1;
     return code;

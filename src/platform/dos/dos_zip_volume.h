@@ -15,10 +15,16 @@
 // Every change is one commit of the library: a new file's bytes go to a
 // file beside the archive that has no name, and only its close adds the
 // entry, so an interruption at any moment leaves the archive as it was or
-// with the whole file, never a name half there. A read-only archive file,
+// with the whole file, never a name half there. A program served the drive
+// (the export) writes as DOS lets it: a file it makes is committed empty at
+// once, so it finds it by its name, and an existing file is copied into a
+// scratch file that it reads and writes at any position and cuts or grows;
+// each close commits the bytes written in one commit (none when nothing
+// changed), so the program sees its own writes and the archive is whole
+// at every moment. A read-only archive file,
 // a directory that takes no new file, or a read-only mount make the drive
 // refuse writes. No host program runs from it, and the emulator gets no
-// mount of it (the DOS view's own export is to serve it).
+// mount of it of its own: the DOS view's export serves it.
 
 #include <string>
 

@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <malloc.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -88,6 +89,7 @@ std::uint64_t ZipArchiveState::TailBytes() const {
 bool ZipArchiveState::Read(int fd, std::string& why) {
     if (Fd >= 0 && Fd != fd) close(Fd);
     Fd = fd;
+    KeepHold();
     Handle.reset();
     ++Generation;
     std::shared_ptr<ZipHandle> handle = ZipOpenHandle(fd, why);
@@ -104,6 +106,23 @@ bool ZipArchiveState::Read(int fd, std::string& why) {
     handle.reset();
     malloc_trim(0);
     return read;
+}
+
+void ZipArchiveState::KeepHold() {
+    if (Held && Fd >= 0) (void)flock(Fd, LOCK_EX | LOCK_NB);
+}
+
+bool ZipArchive::Hold(bool hold) {
+    ZipArchiveState& s = *state_;
+    if (!hold) {
+        if (s.Held && s.Fd >= 0) flock(s.Fd, LOCK_UN);
+        s.Held = false;
+        return true;
+    }
+    s.Refresh();
+    if (s.Fd < 0 || flock(s.Fd, LOCK_EX | LOCK_NB) != 0) return false;
+    s.Held = true;
+    return true;
 }
 
 bool ZipArchiveState::Refresh() {

@@ -239,6 +239,12 @@ public:
     // it, which then ends with Cancelled and nothing written. Empty: none.
     void SetWatch(std::function<bool(double done)> watch);
 
+    // Holds the archive's lock from now until Hold(false), across the
+    // commits of this object, so that no other committer (another dosfm)
+    // writes it meanwhile: theirs end with Held. False, and nothing held,
+    // when another holds it now.
+    bool Hold(bool hold);
+
     // A file beside the archive, open to read and write, that holds a new
     // entry's bytes until AddFile takes them: on the archive's own file
     // system, so a full disk shows as it would for the archive, and with no
@@ -254,6 +260,10 @@ public:
     // New files are deflated.
     ZipStatus AddFile(const ZipPath& path, int hostFd, const ZipNewFacts& facts);
     ZipStatus AddStream(const ZipPath& path, ZipInput& input, const ZipNewFacts& facts);
+    // An existing file's bytes become the host file's, as AddFile takes
+    // them, in one commit; its name (and UTF-8 flag) stays, facts give its
+    // date and attributes.
+    ZipStatus ReplaceFile(const ZipPath& path, int hostFd, const ZipNewFacts& facts);
     // A file or a directory with everything below it, implied directories
     // too; into another directory as well, never into itself or below. Each
     // entry keeps its UTF-8 flag (gains it as ZipNewFacts says). The directory it leaves keeps standing, as

@@ -36,6 +36,11 @@ struct ZipArchiveState {
     ZipStatus Health = ZipStatus::Ok;
     std::weak_ptr<ZipHandle> Handle;
     std::function<bool(double)> Watch;
+    bool Held = false;  // the lock on Fd is kept between commits (Hold)
+
+    // Takes the lock on Fd again when it is to be held: a commit lets go of
+    // the old archive's, and the new archive is another file.
+    void KeepHold();
 
     // Reads the archive on fd (taking it over): false with why set when it
     // is no archive libzip reads, leaving the tree empty.

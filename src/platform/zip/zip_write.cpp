@@ -90,6 +90,7 @@ ZipStatus Commit(ZipArchiveState& s, const Change& change) {
     if (zip_close(archive) != 0) {
         status = plan.Status != ZipStatus::Ok ? plan.Status : LastError(archive);
         zip_discard(archive);
+        s.KeepHold();
         // What another program left is what the next call is to see.
         if (status == ZipStatus::Changed) s.Refresh();
         return status;
@@ -194,6 +195,23 @@ ZipStatus ZipArchive::AddFile(const ZipPath& path, int hostFd, const ZipNewFacts
 
 ZipStatus ZipArchive::AddStream(const ZipPath& path, ZipInput& input, const ZipNewFacts& facts) {
     return AddSource(*state_, path, facts, [&input](zip_error_t* error) { return ZipStreamSource(input, error); });
+}
+
+ZipStatus ZipArchive::ReplaceFile(const ZipPath& path, int hostFd, const ZipNewFacts& facts) {
+    ZipArchiveState& s = *state_;
+    std::uint32_t node = kZipNoNode;
+    if (ZipStatus status = ExistingNode(s, path, node); status != ZipStatus::Ok) return status;
+    if (s.Tree.Node(node).Directory) return ZipStatus::NotAFile;
+    auto index = static_cast<zip_uint64_t>(s.Tree.Node(node).Index);
+    return Commit(s, [&](zip_t* archive) {
+        zip_source_t* source = ZipFileSource(hostFd, zip_get_error(archive));
+        if (source == nullptr) return LastError(archive);
+        if (zip_file_replace(archive, index, source, 0) != 0) {
+            zip_source_free(source);
+            return LastError(archive);
+        }
+        return SetFacts(archive, static_cast<zip_int64_t>(index), facts, true);
+    });
 }
 
 ZipStatus ZipArchive::MakeDir(const ZipPath& path, const ZipNewFacts& facts) {

@@ -96,6 +96,13 @@ void MirrorMove(ZipWriteBase& t, const std::string& from, const std::string& to)
     std::filesystem::rename(t.mirror_ + "/" + from, t.mirror_ + "/" + to);
 }
 
+ZipStatus ReplaceHost(ZipWriteBase& t, ZipArchive& a, const ZipPath& path, std::size_t size, unsigned seed) {
+    int fd = t.HostFile(path.back(), size, seed);
+    ZipStatus status = a.ReplaceFile(path, fd, kNewFacts);
+    close(fd);
+    return status;
+}
+
 ZipStatus AddHost(ZipWriteBase& t, ZipArchive& a, const ZipPath& path, std::size_t size, unsigned seed) {
     int fd = t.HostFile(path.back(), size, seed);
     // The descriptor's position is left where it was.
@@ -121,6 +128,11 @@ const std::vector<WriteCase>& WriteCases() {
              return a.AddStream({"SUB", "STREAM.TXT"}, input, kNewFacts);
          },
          [](ZipWriteBase& t) { MirrorFile(t, "SUB/STREAM.TXT", 123456, 4); }, "SUB/STREAM.TXT"},
+        {"ReplaceFileShorter",
+         [](ZipWriteBase& t, ZipArchive& a) { return ReplaceHost(t, a, {"SUB", "BIG.BIN"}, 7000, 5); },
+         [](ZipWriteBase& t) { MirrorFile(t, "SUB/BIG.BIN", 7000, 5); }, "SUB/BIG.BIN"},
+        {"ReplaceFileLonger", [](ZipWriteBase& t, ZipArchive& a) { return ReplaceHost(t, a, {"NOEXT"}, 90000, 6); },
+         [](ZipWriteBase& t) { MirrorFile(t, "NOEXT", 90000, 6); }, "NOEXT"},
         {"MakeDir", [](ZipWriteBase&, ZipArchive& a) { return a.MakeDir({"SUB", "NEWDIR"}, kNewFacts); },
          [](ZipWriteBase& t) { std::filesystem::create_directory(t.mirror_ + "/SUB/NEWDIR"); }, "SUB/NEWDIR/"},
         {"RemoveDir", [](ZipWriteBase&, ZipArchive& a) { return a.RemoveDir({"EMPTYDIR"}); },
@@ -235,6 +247,11 @@ TEST_F(ZipWriteRulesTest, RefusalsLeaveTheArchiveAsItWas) {
         {"DeleteADirectory", [](ZipWriteRulesTest&, ZipArchive& a) { return a.Delete({"EMPTYDIR"}); },
          ZipStatus::NotAFile},
         {"DeleteAMissingFile", [](ZipWriteRulesTest&, ZipArchive& a) { return a.Delete({"SUB", "NONE"}); },
+         ZipStatus::FileNotFound},
+        {"ReplaceADirectory", [](ZipWriteRulesTest& t, ZipArchive& a) { return ReplaceHost(t, a, {"SUB"}, 5, 1); },
+         ZipStatus::NotAFile},
+        {"ReplaceAMissingFile",
+         [](ZipWriteRulesTest& t, ZipArchive& a) { return ReplaceHost(t, a, {"SUB", "NONE"}, 5, 1); },
          ZipStatus::FileNotFound},
         {"RenameOntoAFile", [](ZipWriteRulesTest&, ZipArchive& a) { return a.Rename({"NOEXT"}, {"README.TXT"}); },
          ZipStatus::Exists},
@@ -396,6 +413,25 @@ TEST_F(ZipWriteRulesTest, HeldArchiveIsLeftAlone) {
     EXPECT_EQ(LeftTemporaries(), 0);
     close(other);
     EXPECT_EQ(archive.MakeDir({"NEW"}, kNewFacts), ZipStatus::Ok);
+}
+
+// Held through a run, the lock stays this archive's across its own commits:
+// another committer is kept out until it is let go.
+TEST_F(ZipWriteRulesTest, HoldKeepsOthersOutAcrossOwnCommits) {
+    MakeArchive();
+    ZipArchive& archive = Opened();
+    std::string why;
+    std::unique_ptr<ZipArchive> other = ZipArchive::Open(archive_, ZipAccess::Write, why);
+    ASSERT_NE(other, nullptr) << why;
+    ASSERT_TRUE(archive.Hold(true));
+    EXPECT_FALSE(other->Hold(true));
+    EXPECT_EQ(archive.MakeDir({"FIRST"}, kNewFacts), ZipStatus::Ok);
+    EXPECT_EQ(archive.MakeDir({"SECOND"}, kNewFacts), ZipStatus::Ok);
+    EXPECT_EQ(other->MakeDir({"THEIRS"}, kNewFacts), ZipStatus::Held);
+    archive.Hold(false);
+    EXPECT_EQ(other->MakeDir({"THEIRS"}, kNewFacts), ZipStatus::Ok);
+    std::string report;
+    EXPECT_TRUE(ZipTestsClean(archive_, report)) << report;
 }
 
 // The watch sees a long commit go from nothing to all of it, and stopping
