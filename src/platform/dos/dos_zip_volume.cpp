@@ -460,8 +460,10 @@ public:
 
     // What the archive may grow into, and that with the archive itself.
     std::int64_t FreeBytes() override { return archive_->ReadOnly() ? 0 : archive_->FreeBytes(); }
+    // The disk that holds the archive, which the archive grows into: its
+    // size does not move with what other programs write there.
     std::int64_t TotalBytes() override {
-        return static_cast<std::int64_t>(archive_->SizeBytes()) + std::max<std::int64_t>(0, archive_->FreeBytes());
+        return std::max(static_cast<std::int64_t>(archive_->SizeBytes()), archive_->HostBytes());
     }
 
     // No emulator mounts an archive by itself.

@@ -250,6 +250,12 @@ std::int64_t ZipArchive::FreeBytes() const {
     return static_cast<std::int64_t>(fs.f_bavail * fs.f_frsize);
 }
 
+std::int64_t ZipArchive::HostBytes() const {
+    struct statvfs fs {};
+    if (statvfs(DirectoryOf(state_->Path).c_str(), &fs) != 0) return 0;
+    return static_cast<std::int64_t>(fs.f_blocks * fs.f_frsize);
+}
+
 int ZipArchive::ScratchFile() const {
     int fd = open(DirectoryOf(state_->Path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) return fd;

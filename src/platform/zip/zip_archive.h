@@ -203,9 +203,11 @@ public:
 
     bool ReadOnly() const;
     ZipReadOnlyWhy ReadOnlyWhy() const;
-    // The archive file's bytes and those free on its file system.
+    // The archive file's bytes, those free on its file system and that file
+    // system's whole size.
     std::uint64_t SizeBytes() const;
     std::int64_t FreeBytes() const;
+    std::int64_t HostBytes() const;
 
     // Looks whether another program changed the archive, and reads it afresh
     // if so: true then. Every other call does this first by itself.
