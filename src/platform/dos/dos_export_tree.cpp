@@ -283,14 +283,23 @@ int DosExportTree::Create(std::string_view path, FuseHandle& handle) {
     return 0;
 }
 
+std::uint16_t DosExportTree::MoveTo(Opened& opened, std::uint64_t offset) {
+    if (offset == opened.Position) return 0;
+    std::uint16_t error = opened.File->Seek(static_cast<std::int64_t>(offset));
+    if (error == 0) opened.Position = offset;
+    return error;
+}
+
 int DosExportTree::Read(FuseHandle handle, std::uint64_t offset, void* buffer, std::size_t bytes, std::size_t& done) {
     done = 0;
     Opened* o = Find(handle);
     if (o == nullptr) return EBADF;
-    if (std::uint16_t error = o->File->Seek(static_cast<std::int64_t>(offset)); error != 0) {
+    if (std::uint16_t error = MoveTo(*o, offset); error != 0) {
         return offset >= static_cast<std::uint64_t>(std::max<std::int64_t>(o->File->Size(), 0)) ? 0 : ErrnoOf(error);
     }
-    return ErrnoOf(o->File->Read(buffer, bytes, done));
+    std::uint16_t error = o->File->Read(buffer, bytes, done);
+    o->Position += done;
+    return ErrnoOf(error);
 }
 
 int DosExportTree::Write(FuseHandle handle, std::uint64_t offset, const void* buffer, std::size_t bytes,
@@ -300,10 +309,11 @@ int DosExportTree::Write(FuseHandle handle, std::uint64_t offset, const void* bu
     Opened* o = Find(handle);
     if (o == nullptr) return EBADF;
     if (o->File->Owner().WriteRefusal() != 0) return EROFS;
-    if (std::uint16_t error = o->File->Seek(static_cast<std::int64_t>(offset)); error != 0) {
-        return error == DosInvalidFunction ? EFBIG : ErrnoOf(error);
+    if (std::uint16_t error = MoveTo(*o, offset); error != 0) {
+        return error == DosInvalidFunction ? EINVAL : ErrnoOf(error);
     }
     std::uint16_t error = o->File->Write(buffer, bytes, done);
+    o->Position += done;
     if (error != 0) return ErrnoOf(error);
     return done == 0 && bytes > 0 ? ENOSPC : 0;
 }

@@ -47,7 +47,13 @@ private:
     struct Opened {
         DosFile* File = nullptr;
         std::string Path;  // the full DOS path it was opened by
+        // Where the next read or write of the file goes on: a file read or
+        // written in order needs no Seek, which a stream (a ZIP member)
+        // cannot do.
+        std::uint64_t Position = 0;
     };
+    // The file at the offset; false when it cannot get there.
+    static std::uint16_t MoveTo(Opened& opened, std::uint64_t offset);
     Opened* Find(FuseHandle handle);
     bool HeldOpen(const std::string& dosPath) const;
     // The entry from the directory listed last, when that listing is fresh.
