@@ -788,3 +788,57 @@ TEST_F(DosboxImageE2E, OnEveryImageKindAProgramsWritesLeaveItClean) {
         EXPECT_TRUE(typed == data);
     }
 }
+
+// A program stored in a ZIP archive runs from the archive's drive, served to
+// the emulator like every other kind, and the file it writes there lands in
+// the archive whole: unzip -t finds it clean, unzip -p gives the bytes
+// copied (several of the program's blocks), and dosfm lists a plain file.
+TEST_F(DosboxE2E, AProgramInAZipArchiveRunsThereAndWritesIntoIt) {
+    int fuse = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (fuse < 0) {
+        GTEST_SKIP() << "/dev/fuse cannot be opened (" << std::strerror(errno)
+                     << "): a ZIP drive reaches the emulator only through FUSE";
+    }
+    close(fuse);
+    if (!Have("zip") || !Have("unzip")) GTEST_SKIP() << "zip and unzip are needed";
+    std::string data;
+    for (int line = 0; data.size() < 40000; ++line) data += "line " + std::to_string(line) + " of the source\r\n";
+    drive.Dir("tree");
+    drive.Dir("tree/BIN");
+    Assemble("copyfile", "tree/BIN/COPYFILE.COM");
+    drive.File("tree/SOURCE.TXT", data);
+    std::string archive = drive.Path() + "/game.zip";
+    ShellRan zipped = RunShell("cd " + ShellQuote(drive.Path() + "/tree") + " && zip -q -X -r " + ShellQuote(archive) + " .");
+    ASSERT_TRUE(zipped.Ok) << zipped.Out;
+
+    PtyOptions options = Options();
+    options.Env.emplace_back("DOSFM_DRIVE_E", archive);
+    PtySession pty(options);
+    ASSERT_TRUE(ListPath(pty, "E:\\BIN\\", ".")) << pty.Describe();
+    pty.Send("6");
+    ASSERT_TRUE(WaitForQuestion(pty, "Enter new default directory: ")) << pty.Describe();
+    pty.Send("E:\\\r");
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+    Run(pty, "COPYFILE.COM", "SOURCE.TXT");
+    ASSERT_TRUE(WaitForCaught(pty)) << pty.Describe();
+    EXPECT_EQ(pty.RowText(2).find("Running E:\\BIN\\COPYFILE.COM in DOSBox"), 0u) << pty.Describe();
+    EXPECT_TRUE(pty.Contains("Copied")) << pty.Describe();
+    pty.Send("k");
+    ASSERT_TRUE(WaitForCommandLoop(pty)) << pty.Describe();
+
+    ShellRan tested = RunShell("unzip -tq " + ShellQuote(archive));
+    EXPECT_TRUE(tested.Ok) << tested.Out;
+    ShellRan copied = RunShell("unzip -p " + ShellQuote(archive) + " COPIED.TXT");
+    EXPECT_TRUE(copied.Ok && copied.Out == data) << copied.Out.size() << " bytes, " << data.size() << " expected";
+    ShellRan kept = RunShell("unzip -p " + ShellQuote(archive) + " SOURCE.TXT");
+    EXPECT_TRUE(kept.Out == data) << "the source changed";
+
+    // The archive's root lists the new entry as a file of its size.
+    ASSERT_TRUE(SelectEntry(pty, "COPYFILE.COM")) << pty.Describe();
+    pty.Send("1");
+    ASSERT_TRUE(WaitForQuestion(pty, PathQuestion)) << pty.Describe();
+    pty.Send("E:\\\r");
+    EXPECT_TRUE(pty.WaitForText(ListedFile("COPIED.TXT", data.size()))) << pty.Describe();
+    ASSERT_TRUE(EndWithEsc(pty));
+    EXPECT_TRUE(NoChildLeft(pty));
+}

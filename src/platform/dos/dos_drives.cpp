@@ -92,6 +92,12 @@ void DosTakeBackDrives() {
     }
 }
 
+void DosServeDrives(bool serving) {
+    for (std::unique_ptr<DosVolume>& volume : drives) {
+        if (volume != nullptr) volume->Serving(serving);
+    }
+}
+
 bool DosHostRoot(int drive, std::string& root) {
     if (!DosDriveValid(drive)) return false;
     DosPath path;

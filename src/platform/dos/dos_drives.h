@@ -31,6 +31,9 @@ void DosDropDrive(int drive);
 // emulator): every drive's volume hands itself over, and takes itself back.
 void DosHandOverDrives();
 void DosTakeBackDrives();
+// Around the serving of the DOS view: every drive's volume hears when it
+// starts and when it has stopped.
+void DosServeDrives(bool serving);
 
 // The host directory that is the drive's root, when the drive is one.
 bool DosHostRoot(int drive, std::string& root);

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_export_tree.h"
 #include "platform/fuse/fuse_serve.h"
 
@@ -42,19 +43,25 @@ bool DosExportStart(const std::string& base, std::string& root, std::string& why
     directory = FuseMakeRunDirectory(base, Prefix, why);
     if (directory.empty()) return false;
     root = directory + Drives;
+    // Held before the first request can reach a volume.
+    DosServeDrives(true);
     server = FuseServe(tree, root, why);
     if (server != nullptr) return true;
+    DosServeDrives(false);
     rmdir(directory.c_str());
     directory.clear();
     return false;
 }
 
 void DosExportStop() {
-    if (server != nullptr) {
+    bool serving = server != nullptr;
+    if (serving) {
         server->Stop();
         server.reset();
     }
+    // The files left open commit while the volumes still hold what they hold.
     tree.CloseAll();
+    if (serving) DosServeDrives(false);
     if (!directory.empty()) rmdir(directory.c_str());
     directory.clear();
 }

@@ -216,6 +216,11 @@ public:
     // cache dropped, read-only when another program holds it then.
     virtual void HandOver() {}
     virtual void TakeBack() {}
+    // Around the serving of the DOS view to another program: from its start
+    // until every file the program left open is closed, the volume keeps
+    // other writers out of what it holds (an archive's lock across its own
+    // commits).
+    virtual void Serving(bool /*serving*/) {}
 
     // For the signal path: a file created and not yet closed is dropped from
     // the volume with async-signal-safe calls alone.

@@ -466,13 +466,21 @@ public:
         return std::max(static_cast<std::int64_t>(archive_->SizeBytes()), archive_->HostBytes());
     }
 
-    // No emulator mounts an archive by itself.
+    // No emulator mounts an archive by itself: a run reaches it through the
+    // served view alone.
     DosEmulatorMount EmulatorMount() override { return DosEmulatorMount{}; }
     DosEmulatorName EmulatorName(const DosPath&) override { return DosEmulatorName{}; }
 
     // What another program did meanwhile is read afresh by the archive; the
     // names given stay.
     void TakeBack() override { named_.clear(); }
+
+    // Served, the archive stays this dosfm's through the whole run: the lock
+    // is kept across the program's commits, so another dosfm that writes it
+    // meanwhile is refused rather than have its change lost under a commit
+    // made from what was read before it. When another holds it already, the
+    // program's writes are refused as changes of another program are.
+    void Serving(bool serving) override { (void)archive_->Hold(serving); }
 
 private:
     friend class ZipWriteFile;

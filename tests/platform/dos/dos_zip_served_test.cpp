@@ -3,7 +3,9 @@
 // while they are written. The archive changes only at a close, in one
 // commit that unzip -t finds whole, and unzip -p gives what was written.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -12,8 +14,10 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_export.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_volume.h"
+#include "platform/fuse/fuse_fixture.h"
 #include "platform/zip/zip_archive_fixture.h"
 
 namespace {
@@ -161,6 +165,43 @@ TEST_F(DosZipServedTest, NewFileIsFoundByItsNameWhileWritten) {
     EXPECT_EQ(Drive().OpenToRead(path, again), 0);
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(ReadBack(*again) == data);
+}
+
+// Served for a run, the archive stays this dosfm's: another dosfm's archive
+// object is refused from the start, across the program's own commits and
+// the commit of a file it left open at the stop, and writes again once the
+// serving has ended. Every change lands whole.
+TEST_F(DosZipServedTest, AnotherDosfmIsKeptOutWhileServed) {
+    std::string why;
+    if (!FuseUsable(why)) GTEST_SKIP() << "FUSE cannot be used here: " << why;
+    std::unique_ptr<ZipArchive> other = ZipArchive::Open(archive_, ZipAccess::Write, why);
+    ASSERT_NE(other, nullptr) << why;
+    std::string root;
+    ASSERT_TRUE(DosExportStart(work_, root, why)) << why;
+    EXPECT_EQ(other->MakeDir({"EARLY"}, ZipNewFacts{}), ZipStatus::Held);
+
+    int made = open((root + "/D/MADE.TXT").c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+    ASSERT_GE(made, 0) << std::strerror(errno);
+    EXPECT_EQ(write(made, "made", 4), 4);
+    EXPECT_EQ(close(made), 0);
+    EXPECT_EQ(other->MakeDir({"MIDDLE"}, ZipNewFacts{}), ZipStatus::Held);
+
+    int left = open((root + "/D/LEFT.TXT").c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+    ASSERT_GE(left, 0) << std::strerror(errno);
+    EXPECT_EQ(write(left, "left open", 9), 9);
+    EXPECT_EQ(other->MakeDir({"LATE"}, ZipNewFacts{}), ZipStatus::Held);
+    DosExportStop();
+    close(left);
+
+    EXPECT_EQ(other->MakeDir({"AFTER"}, ZipNewFacts{}), ZipStatus::Ok);
+    ExpectInArchive("MADE.TXT", "made");
+    ExpectInArchive("LEFT.TXT", "left open");
+    std::string listing;
+    ASSERT_EQ(ZipRun("unzip -Z1 " + ShellQuote(archive_), listing), 0);
+    EXPECT_NE(listing.find("AFTER/"), std::string::npos) << listing;
+    for (const char* refused : {"EARLY/", "MIDDLE/", "LATE/"}) {
+        EXPECT_EQ(listing.find(refused), std::string::npos) << refused << " in\n" << listing;
+    }
 }
 
 }  // namespace
