@@ -153,7 +153,9 @@ zip_int64_t CommitWrite(SourceContext& c) {
     }
     SyncDirectoryOf(plan.Path);
     flock(plan.ArchiveFd, LOCK_UN);
-    flock(c.Temp.Fd, LOCK_UN);
+    // Held, the new archive is never unlocked: another committer that read
+    // it between the rename and a later lock would write it.
+    if (!plan.Held) flock(c.Temp.Fd, LOCK_UN);
     plan.NewFd = c.Temp.Fd;
     c.Temp = ZipTemp();
     return 0;

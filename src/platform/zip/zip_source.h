@@ -32,6 +32,7 @@ struct ZipCommitPlan {
     std::string Path;         // the archive, links resolved
     int ArchiveFd = -1;       // the archive as read; its flock is taken for the rename
     ZipStamp Expected;        // what the archive at Path must still be just before the rename
+    bool Held = false;        // the lock stays on the new archive from its rename on (Hold)
     // Set by the source: the cause it met (Ok when the failure was
     // libzip's), and once renamed into place, the new archive's descriptor
     // (the caller's to close).

@@ -68,6 +68,7 @@ ZipStatus Commit(ZipArchiveState& s, const Change& change) {
     plan.Path = s.Path;
     plan.ArchiveFd = s.Fd;
     plan.Expected = s.Stamp;
+    plan.Held = s.Held;
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = ZipArchiveSource(s.Fd, plan, &error);

@@ -176,24 +176,36 @@ TEST_F(DosZipServedTest, AnotherDosfmIsKeptOutWhileServed) {
     if (!FuseUsable(why)) GTEST_SKIP() << "FUSE cannot be used here: " << why;
     std::unique_ptr<ZipArchive> other = ZipArchive::Open(archive_, ZipAccess::Write, why);
     ASSERT_NE(other, nullptr) << why;
+    // The other dosfm reads the archive afresh before each command, as a
+    // volume does when it finds it changed, so only the lock can stop it.
+    auto theirs = [&other](const char* name) {
+        other->Refresh();
+        return other->MakeDir({name}, ZipNewFacts{});
+    };
     std::string root;
     ASSERT_TRUE(DosExportStart(work_, root, why)) << why;
-    EXPECT_EQ(other->MakeDir({"EARLY"}, ZipNewFacts{}), ZipStatus::Held);
+    EXPECT_EQ(theirs("EARLY"), ZipStatus::Held);
 
     int made = open((root + "/D/MADE.TXT").c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
     ASSERT_GE(made, 0) << std::strerror(errno);
     EXPECT_EQ(write(made, "made", 4), 4);
     EXPECT_EQ(close(made), 0);
-    EXPECT_EQ(other->MakeDir({"MIDDLE"}, ZipNewFacts{}), ZipStatus::Held);
+    // The kernel hands the close on to the view after close() returns.
+    std::string landed;
+    for (int tries = 0; tries < 500 && landed != "made"; ++tries) {
+        if (ZipUnzipP(archive_, "MADE.TXT", landed) != 0 || landed != "made") usleep(10000);
+    }
+    ASSERT_EQ(landed, "made");
+    EXPECT_EQ(theirs("MIDDLE"), ZipStatus::Held);
 
     int left = open((root + "/D/LEFT.TXT").c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
     ASSERT_GE(left, 0) << std::strerror(errno);
     EXPECT_EQ(write(left, "left open", 9), 9);
-    EXPECT_EQ(other->MakeDir({"LATE"}, ZipNewFacts{}), ZipStatus::Held);
+    EXPECT_EQ(theirs("LATE"), ZipStatus::Held);
     DosExportStop();
     close(left);
 
-    EXPECT_EQ(other->MakeDir({"AFTER"}, ZipNewFacts{}), ZipStatus::Ok);
+    EXPECT_EQ(theirs("AFTER"), ZipStatus::Ok);
     ExpectInArchive("MADE.TXT", "made");
     ExpectInArchive("LEFT.TXT", "left open");
     std::string listing;
