@@ -9,6 +9,7 @@
 
 #include "platform/fuse/fuse_mount.h"
 #include "platform/fuse/fuse_serve.h"
+#include "platform/fuse/fuse_library.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ constexpr const char* Device = "/dev/fuse";
 }  // namespace
 
 bool FuseUsable(std::string& why) {
+    if (!FuseLibraryLoaded(why)) return false;
     struct stat st;
     if (stat(Device, &st) != 0 || !S_ISCHR(st.st_mode)) {
         why = "there is no /dev/fuse";

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/zip/zip_library.h"
 #include "platform/zip/zip_state.h"
 #include "platform/zip/zip_temp.h"
 
@@ -205,6 +206,7 @@ void NameTheLocalZone() {
 }  // namespace
 
 std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path, ZipAccess access, std::string& why) {
+    if (!ZipLibraryLoaded(why)) return nullptr;
     NameTheLocalZone();
     char resolved[PATH_MAX];
     if (realpath(path.c_str(), resolved) == nullptr) {

@@ -190,7 +190,7 @@ zip_int64_t Supports(const SourceContext& c) {
     if (c.Input != nullptr) return ZIP_SOURCE_SUPPORTS_READABLE;
     zip_int64_t commands = ZIP_SOURCE_SUPPORTS_SEEKABLE;
     if (c.Plan != nullptr) {
-        commands |= ZIP_SOURCE_SUPPORTS_WRITABLE | zip_source_make_command_bitmap(ZIP_SOURCE_ACCEPT_EMPTY, -1);
+        commands |= ZIP_SOURCE_SUPPORTS_WRITABLE | ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_ACCEPT_EMPTY);
     }
     return commands;
 }
