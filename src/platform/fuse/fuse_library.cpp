@@ -69,6 +69,9 @@ bool FuseLibraryLoaded(std::string& why) {
     return true;
 }
 
+// The parameters keep short names of their own: only the types must match
+// the library's declarations.
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
 extern "C" {
 
 void fuse_destroy(struct fuse *a) {
@@ -109,3 +112,4 @@ void fuse_unmount(struct fuse *a) {
 }
 
 }  // extern "C"
+// NOLINTEND(readability-inconsistent-declaration-parameter-name)

@@ -81,6 +81,9 @@ bool ZipLibraryLoaded(std::string& why) {
     return true;
 }
 
+// The parameters keep short names of their own: only the types must match
+// the library's declarations.
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
 extern "C" {
 
 int zip_close(zip_t *a) {
@@ -190,3 +193,4 @@ const char *zip_strerror(zip_t *a) {
 }
 
 }  // extern "C"
+// NOLINTEND(readability-inconsistent-declaration-parameter-name)
