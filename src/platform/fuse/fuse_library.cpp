@@ -5,9 +5,10 @@
 
 #include "platform/fuse/fuse_library.h"
 
-#include <dlfcn.h>
 
 #include <cstddef>
+
+#include "common/library_calls.h"
 
 #include "platform/fuse/fuse_libfuse.h"
 
@@ -44,29 +45,8 @@ void* Calls[CallCount] = {};
 }  // namespace
 
 bool FuseLibraryLoaded(std::string& why) {
-    static bool loaded = false;
-    static std::string failed;
-    if (loaded) return true;
-    if (!failed.empty()) {
-        why = failed;
-        return false;
-    }
-    void* library = dlopen(DOSFM_LIBFUSE_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        failed = std::string("libfuse cannot be loaded (") + DOSFM_LIBFUSE_SONAME + ")";
-        why = failed;
-        return false;
-    }
-    for (std::size_t i = 0; i < CallCount; ++i) {
-        Calls[i] = dlsym(library, CallNames[i]);
-        if (Calls[i] == nullptr) {
-            failed = std::string("libfuse has no ") + CallNames[i];
-            why = failed;
-            return false;
-        }
-    }
-    loaded = true;
-    return true;
+    static LibraryCalls library{DOSFM_LIBFUSE_SONAME, "libfuse", CallNames, Calls, CallCount, false, {}};
+    return LibraryCallsLoaded(library, why);
 }
 
 // The parameters keep short names of their own: only the types must match

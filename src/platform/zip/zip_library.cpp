@@ -5,10 +5,11 @@
 
 #include "platform/zip/zip_library.h"
 
-#include <dlfcn.h>
 #include <zip.h>
 
 #include <cstddef>
+
+#include "common/library_calls.h"
 
 namespace {
 
@@ -56,29 +57,8 @@ void* Calls[CallCount] = {};
 }  // namespace
 
 bool ZipLibraryLoaded(std::string& why) {
-    static bool loaded = false;
-    static std::string failed;
-    if (loaded) return true;
-    if (!failed.empty()) {
-        why = failed;
-        return false;
-    }
-    void* library = dlopen(DOSFM_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        failed = std::string("libzip cannot be loaded (") + DOSFM_LIBZIP_SONAME + ")";
-        why = failed;
-        return false;
-    }
-    for (std::size_t i = 0; i < CallCount; ++i) {
-        Calls[i] = dlsym(library, CallNames[i]);
-        if (Calls[i] == nullptr) {
-            failed = std::string("libzip has no ") + CallNames[i];
-            why = failed;
-            return false;
-        }
-    }
-    loaded = true;
-    return true;
+    static LibraryCalls library{DOSFM_LIBZIP_SONAME, "libzip", CallNames, Calls, CallCount, false, {}};
+    return LibraryCallsLoaded(library, why);
 }
 
 // The parameters keep short names of their own: only the types must match
